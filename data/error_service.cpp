@@ -20,50 +20,56 @@ constexpr Template kTemplates[] = {
         "Could not get write access to %File so trying read-only.", Buttons::Ok, Answer::Ok},
     {Msg::InvalidKey, MsgKind::Notice, "Invalid Key", "%File key file is invalid. Key must be rebuilt.",
         Buttons::Ok, Answer::Ok},
-    {Msg::RebuildKeyFailed, MsgKind::Fatal, "Key was not built", "Error: (%ErrorText) repairing key for %File.",
+    {Msg::RebuildKeyFailed, MsgKind::Fatal, "Key was not built",
+        "Error: (%ErrorText) repairing key for %File.", Buttons::Ok, Answer::Ok},
+    {Msg::CreateFailed, MsgKind::Fatal, "File Creation Error", "Error: (%ErrorText) creating %File.",
         Buttons::Ok, Answer::Ok},
-    {Msg::CreateFailed, MsgKind::Fatal, "File Creation Error", "Error: (%ErrorText) creating %File.", Buttons::Ok,
-        Answer::Ok},
-    {Msg::OpenFailed, MsgKind::Fatal, "File Access Error", "File %File could not be opened.  Error: %ErrorText.",
-        Buttons::Ok, Answer::Ok},
-    {Msg::CloseFailed, MsgKind::Notice, "File Access Error", "File %File could not be closed.  Error: %ErrorText.",
-        Buttons::Ok, Answer::Ok},
+    {Msg::OpenFailed, MsgKind::Fatal, "File Access Error",
+        "File %File could not be opened.  Error: %ErrorText.", Buttons::Ok, Answer::Ok},
+    {Msg::CloseFailed, MsgKind::Notice, "File Access Error",
+        "File %File could not be closed.  Error: %ErrorText.", Buttons::Ok, Answer::Ok},
     {Msg::InsertFailed, MsgKind::Notice, "Record Insert Error",
-        "An error was experienced during the creation of a record.|File: %File|Error: %ErrorText.", Buttons::Ok,
-        Answer::Ok},
+        "An error was experienced during the creation of a record.|File: %File|Error: %ErrorText.",
+        Buttons::Ok, Answer::Ok},
     {Msg::DuplicateKey, MsgKind::Notice, "Duplicate Key Error",
         "Adding this record creates a duplicate entry for the key: %Message", Buttons::Ok, Answer::Ok},
     {Msg::AutoIncrementFailed, MsgKind::Question, "Auto Increment Error",
-        "Attempts to automatically number this record have failed.|File: %File|Key: %Key|Error: %ErrorText.|Try "
+        "Attempts to automatically number this record have failed.|File: %File|Key: %Key|Error: "
+        "%ErrorText.|Try "
         "Again?",
         Buttons::YesNo, Answer::Yes},
     {Msg::UpdateFailed, MsgKind::Notice, "Record was not updated",
-        "An error (%ErrorText) was experienced when making changes to the %File file.", Buttons::Ok, Answer::Ok},
+        "An error (%ErrorText) was experienced when making changes to the %File file.", Buttons::Ok,
+        Answer::Ok},
     {Msg::DeleteFailed, MsgKind::Notice, "Record was not deleted",
         "An error (%ErrorText) was experienced when deleting a record from the %File file.", Buttons::Ok,
         Answer::Ok},
     {Msg::ChangedByOtherStation, MsgKind::Notice, "Record Was Not Updated",
-        "This record was changed by another station. Those changes will now be displayed. Use the Ditto Button or "
+        "This record was changed by another station. Those changes will now be displayed. Use the Ditto "
+        "Button or "
         "Ctrl+H to recall your changes.",
         Buttons::Ok, Answer::Ok},
     {Msg::UpdateRetry, MsgKind::Question, "Record Update Error",
-        "An error was experienced changing this record. Do you want to try to save again?", Buttons::YesNoCancel,
-        Answer::Cancel},
+        "An error was experienced changing this record. Do you want to try to save again?",
+        Buttons::YesNoCancel, Answer::Cancel},
     {Msg::DeleteRetry, MsgKind::Question, "Record Delete Error",
-        "An error was experienced deleting this record. Do you want to try to delete it again?", Buttons::YesNo,
-        Answer::Yes},
+        "An error was experienced deleting this record. Do you want to try to delete it again?",
+        Buttons::YesNo, Answer::Yes},
     {Msg::RetrievalFailed, MsgKind::Notice, "Record Retrieval Error",
-        "Error: (%ErrorText) attempting to access a record from the %File file.  Returning to previous window.",
+        "Error: (%ErrorText) attempting to access a record from the %File file.  Returning to previous "
+        "window.",
         Buttons::Ok, Answer::Ok},
     {Msg::ViewOpenFailed, MsgKind::Notice, "View Open Error",
-        "Error: (%ErrorText) attempting to open the current VIEW. Filter and Range Limits ignored.", Buttons::Ok,
-        Answer::Ok},
+        "Error: (%ErrorText) attempting to open the current VIEW. Filter and Range Limits ignored.",
+        Buttons::Ok, Answer::Ok},
     {Msg::RecordChangedOrDeleted, MsgKind::Notice, "Record Retrieval Error",
-        "This record was changed or deleted by another station.|Error: (%ErrorText) attempting to access a record "
+        "This record was changed or deleted by another station.|Error: (%ErrorText) attempting to access a "
+        "record "
         "from the %File file.",
         Buttons::Ok, Answer::Ok},
     {Msg::RecordLocked, MsgKind::Notice, "Record not read",
-        "A record held by another station was encountered reading from the %File file.", Buttons::Ok, Answer::Ok},
+        "A record held by another station was encountered reading from the %File file.", Buttons::Ok,
+        Answer::Ok},
     {Msg::NoRecords, MsgKind::Notice, "No Records", "There are no records available to process.", Buttons::Ok,
         Answer::Ok},
 };
@@ -105,9 +111,12 @@ Answer StderrPresenter::present(const Message& message)
         qUtf8Printable(QString(message.text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
     // Nobody is there to answer: never retry, never go on.
     switch (message.buttons) {
-    case Buttons::Ok: return Answer::Ok;
-    case Buttons::YesNo: return Answer::No;
-    case Buttons::YesNoCancel: return Answer::Cancel;
+    case Buttons::Ok:
+        return Answer::Ok;
+    case Buttons::YesNo:
+        return Answer::No;
+    case Buttons::YesNoCancel:
+        return Answer::Cancel;
     }
     return Answer::No;
 }
@@ -117,9 +126,15 @@ ErrorService::ErrorService()
 {
 }
 
-void ErrorService::setPresenter(MessagePresenter* presenter) { presenter_ = presenter; }
+void ErrorService::setPresenter(MessagePresenter* presenter)
+{
+    presenter_ = presenter;
+}
 
-void ErrorService::setFatalHandler(std::function<void()> handler) { fatalHandler_ = std::move(handler); }
+void ErrorService::setFatalHandler(std::function<void()> handler)
+{
+    fatalHandler_ = std::move(handler);
+}
 
 Message ErrorService::build(Msg id, const MsgArgs& args)
 {
