@@ -9,6 +9,7 @@
 #include "data/files/kvseguir.h"
 #include "data/key_reader.h"
 
+#include <QFileInfo>
 #include <unordered_set>
 #include <vector>
 
@@ -83,18 +84,36 @@ void fillNewRow(Record& g, const Record& entry, const Student& student)
 }
 
 // Nothing of a failed run is kept, so it reports no counts.
-SyncResult failure(const FileManager& f)
+SyncResult failure(const QString& error)
 {
     SyncResult result;
     result.ok = false;
-    result.error = f.name() + QStringLiteral(": ") + f.lastErrorText();
+    result.error = error;
     return result;
+}
+
+SyncResult failure(const FileManager& f)
+{
+    return failure(f.name() + QStringLiteral(": ") + f.lastErrorText());
+}
+
+// A catalogue that is not there (renamed, moved, written in other capitals
+// on a share) would make every tracking row of every subject look orphaned.
+SyncResult missingCatalogue(const FileManager& aprende)
+{
+    return failure(QStringLiteral("%1 is missing; without the catalogue every tracking row would be deleted, "
+                                  "so nothing was changed")
+                       .arg(aprende.name()));
 }
 
 } // namespace
 
 SyncResult synchroniseContents(Dictionary& dict, const Record& subject)
 {
+    FileManager& aprende = dict.kvaprende.access;
+    if (!aprende.isOpen() && !QFileInfo::exists(aprende.path())) {
+        return missingCatalogue(aprende);
+    }
     const SyncBuffers buffers(dict);
     SyncBatch batch(dict);
     if (FileManager* refused = batch.refused()) {
@@ -132,6 +151,11 @@ SyncResult synchroniseContents(Dictionary& dict, const Record& subject)
             })
         != Status::Ok) {
         return failure(seguir);
+    }
+    // A catalogue that this program has just created empty, because it was
+    // missing, is no catalogue: the rows would all go.
+    if (!orphans.empty() && aprende.createdHere() && catalogue.links.empty()) {
+        return missingCatalogue(aprende);
     }
 
     // Creation: catalogue entries in record order, within each the students

@@ -28,6 +28,7 @@ public:
     // so far has it. Texts are taken as a record buffer would hold them: in
     // Windows-1252, cut to the field's size.
     int find(std::int32_t subject, std::string_view content, std::string_view learning);
+    bool empty() const { return links_.empty(); }
 
 private:
     struct Hash {

@@ -123,17 +123,71 @@ bool Reader::next(Row& row)
     }
 }
 
+namespace {
+
+// Offset of the first byte that is not part of well-formed UTF-8, or -1.
+qsizetype firstBadUtf8Byte(const QByteArray& bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = p[i];
+        int follow = 0;
+        unsigned char low = 0x80, high = 0xBF; // allowed range of the first continuation byte
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            follow = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            follow = 2;
+            low = c == 0xE0 ? 0xA0 : 0x80; // no overlong forms
+            high = c == 0xED ? 0x9F : 0xBF; // no surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            follow = 3;
+            low = c == 0xF0 ? 0x90 : 0x80;
+            high = c == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
+        } else {
+            return i;
+        }
+        for (int k = 1; k <= follow; ++k) {
+            if (i + k >= n) {
+                return i;
+            }
+            const unsigned char b = p[i + k];
+            if (k == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xBF)) {
+                return i;
+            }
+        }
+        i += follow + 1;
+    }
+    return -1;
+}
+
+// The line on which a byte lies, counting CRLF, LF and a lone CR as line ends.
+int lineOfByte(const QByteArray& bytes, qsizetype offset)
+{
+    int line = 1;
+    for (qsizetype i = 0; i < offset; ++i) {
+        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n'))) {
+            ++line;
+        }
+    }
+    return line;
+}
+
+} // namespace
+
 std::optional<QString> decodeUtf8(const QByteArray& bytes, int* badLine)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) {
+    if (const qsizetype bad = firstBadUtf8Byte(bytes); bad >= 0) {
         if (badLine) {
-            const qsizetype bad = text.indexOf(QChar(QChar::ReplacementCharacter));
-            *badLine = 1 + static_cast<int>(QStringView(text).left(bad < 0 ? text.size() : bad).count(kLf));
+            *badLine = lineOfByte(bytes, bad);
         }
         return std::nullopt;
     }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
     if (text.startsWith(QChar(kBom))) {
         text.remove(0, 1);
     }

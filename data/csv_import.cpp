@@ -31,6 +31,10 @@ QString badCharacter(QStringView text, qsizetype index)
 // Nothing when the value fits `size` bytes of Windows-1252, else the reason.
 std::optional<QString> checkStorable(QStringView value, int size)
 {
+    // Other programs would see the text end there.
+    if (value.contains(QChar(u'\0'))) {
+        return QStringLiteral("the text holds a NUL character (U+0000), which a text cannot hold");
+    }
     qsizetype bad = -1;
     const auto bytes = cp1252::encode(value, &bad);
     if (!bytes) {
@@ -87,6 +91,17 @@ std::optional<QString> parseDecimal(const QString& raw, int size, std::int64_t& 
     return std::nullopt;
 }
 
+// The field that the file manager numbers (KVG:NRO_REGISTRO).
+bool isNumberedField(const FileDef& def, int field)
+{
+    for (const KeyDef& key : def.keys) {
+        if (key.autoNumber && key.components[0].field == field) {
+            return true;
+        }
+    }
+    return false;
+}
+
 FieldError duplicateError(FileManager& file)
 {
     const FileDef& def = file.def();
@@ -101,16 +116,6 @@ FieldError duplicateError(FileManager& file)
     }
     const Message m = ErrorService::build(Msg::DuplicateKey, {file.name(), keyLabel, file.lastErrorText()});
     return {fields.join(QLatin1Char('+')), m.title + QStringLiteral(": ") + m.text};
-}
-
-// Ends a batch that failed; a file that the import itself created is removed again.
-void undo(FileManager& file, bool existed)
-{
-    file.abandonBatch();
-    if (!existed) {
-        file.close();
-        QFile::remove(file.path());
-    }
 }
 
 ImportResult failure(QString text)
@@ -142,9 +147,15 @@ std::optional<QString> setFieldFromText(Record& record, int field, const QString
         using L32 = std::numeric_limits<std::int32_t>;
         using L16 = std::numeric_limits<std::int16_t>;
         const bool wide = fd.type == FieldType::Long;
+        std::int64_t low = wide ? L32::min() : L16::min();
+        std::int64_t high = wide ? L32::max() : L16::max();
+        if (isNumberedField(record.def(), field)) {
+            // 0 asks for the next number; the highest one must leave room for another.
+            low = 0;
+            high = L32::max() - 1;
+        }
         std::int64_t value = 0;
-        if (auto e
-            = parseWhole(text, wide ? L32::min() : L16::min(), wide ? L32::max() : L16::max(), value)) {
+        if (auto e = parseWhole(text, low, high, value)) {
             return e;
         }
         record.setInteger(field, static_cast<std::int32_t>(value));
@@ -233,6 +244,58 @@ std::optional<FieldError> ColumnMap::fill(const std::vector<QString>& cells, Rec
     return std::nullopt;
 }
 
+namespace {
+
+// Adds the rows after the header in one batch; on any failure the batch is
+// abandoned and nothing of it is kept.
+ImportResult loadRows(FileManager& file, const QString& text, const ColumnMap& columns)
+{
+    Reader reader(text);
+    Row row;
+    reader.next(row); // the header, already read once
+    if (!file.beginBatch()) {
+        return failure(QStringLiteral("%1 cannot be written: %2").arg(file.name(), file.lastErrorText()));
+    }
+    std::int64_t count = 0;
+    while (reader.next(row)) {
+        std::optional<FieldError> refused;
+        if (row.cells.size() != columns.size()) {
+            const auto cells = row.cells.size();
+            refused = FieldError {{},
+                QStringLiteral("the row has %1 %2 where the header has %3")
+                    .arg(cells)
+                    .arg(cells == 1 ? QStringLiteral("cell") : QStringLiteral("cells"))
+                    .arg(columns.size())};
+        } else {
+            refused = columns.fill(row.cells, file.buffer());
+        }
+        if (!refused) {
+            const Status s = file.tryInsert();
+            if (s == Status::Duplicate) {
+                refused = duplicateError(file);
+            } else if (s != Status::Ok) {
+                refused = FieldError {
+                    {}, QStringLiteral("the record was not added: %1").arg(file.lastErrorText())};
+            }
+        }
+        if (refused) {
+            file.abandonBatch();
+            return failure(describe(row.line, *refused));
+        }
+        ++count;
+    }
+    if (reader.error()) {
+        file.abandonBatch();
+        return failure(*reader.error());
+    }
+    if (!file.endBatch()) {
+        return failure(QStringLiteral("the records were not saved: %1").arg(file.lastErrorText()));
+    }
+    return {count, std::nullopt};
+}
+
+} // namespace
+
 ImportResult importCsv(FileManager& file, const QByteArray& utf8)
 {
     int badLine = 0;
@@ -252,48 +315,32 @@ ImportResult importCsv(FileManager& file, const QByteArray& utf8)
         return failure(describe(row.line, error));
     }
 
-    const bool existed = file.isOpen() || QFileInfo::exists(file.path());
-    if (!file.beginBatch()) {
-        return failure(QStringLiteral("%1 cannot be written: %2").arg(file.name(), file.lastErrorText()));
-    }
-    std::int64_t count = 0;
-    while (reader.next(row)) {
-        std::optional<FieldError> refused;
-        if (row.cells.size() != columns->size()) {
-            const auto cells = row.cells.size();
-            refused = FieldError {{},
-                QStringLiteral("the row has %1 %2 where the header has %3")
-                    .arg(cells)
-                    .arg(cells == 1 ? QStringLiteral("cell") : QStringLiteral("cells"))
-                    .arg(columns->size())};
-        } else {
-            refused = columns->fill(row.cells, file.buffer());
+    // A missing file is filled under a private name and put in place only
+    // when complete and only if no other program created the file meanwhile;
+    // if one did, the rows go into that file instead. Nothing here ever
+    // removes a file at the real name.
+    for (bool mayStage = true;; mayStage = false) {
+        if (mayStage && !file.isOpen() && !QFileInfo::exists(file.path()) && !file.openStaged()) {
+            return failure(QStringLiteral("%1 cannot be created: %2").arg(file.name(), file.lastErrorText()));
         }
-        if (!refused) {
-            const Status s = file.tryInsert();
-            if (s == Status::Duplicate) {
-                refused = duplicateError(file);
-            } else if (s != Status::Ok) {
-                refused = FieldError {
-                    {}, QStringLiteral("the record was not added: %1").arg(file.lastErrorText())};
-            }
+        ImportResult result = loadRows(file, *text, *columns);
+        if (!file.isStaged()) {
+            return result;
         }
-        if (refused) {
-            undo(file, existed);
-            return failure(describe(row.line, *refused));
+        if (result.error) {
+            file.discardStaged();
+            return result;
         }
-        ++count;
+        switch (file.publishStaged()) {
+        case placement::Outcome::Placed:
+            return result;
+        case placement::Outcome::Taken:
+            continue;
+        case placement::Outcome::Failed:
+            return failure(
+                QStringLiteral("%1 cannot be put in place: %2").arg(file.name(), file.lastErrorText()));
+        }
     }
-    if (reader.error()) {
-        undo(file, existed);
-        return failure(*reader.error());
-    }
-    if (!file.endBatch()) {
-        const QString reason = file.lastErrorText();
-        undo(file, existed);
-        return failure(QStringLiteral("the records were not saved: %1").arg(reason));
-    }
-    return {count, std::nullopt};
 }
 
 } // namespace kv::csv

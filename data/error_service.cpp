@@ -13,6 +13,7 @@ struct Template {
     const char* text;
     Buttons buttons;
     Answer defaultAnswer;
+    const char* question = ""; // follows the text in a window, left out on a command line
 };
 
 constexpr Template kTemplates[] = {
@@ -35,9 +36,8 @@ constexpr Template kTemplates[] = {
         "Adding this record creates a duplicate entry for the key: %Message", Buttons::Ok, Answer::Ok},
     {Msg::AutoIncrementFailed, MsgKind::Question, "Auto Increment Error",
         "Attempts to automatically number this record have failed.|File: %File|Key: %Key|Error: "
-        "%ErrorText.|Try "
-        "Again?",
-        Buttons::YesNo, Answer::Yes},
+        "%ErrorText.",
+        Buttons::YesNo, Answer::Yes, "|Try Again?"},
     {Msg::UpdateFailed, MsgKind::Notice, "Record was not updated",
         "An error (%ErrorText) was experienced when making changes to the %File file.", Buttons::Ok,
         Answer::Ok},
@@ -50,11 +50,11 @@ constexpr Template kTemplates[] = {
         "Ctrl+H to recall your changes.",
         Buttons::Ok, Answer::Ok},
     {Msg::UpdateRetry, MsgKind::Question, "Record Update Error",
-        "An error was experienced changing this record. Do you want to try to save again?",
-        Buttons::YesNoCancel, Answer::Cancel},
+        "An error was experienced changing this record.", Buttons::YesNoCancel, Answer::Cancel,
+        " Do you want to try to save again?"},
     {Msg::DeleteRetry, MsgKind::Question, "Record Delete Error",
-        "An error was experienced deleting this record. Do you want to try to delete it again?",
-        Buttons::YesNo, Answer::Yes},
+        "An error was experienced deleting this record.", Buttons::YesNo, Answer::Yes,
+        " Do you want to try to delete it again?"},
     {Msg::RetrievalFailed, MsgKind::Notice, "Record Retrieval Error",
         "Error: (%ErrorText) attempting to access a record from the %File file.  Returning to previous "
         "window.",
@@ -107,8 +107,9 @@ QString fill(const QString& pattern, const MsgArgs& args)
 
 Answer StreamPresenter::present(const Message& message)
 {
-    const QByteArray line = (message.title + QStringLiteral(": ")
-        + QString(message.text).replace(QLatin1Char('\n'), QLatin1Char(' ')))
+    // What happened, without the window's question or its "Press OK".
+    const QByteArray line = (prefix_ + message.title + QStringLiteral(": ")
+        + QString(message.statement).replace(QLatin1Char('\n'), QLatin1Char(' ')))
                                 .toUtf8();
     std::fprintf(stream_, "%s\n", line.constData());
     // Nobody is there to answer: never retry, never go on.
@@ -144,13 +145,14 @@ Message ErrorService::build(Msg id, const MsgArgs& args)
         if (t.id != id) {
             continue;
         }
-        QString text = fill(QString::fromUtf8(t.text), args);
+        const QString statement = fill(QString::fromUtf8(t.text), args);
+        QString text = statement + fill(QString::fromUtf8(t.question), args);
         if (t.kind == MsgKind::Fatal) {
             text += QStringLiteral("  Press OK to end this application");
         }
-        return {id, t.kind, QString::fromUtf8(t.title), text, t.buttons, t.defaultAnswer};
+        return {id, t.kind, QString::fromUtf8(t.title), text, t.buttons, t.defaultAnswer, statement};
     }
-    return {id, MsgKind::Notice, QString(), QString(), Buttons::Ok, Answer::Ok};
+    return {id, MsgKind::Notice, QString(), QString(), Buttons::Ok, Answer::Ok, QString()};
 }
 
 Answer ErrorService::throwMessage(Msg id, const MsgArgs& args)

@@ -45,6 +45,7 @@ struct Message {
     QString text; // "|" already turned into line breaks; fatal suffix added
     Buttons buttons;
     Answer defaultAnswer;
+    QString statement; // what happened: the text without its question and without the fatal suffix
 };
 
 // What fills the placeholders of a message.
@@ -60,19 +61,23 @@ public:
     virtual Answer present(const Message& message) = 0;
 };
 
-// Presents each message as a line on a stream (standard error by default),
-// for kvadmin and anything without a screen. Questions are answered No
-// (Cancel where offered): with nobody to ask, nothing is retried.
+// Presents each message as one line on a stream (standard error by
+// default), for kvadmin and anything without a screen: the title and what
+// happened, in command-line wording (no question, no "Press OK"). Questions
+// are answered No (Cancel where offered): with nobody to ask, nothing is
+// retried.
 class StreamPresenter : public MessagePresenter {
 public:
-    explicit StreamPresenter(std::FILE* stream = stderr)
+    explicit StreamPresenter(std::FILE* stream = stderr, QString prefix = {})
         : stream_(stream)
+        , prefix_(std::move(prefix))
     {
     }
     Answer present(const Message& message) override;
 
 private:
     std::FILE* stream_;
+    QString prefix_; // e.g. "kvadmin: "
 };
 
 class ErrorService {

@@ -17,6 +17,7 @@ FileManager::FileManager(const FileDef& def, Record& buffer, ErrorService& error
     , buffer_(buffer)
     , errors_(errors)
     , directory_(std::move(directory))
+    , lockWait_(kBusyWaitMs)
     , sqlText_(schema::statements(def))
     , snapshot_(def)
 {
@@ -27,6 +28,7 @@ FileManager::~FileManager()
     if (batchDepth_ > 0 && db_) {
         db_.exec("ROLLBACK");
     }
+    discardStaged();
 }
 
 QString FileManager::name() const

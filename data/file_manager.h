@@ -6,11 +6,13 @@
 // and created, empty, when missing.
 
 #include "data/error_service.h"
+#include "data/file_placement.h"
 #include "data/record.h"
 #include "data/sqlite_db.h"
 #include "data/table_schema.h"
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -49,11 +51,29 @@ public:
 
     // Opening follows the file layer's recovery rules (create when missing,
     // read-only when write access is refused, rebuild of damaged keys); a
-    // file that is not one of ours is never touched. False when unusable.
+    // file that is not one of ours is never touched. A missing file is built
+    // under a private name and put in place only if nothing is there by then;
+    // a file another program created meanwhile is used as it is. False when
+    // unusable.
     bool open();
     void close();
     bool isOpen() const { return static_cast<bool>(db_); }
     bool isReadOnly() const { return readOnly_; }
+    // True once this manager has put a new, empty file in place.
+    bool createdHere() const { return createdHere_; }
+    // How long a lock held by another program is waited for, in all, before
+    // an operation gives up (the lock-recovery setting).
+    void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
+
+    // A missing file filled before anyone can see it: openStaged() builds it
+    // under a private name and works on that; publishStaged() then puts it in
+    // place, unless another program created the file meanwhile (Taken: the
+    // staged file is discarded and the other program's file left as it is).
+    // When the file exists, openStaged() is open() and nothing is staged.
+    bool openStaged();
+    bool isStaged() const { return !stagedPath_.isEmpty(); }
+    placement::Outcome publishStaged();
+    void discardStaged();
 
     // Reads the first record whose key components equal the buffer's. When
     // none matches the whole buffer is cleared.
@@ -111,6 +131,12 @@ public:
 
 private:
     bool create();
+    bool openAt(const QString& file);
+    QString buildEmptyFile();
+    bool writeLayout(sql::Database& db);
+    bool stampOwnership(sql::Database& db);
+    static int onLockMet(void* manager, int attempt);
+    bool batchLost();
     bool verifyAndRepair(sql::Database& db);
     bool keysAreCurrent(sql::Database& db);
     bool rebuildKeys(sql::Database& db);
@@ -135,6 +161,12 @@ private:
     bool compactPending_ = false;
     QString lastError_;
     int duplicateKey_ = -1;
+    bool numberingFailed_ = false; // the last insert ran out of numbering attempts
+    bool createdHere_ = false;
+    QString stagedPath_;
+    std::chrono::milliseconds lockWait_;
+    std::chrono::steady_clock::time_point lockDeadline_;
+    bool opening_ = false; // while opening, every lock met shares one wait
     const schema::StatementTexts& sqlText_;
 
     std::int64_t current_ = 0;

@@ -10,16 +10,34 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <set>
+#include <thread>
 
 namespace kv {
 
 using namespace detail;
 
+int FileManager::onLockMet(void* manager, int attempt)
+{
+    auto* self = static_cast<FileManager*>(manager);
+    const auto now = std::chrono::steady_clock::now();
+    // Each operation waits once; the statements of an opening share one wait.
+    if (attempt == 0 && !self->opening_) {
+        self->lockDeadline_ = now + self->lockWait_;
+    }
+    if (now >= self->lockDeadline_) {
+        return 0;
+    }
+    const auto step = std::chrono::milliseconds(attempt < 10 ? 2 : 20);
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(step, self->lockDeadline_ - now));
+    return 1;
+}
+
 void FileManager::configure(sql::Database& db)
 {
-    sqlite3_busy_timeout(db.get(), kBusyWaitMs);
-    db.exec(pragma("cache_size", -kCacheKb));
+    sqlite3_busy_handler(db.get(), &FileManager::onLockMet, this);
 }
 
 sql::Database* FileManager::database()
@@ -32,11 +50,16 @@ bool FileManager::open()
     if (db_) {
         return true;
     }
-    const QString p = path();
-    if (!QFileInfo::exists(p)) {
-        return create();
-    }
-    const QByteArray native = QFile::encodeName(p);
+    opening_ = true;
+    lockDeadline_ = std::chrono::steady_clock::now() + lockWait_;
+    const bool ok = QFileInfo::exists(path()) ? openAt(path()) : create();
+    opening_ = false;
+    return ok;
+}
+
+bool FileManager::openAt(const QString& file)
+{
+    const QByteArray native = QFile::encodeName(file);
     readOnly_ = false;
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(native.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
@@ -60,52 +83,141 @@ bool FileManager::open()
     if (!verifyAndRepair(db)) {
         return false;
     }
+    db.exec(pragma("cache_size", -kCacheKb));
     db_ = std::move(db);
     return true;
 }
 
+bool FileManager::writeLayout(sql::Database& db)
+{
+    sql::Transaction tx(db);
+    bool ok = tx.ok() && db.exec(schema::createTableSql(def_));
+    for (const KeyDef& key : def_.keys) {
+        ok = ok && db.exec(schema::createIndexSql(def_, key));
+    }
+    ok = ok && db.exec(pragma("application_id", schema::kApplicationId))
+        && db.exec(pragma("user_version", schema::layoutVersion(def_))) && tx.commit();
+    if (!ok) {
+        lastError_ = db.errorText(); // before the rollback replaces it
+    }
+    return ok;
+}
+
+// An empty file with the layout, under a private name beside the real one;
+// empty on failure (lastError_ says why).
+QString FileManager::buildEmptyFile()
+{
+    QString error;
+    const QString staged = placement::stageBeside(path(), &error);
+    if (staged.isEmpty()) {
+        lastError_ = error;
+        return {};
+    }
+    sqlite3* raw = nullptr;
+    const int rc
+        = sqlite3_open_v2(QFile::encodeName(staged).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    sql::Database db(raw);
+    if (rc != SQLITE_OK) {
+        lastError_ = db.errorText();
+    }
+    if (rc != SQLITE_OK || !writeLayout(db)) {
+        db.close();
+        QFile::remove(staged);
+        return {};
+    }
+    return staged;
+}
+
 bool FileManager::create()
 {
-    const QString p = path();
-    const QByteArray native = QFile::encodeName(p);
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(native.constData(), &raw,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE, nullptr);
-    sql::Database db(raw);
-    bool ok = rc == SQLITE_OK;
-    if (ok) {
-        configure(db);
-        sql::Transaction tx(db);
-        ok = tx.ok() && db.exec(schema::createTableSql(def_));
-        for (const KeyDef& key : def_.keys) {
-            ok = ok && db.exec(schema::createIndexSql(def_, key));
+    const QString staged = buildEmptyFile();
+    QString error;
+    switch (staged.isEmpty() ? placement::Outcome::Failed
+                             : placement::placeWithoutReplacing(staged, path(), &error)) {
+    case placement::Outcome::Placed:
+        createdHere_ = true;
+        break;
+    case placement::Outcome::Taken:
+        break; // another program created it meanwhile: that file is the one to use
+    case placement::Outcome::Failed:
+        if (!error.isEmpty()) {
+            lastError_ = error;
         }
-        ok = ok && db.exec(pragma("application_id", schema::kApplicationId))
-            && db.exec(pragma("user_version", schema::layoutVersion(def_))) && tx.commit();
-    }
-    if (!ok) {
-        lastError_ = db ? db.errorText() : QStringLiteral("cannot create the file");
-        db.close();
-        QFile::remove(p);
         errors_.throwMessage(Msg::CreateFailed, {name(), {}, lastError_});
         return false;
     }
-    readOnly_ = false;
-    db_ = std::move(db);
+    return openAt(path());
+}
+
+bool FileManager::openStaged()
+{
+    if (db_ || QFileInfo::exists(path())) {
+        return open();
+    }
+    const QString staged = buildEmptyFile();
+    if (staged.isEmpty()) {
+        errors_.throwMessage(Msg::CreateFailed, {name(), {}, lastError_});
+        return false;
+    }
+    stagedPath_ = staged;
+    if (!openAt(staged)) {
+        discardStaged();
+        return false;
+    }
     return true;
+}
+
+placement::Outcome FileManager::publishStaged()
+{
+    if (stagedPath_.isEmpty()) {
+        return placement::Outcome::Placed;
+    }
+    close();
+    QString error;
+    const placement::Outcome placed = placement::placeWithoutReplacing(stagedPath_, path(), &error);
+    stagedPath_.clear();
+    if (placed == placement::Outcome::Placed) {
+        createdHere_ = true;
+    } else if (placed == placement::Outcome::Failed) {
+        lastError_ = error;
+    }
+    return placed;
+}
+
+void FileManager::discardStaged()
+{
+    if (stagedPath_.isEmpty()) {
+        return;
+    }
+    close();
+    QFile::remove(stagedPath_);
+    stagedPath_.clear();
+}
+
+// Marks a file of ours that was made before files carried the mark, or
+// rebuilt at another program's request. Best effort: the file is usable
+// without it.
+bool FileManager::stampOwnership(sql::Database& db)
+{
+    return readOnly_ || db.exec(pragma("application_id", schema::kApplicationId));
 }
 
 bool FileManager::verifyAndRepair(sql::Database& db)
 {
     const std::string table(def_.label);
     // Is this one of our files? Anything else is left exactly as it is.
-    sql::Statement* probe = db.cached("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?1");
+    sql::Statement* probe
+        = db.cached("SELECT (SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?1), "
+                    "(SELECT application_id FROM pragma_application_id), "
+                    "(SELECT user_version FROM pragma_user_version)");
     if (!probe) {
         lastError_ = db.errorText();
         errors_.throwMessage(Msg::OpenFailed, {name(), {}, lastError_});
         return false;
     }
     bool hasTable = false;
+    std::int64_t applicationId = 0;
+    std::int64_t userVersion = 0;
     {
         sql::StatementUse use(*probe);
         use->bindText(1, table);
@@ -115,6 +227,8 @@ bool FileManager::verifyAndRepair(sql::Database& db)
             return false;
         }
         hasTable = use->columnInt(0) > 0;
+        applicationId = use->columnInt(1);
+        userVersion = use->columnInt(2);
     }
     std::set<std::string> columns;
     if (hasTable) {
@@ -134,18 +248,32 @@ bool FileManager::verifyAndRepair(sql::Database& db)
     for (const MemoDef& m : def_.memos) {
         layoutOk = layoutOk && columns.count(std::string(bareName(m.label))) > 0;
     }
-    if (!layoutOk) {
-        lastError_ = hasTable ? QStringLiteral("The record layout of the file is not the expected one")
-                              : QStringLiteral("Not a data file of this program");
+    // Ours: the mark, or no mark but our layout with our layout number (made
+    // before files were marked) or with 0 (another program's request for a
+    // rebuild of the keys after writing rows itself).
+    const bool marked = applicationId == schema::kApplicationId;
+    const bool unmarkedButOurs
+        = applicationId == 0 && layoutOk && (userVersion == 0 || userVersion == schema::layoutVersion(def_));
+    if (!layoutOk || !(marked || unmarkedButOurs)) {
+        if (!hasTable) {
+            lastError_ = QStringLiteral("Not a data file of this program");
+        } else if (!layoutOk) {
+            lastError_ = QStringLiteral("The record layout of the file is not the expected one");
+        } else {
+            lastError_ = QStringLiteral("The file was not made by this program");
+        }
         errors_.throwMessage(Msg::OpenFailed, {name(), {}, lastError_});
         return false;
     }
     if (keysAreCurrent(db)) {
+        if (!marked) {
+            stampOwnership(db);
+        }
         return true;
     }
     errors_.throwMessage(Msg::InvalidKey, {name(), {}, {}});
     if (readOnly_ || !rebuildKeys(db)) {
-        lastError_ = readOnly_ ? QStringLiteral("The file is read-only") : db.errorText();
+        lastError_ = readOnly_ ? QStringLiteral("The file is read-only") : lastError_;
         errors_.throwMessage(Msg::RebuildKeyFailed, {name(), {}, lastError_});
         return false;
     }
@@ -182,8 +310,14 @@ bool FileManager::keysAreCurrent(sql::Database& db)
 bool FileManager::rebuildKeys(sql::Database& db)
 {
     sql::Transaction tx(db);
-    if (!tx.ok()) {
+    // The error text is read while the transaction is still there: its
+    // rollback would replace it.
+    const auto failed = [&] {
+        lastError_ = db.errorText();
         return false;
+    };
+    if (!tx.ok()) {
+        return failed();
     }
     // Drop every index on the table, add missing key columns, recompute every
     // sort value from the record, then create the indexes again.
@@ -198,7 +332,7 @@ bool FileManager::rebuildKeys(sql::Database& db)
     }
     for (const std::string& index : indexes) {
         if (!db.exec("DROP INDEX " + sql::quoted(index))) {
-            return false;
+            return failed();
         }
     }
     std::set<std::string> columns;
@@ -214,7 +348,7 @@ bool FileManager::rebuildKeys(sql::Database& db)
         if (!columns.count(column)
             && !db.exec(
                 "ALTER TABLE " + schema::table(def_) + " ADD COLUMN " + sql::quoted(column) + " BLOB")) {
-            return false;
+            return failed();
         }
     }
     std::string set;
@@ -225,7 +359,7 @@ bool FileManager::rebuildKeys(sql::Database& db)
         = db.cached("SELECT pos, " + schema::dataColumns(def_) + " FROM " + schema::table(def_));
     sql::Statement* write = db.cached("UPDATE " + schema::table(def_) + " SET " + set + " WHERE pos=?");
     if (!select || !write) {
-        return false;
+        return failed();
     }
     Record record(def_);
     {
@@ -240,19 +374,23 @@ bool FileManager::rebuildKeys(sql::Database& db)
             }
             w->bindInt(p, rows->columnInt(0));
             if (w->step() != SQLITE_DONE) {
-                return false;
+                return failed();
             }
         }
         if (rc != SQLITE_DONE) {
-            return false;
+            return failed();
         }
     }
     for (const KeyDef& key : def_.keys) {
         if (!db.exec(schema::createIndexSql(def_, key))) {
-            return false;
+            return failed();
         }
     }
-    return db.exec(pragma("user_version", schema::layoutVersion(def_))) && tx.commit();
+    if (!db.exec(pragma("application_id", schema::kApplicationId))
+        || !db.exec(pragma("user_version", schema::layoutVersion(def_))) || !tx.commit()) {
+        return failed();
+    }
+    return true;
 }
 
 void FileManager::close()

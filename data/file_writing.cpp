@@ -12,6 +12,21 @@ namespace kv {
 
 using namespace detail;
 
+// After a failure inside a batch (a full disk, an I/O error) SQLite may
+// have rolled the whole batch back by itself. Nothing may be written after
+// that: without its batch a write would be kept on its own, and the caller
+// that abandons the batch would believe it undone.
+bool FileManager::batchLost()
+{
+    if (batchDepth_ == 0 || !db_ || sqlite3_get_autocommit(db_.get()) == 0) {
+        return false;
+    }
+    if (lastError_.isEmpty()) {
+        lastError_ = QStringLiteral("the changes were undone after an earlier error");
+    }
+    return true;
+}
+
 Status FileManager::insertRow()
 {
     sql::Statement* stmt = db_.cached(sqlText_.insert);
@@ -87,6 +102,9 @@ Status FileManager::insertNumbered()
     // Highest number through the key, plus one, added at once inside a write
     // transaction so that no other program can take the same number meanwhile.
     const int field = def_.keys[autoNumberKey(def_)].components[0].field;
+    if (batchLost()) {
+        return Status::Error;
+    }
     sql::Transaction tx(db_);
     if (!tx.ok()) {
         lastError_ = db_.errorText();
@@ -140,11 +158,9 @@ Status FileManager::primeRecord()
     if (autoNumberKey(def_) < 0) {
         return Status::Ok;
     }
-    const Status s = tryInsert();
+    const Status s = insert();
     if (s == Status::Ok) {
         primed_ = current_;
-    } else {
-        reportWriteStatus(s, Msg::InsertFailed);
     }
     return s;
 }
@@ -167,7 +183,8 @@ void FileManager::cancelPrimed()
 Status FileManager::tryInsert()
 {
     duplicateKey_ = -1;
-    if (!open()) {
+    numberingFailed_ = false;
+    if (!open() || batchLost()) {
         return Status::Error;
     }
     if (readOnly_) {
@@ -186,24 +203,16 @@ Status FileManager::tryInsert()
     }
     const int key = autoNumberKey(def_);
     if (key >= 0 && buffer_.integer(def_.keys[key].components[0].field) == 0) {
-        for (;;) {
-            Status s = Status::Error;
-            for (int attempt = 0; attempt < kAutoNumberAttempts; ++attempt) {
-                s = insertNumbered();
-                if (s == Status::Ok) {
-                    return s;
-                }
-                if (s == Status::Duplicate && duplicateKey_ != key) {
-                    return s; // another key refuses the record: numbering again will not help
-                }
-            }
-            const Answer again = errors_.throwMessage(Msg::AutoIncrementFailed,
-                {name(), QString::fromLatin1(def_.keys[key].label.data(), def_.keys[key].label.size()),
-                    lastError_});
-            if (again != Answer::Yes) {
-                return Status::Error;
+        // Numbered again only when another program took the number meanwhile.
+        Status s = Status::Error;
+        for (int attempt = 0; attempt < kAutoNumberAttempts; ++attempt) {
+            s = insertNumbered();
+            if (s != Status::Duplicate || duplicateKey_ != key) {
+                return s;
             }
         }
+        numberingFailed_ = true;
+        return Status::Error;
     }
     // One statement: atomic on its own, inside a batch or not.
     batchHighest_.reset();
@@ -236,9 +245,20 @@ void FileManager::reportWriteStatus(Status s, Msg failure)
 
 Status FileManager::insert()
 {
-    const Status s = tryInsert();
-    reportWriteStatus(s, Msg::InsertFailed);
-    return s;
+    for (;;) {
+        const Status s = tryInsert();
+        if (!numberingFailed_) {
+            reportWriteStatus(s, Msg::InsertFailed);
+            return s;
+        }
+        const int key = autoNumberKey(def_);
+        const Answer again = errors_.throwMessage(Msg::AutoIncrementFailed,
+            {name(), QString::fromLatin1(def_.keys[key].label.data(), def_.keys[key].label.size()),
+                lastError_});
+        if (again != Answer::Yes) {
+            return s;
+        }
+    }
 }
 
 Status FileManager::tryUpdate()
@@ -253,6 +273,9 @@ Status FileManager::tryUpdate()
     }
     if (readOnly_) {
         lastError_ = QStringLiteral("The file is open read-only");
+        return Status::Error;
+    }
+    if (batchLost()) {
         return Status::Error;
     }
     sql::Transaction tx(db_);
@@ -327,6 +350,9 @@ Status FileManager::deleteAt(std::int64_t position)
         lastError_ = QStringLiteral("The file is open read-only");
         return Status::Error;
     }
+    if (batchLost()) {
+        return Status::Error;
+    }
     sql::Statement* stmt = db_.cached(sqlText_.deleteByPos);
     if (!stmt) {
         lastError_ = db_.errorText();
@@ -359,7 +385,7 @@ Status FileManager::deleteRecord()
 
 bool FileManager::compact()
 {
-    if (!open() || readOnly_) {
+    if (!open() || readOnly_ || batchLost()) {
         return false;
     }
     if (batchDepth_ > 0) {
@@ -408,9 +434,14 @@ bool FileManager::endBatch()
         return true;
     }
     batchHighest_.reset();
-    const bool ok = db_.exec("COMMIT");
+    bool ok = false;
+    if (!batchLost()) {
+        ok = db_.exec("COMMIT");
+        if (!ok) {
+            lastError_ = db_.errorText(); // before the rollback replaces it
+        }
+    }
     if (!ok) {
-        lastError_ = db_.errorText();
         db_.exec("ROLLBACK");
     }
     db_.exec(pragma("cache_size", -kCacheKb));

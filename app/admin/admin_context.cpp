@@ -2,6 +2,9 @@
 
 #include "data/files/all_files.h"
 
+#include <QFile>
+#include <sys/stat.h>
+
 namespace kv::admin {
 
 void print(std::FILE* stream, const QString& text)
@@ -17,11 +20,38 @@ int usageError(const Context& ctx, const QString& text)
 }
 
 Session::Session(const Context& ctx)
-    : presenter(ctx.err)
+    : presenter(ctx.err, QStringLiteral("kvadmin: "))
     , dictionary(errors, ctx.directory)
 {
     errors.setPresenter(&presenter);
     errors.setFatalHandler([] {});
+}
+
+namespace {
+
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat sa { };
+    struct stat sb { };
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0
+        && ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev
+        && sa.st_ino == sb.st_ino;
+}
+
+} // namespace
+
+bool checkNotADataFile(Session& session, const Context& ctx, const QString& output)
+{
+    for (DataFile* file : session.dictionary.all()) {
+        if (sameFile(output, file->access.path())) {
+            print(ctx.err,
+                QStringLiteral(
+                    "kvadmin: %1 is the data file %2; it would be overwritten, so nothing was written\n")
+                    .arg(output, file->access.name()));
+            return false;
+        }
+    }
+    return true;
 }
 
 DataFile* findFile(Session& session, const Context& ctx, const QString& label)

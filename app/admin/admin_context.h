@@ -34,6 +34,10 @@ struct Session {
 // the error stream and nullptr.
 DataFile* findFile(Session& session, const Context& ctx, const QString& label);
 
+// Refuses an output file that is one of the folder's data files, whatever
+// name reaches it (another spelling, a link): prints why and returns false.
+bool checkNotADataFile(Session& session, const Context& ctx, const QString& output);
+
 // "KVALUAP", "KVA:CLAVE_ALFA", ...
 inline QString labelText(std::string_view label)
 {

@@ -76,6 +76,9 @@ int runExport(const Context& ctx, const QStringList& args)
         }
     }
 
+    if (!parsed->output.isEmpty() && !checkNotADataFile(session, ctx, parsed->output)) {
+        return kFailed;
+    }
     QSaveFile file(parsed->output);
     if (!parsed->output.isEmpty() && !file.open(QIODevice::WriteOnly)) {
         print(ctx.err,

@@ -31,6 +31,9 @@ int runPrint(const Context& ctx, const QStringList& args)
 
     Session session(ctx);
     Dictionary& dict = session.dictionary;
+    if (!checkNotADataFile(session, ctx, output)) {
+        return kFailed;
+    }
 
     // The header shows the subject as the tracking window would leave it in
     // the buffer: its first record by code.
@@ -43,11 +46,19 @@ int runPrint(const Context& ctx, const QStringList& args)
             found == Status::NoRecord ? QStringLiteral("kvadmin: there is no subject %1 in %2\n")
                                             .arg(subject)
                                             .arg(subjects.access.name())
-                                      : QStringLiteral("kvadmin: the subjects cannot be read\n"));
+                                      : QStringLiteral("kvadmin: %1 cannot be read: %2; no PDF written\n")
+                                            .arg(subjects.access.name(), subjects.access.lastErrorText()));
         return kFailed;
     }
 
     DataFile& source = dict.*sheet->read;
+    // A file that cannot be opened is not a file without records.
+    if (!source.access.open()) {
+        print(ctx.err,
+            QStringLiteral("kvadmin: %1 cannot be opened: %2; no PDF written\n")
+                .arg(source.access.name(), source.access.lastErrorText()));
+        return kFailed;
+    }
     source.buffer.clear();
     source.buffer.setInteger(sheet->rangeField, subject);
     const std::optional<sheets::SheetDocument> document = sheets::buildSheet(*sheet, dict);

@@ -341,3 +341,42 @@ INSTANTIATE_TEST_SUITE_P(Injected, SyncFailure, ::testing::ValuesIn(kFailures),
 
 } // namespace
 } // namespace kv
+
+namespace kv {
+namespace {
+
+// A catalogue file that is not there (renamed, or in other capitals on a
+// share) would make every tracking row look orphaned: the run refuses.
+TEST(SyncWithoutCatalogue, ChangesNothingAndSaysWhy)
+{
+    struct Case {
+        const char* what;
+        bool openedFirst; // the content list already opened it, creating it empty
+    };
+    for (const Case c : {Case {"missing", false}, Case {"created empty by this program", true}}) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder folder;
+        CatalogueFiles f(folder.path());
+        baseSubject(f, 5);
+        f.entry({kSubject, kFracciones, kFraccionesLearning});
+        f.row(500, 8, kLectura, kLecturaLearning); // another subject's row
+        ASSERT_TRUE(f.sync(kSubject).ok);
+        const std::vector<std::string> before = test::dump(f.dict.kvseguir.access);
+        FileManager& aprende = f.dict.kvaprende.access;
+        aprende.close();
+        ASSERT_TRUE(QFile::rename(aprende.path(), folder.file(QStringLiteral("KVAprende.tps"))));
+        if (c.openedFirst) {
+            EXPECT_EQ(aprende.recordCount(), 0);
+        }
+
+        const SyncResult result = f.sync(kSubject);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.error.contains(QLatin1String("KVAPRENDE.TPS is missing")))
+            << qPrintable(result.error);
+        EXPECT_EQ(test::dump(f.dict.kvseguir.access), before);
+        EXPECT_EQ(QFile::exists(aprende.path()), c.openedFirst); // never created by the run itself
+    }
+}
+
+} // namespace
+} // namespace kv

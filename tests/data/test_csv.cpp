@@ -99,9 +99,25 @@ TEST(CsvReader, ReportsSyntaxErrorsWithTheirLine)
 TEST(CsvText, DecodesUtf8AndNamesTheLineOfBadBytes)
 {
     EXPECT_EQ(csv::decodeUtf8("\xEF\xBB\xBF\xC3\x91u\xC3\xB1o \xE2\x82\xAC"), QStringLiteral("Ñuño €"));
-    int badLine = 0;
-    EXPECT_FALSE(csv::decodeUtf8("a,b\r\nok\nN\xF1o\n", &badLine).has_value()); // Windows-1252, not UTF-8
-    EXPECT_EQ(badLine, 3);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        int line;
+    };
+    const Case cases[] = {
+        {"Windows-1252, mixed line ends", "a,b\r\nok\nN\xF1o\n", 3},
+        {"lone CR line ends", "a,b\rok\rok\rN\xF1o\r", 4},
+        {"a valid replacement character earlier", "a,\xEF\xBF\xBD\nok\nN\xF1o\n", 3},
+        {"a sequence cut at the end", "a\nb\n\xE2\x82", 3},
+        {"an encoded surrogate", "a\r\n\xED\xA0\x80\r\n", 2},
+        {"an overlong form", "\xC0\xAF", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int badLine = 0;
+        EXPECT_FALSE(csv::decodeUtf8(c.bytes, &badLine).has_value());
+        EXPECT_EQ(badLine, c.line);
+    }
 }
 
 TEST(CsvText, WritesRowsThatReadBackUnchanged)
@@ -185,6 +201,13 @@ TEST(CsvCells, RefusedValuesNameTheirField)
         {kvmateriasFile(), "KVM:KVP_FECHANAC", "2024-2-9", "not a date"},
         {kvseguirFile(), "KVG:OBSPPI", QString(1001, QLatin1Char('m')), "too long"},
         {kvseguirFile(), "KVG:OBSPPI", QStringLiteral("→"), "not in Windows-1252"},
+        // Other programs would see these texts cut at the NUL.
+        {kvaluapFile(), "KVA:APELLIDO_NOMBRE", QStringLiteral("Ana") + QChar(u'\0') + QStringLiteral("Paz"),
+            "NUL character"},
+        {kvseguirFile(), "KVG:OBSPPI", QString(QChar(u'\0')), "NUL character"},
+        // The numbered key: the highest number must leave room for the next one.
+        {kvseguirFile(), "KVG:NRO_REGISTRO", "2147483647", "out of range (0 to 2147483646)"},
+        {kvseguirFile(), "KVG:NRO_REGISTRO", "-1", "out of range (0 to 2147483646)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header.toStdString() + " <- " + c.cell.left(20).toStdString());

@@ -12,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -37,6 +38,15 @@ void execSql(const QString& path, const char* sql)
     EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
     sqlite3_free(error);
     sqlite3_close(db);
+}
+
+// An empty KVALUAP file as this program makes it.
+void makeOurFile(const QString& path)
+{
+    test::RecordedErrors errors;
+    Dictionary d(errors.errors, QFileInfo(path).path());
+    ASSERT_EQ(d.kvaluap.access.path(), path);
+    EXPECT_TRUE(d.kvaluap.access.open());
 }
 
 class FileManagerTest : public ::testing::Test {
@@ -97,6 +107,18 @@ TEST_F(FileManagerTest, AForeignFileIsReportedAndNeverTouched)
             [](const QString& p) { execSql(p, "CREATE TABLE notes(x); INSERT INTO notes VALUES (1);"); }},
         {"our table with another layout",
             [](const QString& p) { execSql(p, "CREATE TABLE KVALUAP(pos INTEGER PRIMARY KEY, LEGAJO);"); }},
+        // Our columns are not enough: without our mark only our layout number
+        // (or 0, a request for a rebuild) says the file is ours.
+        {"our layout, no mark, another program's version number",
+            [](const QString& p) {
+                makeOurFile(p);
+                execSql(p, "PRAGMA application_id=0; PRAGMA user_version=7;");
+            }},
+        {"our layout with another program's mark",
+            [](const QString& p) {
+                makeOurFile(p);
+                execSql(p, "PRAGMA application_id=1234; PRAGMA user_version=0;");
+            }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,116 @@
+// Which files the file layer takes as its own, what it says when it cannot
+// create or open one, and how long it waits for another program's lock.
+
+#include "data/dictionary.h"
+#include "data/files/kvaluap.h"
+#include "data/table_schema.h"
+#include "tests/support/full_disk.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace kv {
+namespace {
+
+std::int64_t pragmaValue(const QString& path, const char* pragma)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, (std::string("PRAGMA ") + pragma).c_str(), -1, &stmt, nullptr);
+    const std::int64_t value = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return value;
+}
+
+void execSql(const QString& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+TEST(FileOwnership, UnmarkedFilesOfOurLayoutAreOursOnlyWithOurNumberOrARebuildRequest)
+{
+    struct Case {
+        const char* what;
+        bool rebuildRequested; // user_version 0 instead of our layout number
+        std::vector<QString> titles;
+    };
+    const Case cases[] = {
+        {"made before files were marked", false, {}},
+        {"rows written by another program, rebuild requested", true, {QStringLiteral("Invalid Key")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder dir;
+        test::RecordedErrors rec;
+        Dictionary dict(rec.errors, dir.path());
+        FileManager& alumnos = dict.kvaluap.access;
+        dict.kvaluap.buffer.setInteger(KVA::LEGAJO, 4);
+        ASSERT_EQ(alumnos.insert(), Status::Ok);
+        alumnos.close();
+        const int ours = schema::layoutVersion(alumnos.def());
+        execSql(alumnos.path(),
+            "PRAGMA application_id=0; PRAGMA user_version=" + std::to_string(c.rebuildRequested ? 0 : ours));
+
+        EXPECT_EQ(alumnos.recordCount(), 1);
+        EXPECT_EQ(rec.presenter.titles(), c.titles);
+        alumnos.close();
+        EXPECT_EQ(pragmaValue(alumnos.path(), "application_id"), schema::kApplicationId); // marked now
+        EXPECT_EQ(pragmaValue(alumnos.path(), "user_version"), ours);
+    }
+}
+
+TEST(FileOwnership, AFailedCreationNamesItsCause)
+{
+    test::TempFolder dir;
+    test::RecordedErrors rec;
+    Dictionary dict(rec.errors, dir.path());
+    {
+        const test::FullDisk disk(0);
+        EXPECT_FALSE(dict.kvseguir.access.open());
+    }
+    ASSERT_EQ(rec.presenter.titles(), (std::vector<QString> {QStringLiteral("File Creation Error")}));
+    EXPECT_EQ(rec.presenter.messages[0].statement,
+        QStringLiteral("Error: (database or disk is full) creating KVSEGUIR.TPS."));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList()); // nothing left behind
+}
+
+TEST(FileOwnership, ALockIsWaitedForOnceThenReported)
+{
+    test::TempFolder dir;
+    test::RecordedErrors rec;
+    Dictionary dict(rec.errors, dir.path());
+    FileManager& alumnos = dict.kvaluap.access;
+    ASSERT_TRUE(alumnos.open());
+    alumnos.close();
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(alumnos.path()).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    constexpr std::chrono::milliseconds kWait(1000);
+    alumnos.setLockWait(kWait);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(alumnos.open());
+    const qint64 waited = timer.elapsed();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    // One wait for the whole opening, not one for each statement it runs.
+    EXPECT_GE(waited, kWait.count());
+    EXPECT_LT(waited, kWait.count() * 3 / 2);
+    ASSERT_EQ(rec.presenter.titles(), (std::vector<QString> {QStringLiteral("File Access Error")}));
+    EXPECT_TRUE(rec.presenter.messages[0].statement.contains(QLatin1String("database is locked")));
+    EXPECT_TRUE(alumnos.open()); // and once the lock is gone the file opens
+}
+
+} // namespace
+} // namespace kv
