@@ -123,6 +123,7 @@ QString FileManager::buildEmptyFile()
     if (rc != SQLITE_OK || !writeLayout(db)) {
         db.close();
         QFile::remove(staged);
+        QFile::remove(staged + QStringLiteral("-journal"));
         return {};
     }
     return staged;
@@ -190,7 +191,9 @@ void FileManager::discardStaged()
         return;
     }
     close();
+    // The private name is ours alone, and so is a journal left beside it.
     QFile::remove(stagedPath_);
+    QFile::remove(stagedPath_ + QStringLiteral("-journal"));
     stagedPath_.clear();
 }
 

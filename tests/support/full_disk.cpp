@@ -14,6 +14,8 @@ struct DiskState {
     FullDisk::Fault fault = FullDisk::Fault::NoSpace;
     std::int64_t budget = 0; // free bytes, or bytes left to write
     int refusals = 0;
+    std::int64_t initial = 0;
+    std::int64_t lowest = 0; // least budget left at any time
     std::map<std::string, std::int64_t> sizes; // files opened through the layer, by name
 };
 
@@ -59,6 +61,7 @@ int layerWrite(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offse
         }
         g_disk.budget -= amount;
     }
+    g_disk.lowest = std::min(g_disk.lowest, g_disk.budget);
     const int rc = file->real->pMethods->xWrite(file->real, buf, amount, offset);
     size += growth;
     return rc;
@@ -193,6 +196,8 @@ FullDisk::FullDisk(std::int64_t budgetBytes, Fault fault)
     }
     g_disk.fault = fault;
     g_disk.budget = budgetBytes;
+    g_disk.initial = budgetBytes;
+    g_disk.lowest = budgetBytes;
     g_disk.refusals = 0;
     g_disk.sizes.clear();
     sqlite3_vfs_register(&g_vfs, 1);
@@ -210,6 +215,11 @@ FullDisk::~FullDisk()
 int FullDisk::refusals() const
 {
     return g_disk.refusals;
+}
+
+std::int64_t FullDisk::used() const
+{
+    return g_disk.initial - g_disk.lowest;
 }
 
 } // namespace kv::test

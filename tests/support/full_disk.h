@@ -12,6 +12,8 @@ namespace kv::test {
 
 class FullDisk {
 public:
+    static constexpr std::int64_t kUnlimited = std::int64_t(1) << 40;
+
     enum class Fault {
         NoSpace, // growth beyond the free space fails with SQLITE_FULL
         WriteError, // any write after the budget fails with SQLITE_IOERR_WRITE
@@ -22,8 +24,9 @@ public:
     FullDisk(const FullDisk&) = delete;
     FullDisk& operator=(const FullDisk&) = delete;
 
-    // How many writes were refused so far.
+    // How many writes were refused so far, and the most of the budget in use at any time.
     int refusals() const;
+    std::int64_t used() const;
 };
 
 } // namespace kv::test
