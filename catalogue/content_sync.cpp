@@ -101,8 +101,7 @@ SyncResult failure(const FileManager& f)
 // on a share) would make every tracking row of every subject look orphaned.
 SyncResult missingCatalogue(const FileManager& aprende)
 {
-    return failure(QStringLiteral("%1 is missing; without the catalogue every tracking row would be deleted, "
-                                  "so nothing was changed")
+    return failure(QStringLiteral("%1 is missing: without the catalogue every tracking row would be deleted")
                        .arg(aprende.name()));
 }
 

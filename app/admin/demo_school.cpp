@@ -161,7 +161,9 @@ private:
                     e.file->tryDelete();
                 }
             }
-            if (!e.existed) {
+            // Only a file this run put in place itself; one that another
+            // program created meanwhile is theirs.
+            if (!e.existed && e.file->createdHere()) {
                 e.file->close();
                 QFile::remove(e.file->path());
             }

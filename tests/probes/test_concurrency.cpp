@@ -142,11 +142,15 @@ TEST(TwoAtOnce, NothingLostNothingDuplicated)
     const QString& inputs = place.inputs;
     const probe::FolderRecords& schoolRecords = place.schoolRecords;
 
-    int rounds = 0;
+    const auto failures = [] {
+        return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    };
+    int rounds = 0, spoilt = 0;
     for (const Race& race : kRaces) {
         SCOPED_TRACE(race.name);
         for (int round = 0; round < kRounds; ++round, ++rounds) {
             SCOPED_TRACE(round);
+            const int failuresBefore = failures();
             const QString dir = work.file(QStringLiteral("round"));
             QDir(dir).removeRecursively();
             QDir().mkpath(dir);
@@ -163,9 +167,13 @@ TEST(TwoAtOnce, NothingLostNothingDuplicated)
             const QStringList leftovers
                 = QDir(dir).entryList({QStringLiteral(".*new*")}, QDir::Files | QDir::Hidden);
             EXPECT_TRUE(leftovers.isEmpty()) << qPrintable(leftovers.join(' '));
+            spoilt += failures() > failuresBefore;
         }
     }
-    std::printf("[ figures  ] %d concurrent rounds of two processes, nothing lost or duplicated\n", rounds);
+    std::printf(
+        "[ figures  ] %d concurrent rounds of two processes, %d with something lost, duplicated or left "
+        "behind\n",
+        rounds, spoilt);
 }
 
 } // namespace

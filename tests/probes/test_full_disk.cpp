@@ -228,13 +228,15 @@ TEST(DiskFullCreation, LeavesAWholeFileOrNone)
     for (const FullDisk::Fault fault : {FullDisk::Fault::NoSpace, FullDisk::Fault::WriteError}) {
         std::int64_t needed = 0;
         {
+            const QString measure = work.file(QStringLiteral("measure-%1").arg(static_cast<int>(fault)));
+            QDir().mkpath(measure);
             test::RecordedErrors rec;
-            Dictionary dict(rec.errors, work.file(QStringLiteral("measure")));
-            QDir().mkpath(work.file(QStringLiteral("measure")));
+            Dictionary dict(rec.errors, measure);
             const FullDisk unlimited(FullDisk::kUnlimited, fault);
             ASSERT_TRUE(dict.kvlibreta.access.open());
             needed = unlimited.used();
         }
+        ASSERT_GT(needed, 0);
         for (int k = 0; k <= 40; ++k) {
             const std::int64_t budget = needed * k / 40;
             SCOPED_TRACE(budget);

@@ -88,9 +88,8 @@ TEST(KilledMidway, LeavesEveryFileWholeWithTheCountBeforeOrAfter)
             QDir(dir).removeRecursively();
         }
     }
-    std::printf("[ figures  ] %d runs killed midway, %d finished before the kill; every file whole, nothing "
-                "half-written\n",
-        killed, finished);
+    std::printf("[ figures  ] %d runs killed midway, %d finished before the kill, %d failed checks\n", killed,
+        finished, ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count());
 }
 
 } // namespace
