@@ -168,8 +168,8 @@ Status FileManager::primeRecord()
 void FileManager::cancelPrimed()
 {
     batchHighest_.reset();
-    if (primed_ == 0 || !db_) {
-        primed_ = 0;
+    if (primed_ == 0 || !db_ || batchLost()) {
+        primed_ = 0; // a lost batch took the primed record with it
         return;
     }
     if (sql::Statement* stmt = db_.cached(sqlText_.deleteByPos)) {
