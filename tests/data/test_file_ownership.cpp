@@ -104,9 +104,10 @@ TEST(FileOwnership, ALockIsWaitedForOnceThenReported)
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
 
-    // One wait for the whole opening, not one for each statement it runs.
+    // One wait for the whole opening, not one for each statement it runs:
+    // a second wait would take the total to twice the setting.
     EXPECT_GE(waited, kWait.count());
-    EXPECT_LT(waited, kWait.count() * 3 / 2);
+    EXPECT_LT(waited, kWait.count() * 2);
     ASSERT_EQ(rec.presenter.titles(), (std::vector<QString> {QStringLiteral("File Access Error")}));
     EXPECT_TRUE(rec.presenter.messages[0].statement.contains(QLatin1String("database is locked")));
     EXPECT_TRUE(alumnos.open()); // and once the lock is gone the file opens
