@@ -109,6 +109,9 @@ CopyResult makeCopyWith(const QString& dataDir, const QDateTime& now, const Fill
         result.ok = false;
         result.error = QStringLiteral("cannot rename %1 to %2").arg(pending, published);
     }
+    if (!result.ok && result.keepFolder && QDir().rename(pending, published)) {
+        result.error.replace(pending, published);
+    }
     if (!result.ok) {
         removeCopy(pending);
         return result;

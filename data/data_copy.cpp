@@ -226,116 +226,167 @@ CopyResult copyDataFiles(const QString& sourceDir, const QString& destDir)
     return result;
 }
 
-CopyResult restoreDataFiles(const QString& sourceDir, const QString& dataDir, const QString& undoDir)
-{
-    if (sameFolder(sourceDir, dataDir)) {
-        return failed(QStringLiteral("%1 is the folder of the data files itself").arg(sourceDir));
+namespace {
+
+// One restore, step by step; every step either succeeds or leaves the data
+// files as they were.
+class Restore {
+public:
+    Restore(const QString& sourceDir, const QString& dataDir, const QString& undoDir)
+        : sourceDir_(sourceDir)
+        , dataDir_(dataDir)
+        , undoDir_(undoDir)
+    {
     }
+
     // The copy must be whole and sound before anything is touched.
-    std::vector<OpenFile> sources;
-    for (const FileDef* def : allFiles()) {
-        const QString path = dataFilePath(sourceDir, *def);
-        if (!QFileInfo(path).isFile()) {
-            return failed(QStringLiteral("%1 holds no %2").arg(sourceDir, dataFileName(*def)));
+    std::optional<QString> openSources()
+    {
+        for (const FileDef* def : allFiles()) {
+            const QString path = dataFilePath(sourceDir_, *def);
+            if (!QFileInfo(path).isFile()) {
+                return QStringLiteral("%1 holds no %2").arg(sourceDir_, dataFileName(*def));
+            }
+            QString error;
+            sql::Database db = openFile(path, SQLITE_OPEN_READONLY, detail::kBusyWaitMs, &error);
+            if (db) {
+                error = checkRestorable(db, *def).value_or(QString());
+            }
+            if (!error.isEmpty()) {
+                return QStringLiteral("%1 in %2: %3").arg(dataFileName(*def), sourceDir_, error);
+            }
+            sources_.push_back({def, std::move(db)});
         }
-        QString error;
-        sql::Database db = openFile(path, SQLITE_OPEN_READONLY, detail::kBusyWaitMs, &error);
-        if (db) {
-            error = checkRestorable(db, *def).value_or(QString());
-        }
-        if (!error.isEmpty()) {
-            return failed(QStringLiteral("%1 in %2: %3").arg(dataFileName(*def), sourceDir, error));
-        }
-        sources.push_back({def, std::move(db)});
+        return std::nullopt;
     }
 
     // Every data file is locked exclusively until the restore ends: a program
     // that reads or writes one now makes the restore refuse, and none can
     // start to while it runs. A file that is missing is created for this and
     // removed again when the restore does not happen.
-    CreatedPaths created;
-    std::vector<OpenFile> targets;
-    std::vector<bool> existed;
-    for (const FileDef* def : allFiles()) {
-        const QString path = dataFilePath(dataDir, *def);
-        existed.push_back(QFileInfo::exists(path));
-        if (!existed.back()) {
-            created.addFile(path);
+    std::optional<QString> lockTargets()
+    {
+        for (const FileDef* def : allFiles()) {
+            const QString path = dataFilePath(dataDir_, *def);
+            existed_.push_back(QFileInfo::exists(path));
+            if (!existed_.back()) {
+                created_.addFile(path);
+            }
+            QString error;
+            sql::Database db
+                = openFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, kRestoreLockWaitMs, &error);
+            if (db
+                && !(db.exec("PRAGMA locking_mode=EXCLUSIVE") && db.exec("BEGIN EXCLUSIVE")
+                    && db.exec("COMMIT"))) {
+                error = (db.errorCode() & 0xff) == SQLITE_BUSY
+                    ? QStringLiteral("the file is in use by another program; close it there first")
+                    : db.errorText();
+                db.close();
+            }
+            if (!db) {
+                return QStringLiteral("%1: %2").arg(dataFileName(*def), error);
+            }
+            targets_.push_back({def, std::move(db)});
         }
-        QString error;
-        sql::Database db
-            = openFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, kRestoreLockWaitMs, &error);
-        if (db
-            && !(db.exec("PRAGMA locking_mode=EXCLUSIVE") && db.exec("BEGIN EXCLUSIVE")
-                && db.exec("COMMIT"))) {
-            error = (db.errorCode() & 0xff) == SQLITE_BUSY
-                ? QStringLiteral("the file is in use by another program; close it there first")
-                : db.errorText();
-            db.close();
-        }
-        if (!db) {
-            targets.clear(); // unlock before the created files are removed
-            return failed(QStringLiteral("%1: %2; nothing was restored").arg(dataFileName(*def), error));
-        }
-        targets.push_back({def, std::move(db)});
+        return std::nullopt;
     }
 
     // The files as they are now, to put back should any file fail.
-    CreatedPaths undoFiles;
-    if (!makeFolder(undoDir, undoFiles)) {
-        targets.clear();
-        return failed(QStringLiteral("cannot create the folder %1; nothing was restored").arg(undoDir));
-    }
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-        if (!existed[i]) {
-            continue;
+    std::optional<QString> keepUndo()
+    {
+        if (!makeFolder(undoDir_, undo_)) {
+            return QStringLiteral("cannot create the folder %1").arg(undoDir_);
         }
-        const QString undoPath = dataFilePath(undoDir, *targets[i].def);
-        undoFiles.addFile(undoPath);
-        if (const auto error = backUpInto(targets[i].db.get(), undoPath)) {
-            targets.clear();
-            return failed(QStringLiteral("the files as they are could not be kept first (%1: %2); "
-                                         "nothing was restored")
-                              .arg(dataFileName(*targets[i].def), *error));
+        for (std::size_t i = 0; i < targets_.size(); ++i) {
+            if (!existed_[i]) {
+                continue;
+            }
+            const QString path = dataFilePath(undoDir_, *targets_[i].def);
+            undo_.addFile(path);
+            if (const auto error = backUpInto(targets_[i].db.get(), path)) {
+                return QStringLiteral("the files as they are could not be kept first (%1: %2)")
+                    .arg(dataFileName(*targets_[i].def), *error);
+            }
         }
+        return std::nullopt;
     }
 
-    CopyResult result;
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-        const auto error = backUp(sources[i].db.get(), targets[i].db.get());
-        if (!error) {
-            result.files << dataFileName(*targets[i].def);
-            continue;
-        }
-        // Put back the files already replaced; the failed one was left as it was.
-        QStringList notPutBack;
-        for (std::size_t j = 0; j < i; ++j) {
-            if (!existed[j]) {
-                continue; // removed below with the other created files
+    CopyResult replaceAll()
+    {
+        CopyResult result;
+        for (std::size_t i = 0; i < targets_.size(); ++i) {
+            if (const auto error = backUp(sources_[i].db.get(), targets_[i].db.get())) {
+                return putBack(i, QStringLiteral("%1: %2").arg(dataFileName(*targets_[i].def), *error));
             }
-            sql::Database undo;
-            QString undoError;
-            undo = openFile(dataFilePath(undoDir, *targets[j].def), SQLITE_OPEN_READONLY, detail::kBusyWaitMs,
-                &undoError);
-            if (!undo || backUp(undo.get(), targets[j].db.get())) {
-                notPutBack << dataFileName(*targets[j].def);
-            }
+            result.files << dataFileName(*targets_[i].def);
         }
-        targets.clear();
-        if (!notPutBack.isEmpty()) {
-            undoFiles.keep();
-            return failed(QStringLiteral("%1: %2. %3 could not be put back as they were: their earlier "
-                                         "state is in %4")
-                              .arg(dataFileName(*sources[i].def), *error,
-                                  notPutBack.join(QStringLiteral(", ")), undoDir));
-        }
-        return failed(
-            QStringLiteral("%1: %2; nothing was restored").arg(dataFileName(*sources[i].def), *error));
+        created_.keep();
+        undo_.keep();
+        result.ok = true;
+        return result;
     }
-    created.keep();
-    undoFiles.keep();
-    result.ok = true;
-    return result;
+
+    ~Restore()
+    {
+        targets_.clear(); // unlocked before created files are removed
+    }
+
+private:
+    // The files before `failed` were replaced: each goes back to what it held
+    // (the failed one was left as it was by SQLite).
+    CopyResult putBack(std::size_t failed, const QString& error)
+    {
+        QStringList notPutBack;
+        for (std::size_t j = 0; j < failed; ++j) {
+            if (!existed_[j]) {
+                continue; // a file created for the restore is removed with the others
+            }
+            QString openError;
+            sql::Database undo = openFile(dataFilePath(undoDir_, *targets_[j].def), SQLITE_OPEN_READONLY,
+                detail::kBusyWaitMs, &openError);
+            if (!undo || backUp(undo.get(), targets_[j].db.get())) {
+                notPutBack << dataFileName(*targets_[j].def);
+            }
+        }
+        CopyResult result;
+        if (notPutBack.isEmpty()) {
+            result.error = error + QStringLiteral("; nothing was restored");
+            return result;
+        }
+        // The copy of the earlier files is now the only way back: it stays.
+        undo_.keep();
+        result.keepFolder = true;
+        result.error
+            = QStringLiteral("%1. %2 could not be put back as they were: their earlier state is in %3")
+                  .arg(error, notPutBack.join(QStringLiteral(", ")), undoDir_);
+        return result;
+    }
+
+    QString sourceDir_, dataDir_, undoDir_;
+    std::vector<OpenFile> sources_;
+    CreatedPaths created_; // declared before targets_: removed only once they are closed
+    CreatedPaths undo_;
+    std::vector<OpenFile> targets_;
+    std::vector<bool> existed_;
+};
+
+} // namespace
+
+CopyResult restoreDataFiles(const QString& sourceDir, const QString& dataDir, const QString& undoDir)
+{
+    if (sameFolder(sourceDir, dataDir)) {
+        return failed(QStringLiteral("%1 is the folder of the data files itself").arg(sourceDir));
+    }
+    Restore restore(sourceDir, dataDir, undoDir);
+    if (auto error = restore.openSources()) {
+        return failed(*error);
+    }
+    for (const auto step : {&Restore::lockTargets, &Restore::keepUndo}) {
+        if (auto error = (restore.*step)()) {
+            return failed(*error + QStringLiteral("; nothing was restored"));
+        }
+    }
+    return restore.replaceAll();
 }
 
 std::vector<FileCount> countRecords(const QString& dir)

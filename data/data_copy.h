@@ -21,6 +21,7 @@ struct CopyResult {
     bool ok = false;
     QString error; // why nothing was copied or restored
     QStringList files; // the file names copied (or restored)
+    bool keepFolder = false; // failed, but the destination holds the only way back: keep it
 };
 
 // Copies the data files of `sourceDir` into `destDir` (created when
@@ -37,7 +38,8 @@ CopyResult copyDataFiles(const QString& sourceDir, const QString& destDir);
 // program in the middle of reading or writing one makes the restore refuse
 // rather than wait for it; the files as they were are first copied into
 // `undoDir` (which must not exist yet), and put back from there when any
-// file fails.
+// file fails. Should putting one back fail too, `keepFolder` is set: the
+// files in `undoDir` are then the way back.
 CopyResult restoreDataFiles(const QString& sourceDir, const QString& dataDir, const QString& undoDir);
 
 // The number of records of each data file present in `dir`, in the order of
