@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the test programs with AddressSanitizer and UndefinedBehaviorSanitizer
 # in build-asan/ (or $KV_ASAN_BUILD_DIR) and runs the whole suite there once.
-# Any sanitizer report fails the test that raised it, and so the run.
+# Any sanitizer report fails the test that raised it, and so the run; leak
+# detection stays on (Qt's offscreen platform reports none here).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KV_ASAN_BUILD_DIR:-$root/build-asan}
@@ -18,7 +19,6 @@ cmake --build "$build" -j "$(nproc)" --target \
   kv_data_tests kv_shell_tests kv_app_tests kv_catalogue_tests kv_tracking_tests kv_sheets_tests
 
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1
-export LSAN_OPTIONS=suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 cd "$build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
