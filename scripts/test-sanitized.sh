@@ -15,8 +15,7 @@ fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
   -DKV_SANITIZE=ON -DKV_WERROR=ON -DKV_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
 # Only the test programs: nothing else runs here.
-cmake --build "$build" -j "$(nproc)" --target \
-  kv_data_tests kv_shell_tests kv_app_tests kv_catalogue_tests kv_tracking_tests kv_sheets_tests
+cmake --build "$build" -j "$(nproc)" --target kv_all_tests
 
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
