@@ -4,6 +4,7 @@
 #include "app/procedures.h"
 #include "resources/kv_resources.h"
 #include "shell/app_state.h"
+#include "shell/daily_copy.h"
 #include "shell/dialog_units.h"
 #include "shell/drag_setting.h"
 #include "shell/login_window.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     kv::MessageBoxPresenter presenter;
     app.errors.setPresenter(&presenter);
     kv::installProcedures(app);
+    kv::makeDailyCopy(app);
 
     kv::SystemDragSetting desktop;
     kv::DragSettingGuard drag;

@@ -1,6 +1,7 @@
 #include "catalogue/content_sync.h"
 
 #include "catalogue/sync_batch.h"
+#include "catalogue/sync_safeguard.h"
 #include "catalogue/tracking_links.h"
 #include "catalogue/tracking_scan.h"
 #include "data/files/kvaluap.h"
@@ -157,10 +158,17 @@ SyncResult synchroniseContents(Dictionary& dict, const Record& subject)
         return missingCatalogue(aprende);
     }
 
+    // Rows with marks are deleted only once a copy of the files holds them.
+    const Safeguard safeguard = copyBeforeDeletingMarks(dict, orphans);
+    if (!safeguard.ok) {
+        return {false, 0, 0, safeguard.error, {}};
+    }
+
     // Creation: catalogue entries in record order, within each the students
     // by name, so that new rows are numbered in that order. Two entries with
     // the same texts give one row.
     SyncResult result;
+    result.copyBeforeDeleting = safeguard.copyPath;
     Record& row = dict.kvseguir.buffer;
     for (const auto& [entry, link] : catalogue.entries) {
         for (const Student& student : students) {

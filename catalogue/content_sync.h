@@ -19,6 +19,7 @@ struct SyncResult {
     int created = 0; // rows kept; both 0 when the run failed
     int deleted = 0;
     QString error; // why it failed, for callers without message boxes
+    QString copyBeforeDeleting; // the copy of the files made before rows with marks were deleted
 };
 
 // `subject` is a KVMATERIAS record (the highlighted subject). Uses the

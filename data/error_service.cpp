@@ -72,6 +72,10 @@ constexpr Template kTemplates[] = {
         Answer::Ok},
     {Msg::NoRecords, MsgKind::Notice, "No Records", "There are no records available to process.", Buttons::Ok,
         Answer::Ok},
+    {Msg::DailyCopyFailed, MsgKind::Notice, "Copy Not Made",
+        "The daily copy of the data files could not be made in %File.|Error: %ErrorText.|The work goes on; "
+        "the earlier copies are kept.",
+        Buttons::Ok, Answer::Ok},
 };
 
 // Fills the placeholders in one pass, so that a value containing a

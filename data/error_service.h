@@ -32,6 +32,7 @@ enum class Msg {
     RecordChangedOrDeleted,
     RecordLocked,
     NoRecords,
+    DailyCopyFailed, // the copy of the data files made at the first start of the day
 };
 
 enum class MsgKind { Notice, Question, Fatal };

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-crosextra-carlito fonts-dejavu-core
   poppler-utils
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,8 +1,28 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test; then the whole suite
+# once more under AddressSanitizer and UndefinedBehaviorSanitizer
+# (build-asan/), then the malformed-CSV fuzzer for a fixed number of inputs
+# (build-fuzz/). KV_QUICK=1 runs only the first build and its tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
-cd "${KV_BUILD_DIR:-$root/build}"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
+
+stage() {
+  local name=$1 start=$SECONDS
+  shift
+  echo "== $name"
+  "$@"
+  echo "== $name: $((SECONDS - start)) s"
+}
+
+run_tests() {
+  cd "${KV_BUILD_DIR:-$root/build}"
+  QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
+}
+
+stage "dependencies" "$root/scripts/install-deps.sh"
+stage "build" "$root/scripts/build.sh"
+stage "tests" run_tests
+if [ "${KV_QUICK:-0}" != 1 ]; then
+  stage "tests under ASan and UBSan" "$root/scripts/test-sanitized.sh"
+  stage "fuzzer" "$root/scripts/fuzz.sh"
+fi

@@ -1,12 +1,14 @@
 #include "app/admin/admin_commands.h"
 
 #include "app/admin/admin_context.h"
+#include "app/admin/backup_commands.h"
 #include "app/admin/demo_school.h"
 #include "app/admin/print_command.h"
 #include "app/admin/sync_command.h"
 #include "app/admin/transfer_commands.h"
 
 #include <QFileInfo>
+#include <utility>
 
 namespace kv::admin {
 namespace {
@@ -28,6 +30,15 @@ constexpr char kUsageText[]
       "      bring the tracking rows in line with the content catalogue, as\n"
       "      \"Contenidos\" does: rows for the new entries of the subject whose\n"
       "      KVM:NRO_REGISTRO is SUBJECT, none left for entries that are gone\n"
+      "  backup [DEST]\n"
+      "      copy the five data files into the folder DEST, or without DEST into a\n"
+      "      new dated folder of DIR/Copias (the last 10 copies are kept there)\n"
+      "  restore SOURCE\n"
+      "      replace the five data files by those of the folder SOURCE (or of the\n"
+      "      copy of that name in DIR/Copias), all or nothing; the files as they\n"
+      "      were are kept as a new copy first\n"
+      "  backups\n"
+      "      list the copies in DIR/Copias with their dates and record counts\n"
       "\n"
       "LABEL is KVLIBRETA, KVAPRENDE, KVMATERIAS, KVALUAP or KVSEGUIR; KEYLABEL a key\n"
       "of that file such as KVA:CLAVE_ALFA. DIR, the folder of the data files,\n"
@@ -69,20 +80,21 @@ int run(const QStringList& args, std::FILE* out, std::FILE* err)
         return kUsage;
     }
     const QString command = rest.takeFirst();
-    if (command == QLatin1String("import")) {
-        return runImport(ctx, rest);
-    }
-    if (command == QLatin1String("export")) {
-        return runExport(ctx, rest);
-    }
-    if (command == QLatin1String("print")) {
-        return runPrint(ctx, rest);
-    }
-    if (command == QLatin1String("sync")) {
-        return runSync(ctx, rest);
-    }
-    if (command == QLatin1String("demo")) {
-        return runDemo(ctx, rest);
+    using Command = int (*)(const Context&, const QStringList&);
+    static const std::pair<const char*, Command> kCommands[] = {
+        {"import", runImport},
+        {"export", runExport},
+        {"print", runPrint},
+        {"sync", runSync},
+        {"backup", runBackup},
+        {"restore", runRestore},
+        {"backups", runListBackups},
+        {"demo", runDemo},
+    };
+    for (const auto& [name, handler] : kCommands) {
+        if (command == QLatin1String(name)) {
+            return handler(ctx, rest);
+        }
     }
     if (command == QLatin1String("help") || command == QLatin1String("--help")) {
         std::fputs(kUsageText, out);

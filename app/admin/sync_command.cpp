@@ -45,6 +45,11 @@ int runSync(const Context& ctx, const QStringList& args)
             .arg(materias.buffer.text(KVM::MATERIA))
             .arg(result.created)
             .arg(result.deleted));
+    if (!result.copyBeforeDeleting.isEmpty()) {
+        print(ctx.out,
+            QStringLiteral("Rows with marks were deleted; the files as they were are kept in %1\n")
+                .arg(result.copyBeforeDeleting));
+    }
     return kSucceeded;
 }
 

@@ -1,0 +1,18 @@
+#include "shell/daily_copy.h"
+
+#include "data/backup_folder.h"
+
+#include <QDir>
+
+namespace kv {
+
+void makeDailyCopy(AppState& app, const QDateTime& now)
+{
+    const backups::DailyCopy copy = backups::makeDailyCopy(app.directory(), now);
+    if (copy.outcome == backups::DailyCopy::Failed) {
+        app.errors.throwMessage(Msg::DailyCopyFailed,
+            {QDir::toNativeSeparators(backups::folder(app.directory())), {}, copy.error});
+    }
+}
+
+} // namespace kv
