@@ -9,6 +9,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-crosextra-carlito fonts-dejavu-core
   poppler-utils
+  # The journeys: real key and mouse events and screenshots on Xvfb (Qt's
+  # X11 platform plugin and its xcb libraries come with libqt6gui6).
+  xdotool imagemagick
 )
 
 missing=()

@@ -1,0 +1,72 @@
+// The teacher at the login window: every way of getting in, and the ways
+// that must not end the program.
+
+#include "tests/journeys/journey_fixture.h"
+
+namespace kv::journey {
+namespace {
+
+using journey::PrintTo;
+
+struct LoginRow {
+    std::string name;
+    Steps steps;
+};
+
+const Step kEnter = keys(QStringLiteral("Return"));
+
+class LoginJourney : public JourneyTable<LoginRow> { };
+
+TEST_P(LoginJourney, TeacherGetsIn)
+{
+    ASSERT_TRUE(walk(GetParam().steps + Steps {shown(kTracking)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LoginJourney,
+    ::testing::Values(LoginRow {"ByEnter", logInByEnter()},
+        LoginRow {"ByTab", {type(kDni), keys(QStringLiteral("Tab")), type(kBirthDate), kEnter}},
+        LoginRow {"ByAceptarButtons",
+            {type(kDni), click(login::kAceptar), type(kBirthDate), click(login::kAceptar)}},
+        LoginRow {"ByClickIntoTheDateBox",
+            {type(kDni), kEnter, click(login::kDateBoxMiddle), type(kBirthDate), kEnter}},
+        LoginRow {"ByClickAtTheDateBoxEnd",
+            {type(kDni), kEnter, click(login::kDateBoxRightEnd), type(kBirthDate), kEnter}},
+        // The wrong date is not reported; Home and the right date get in.
+        LoginRow {"WrongDateThenRight",
+            {type(kDni), kEnter, type(QStringLiteral("01011970")), kEnter, notShown(kTracking), shown(kLogin),
+                keys(QStringLiteral("Home")), type(kBirthDate), kEnter}},
+        // After "not found" the new number replaces the old one.
+        LoginRow {"UnknownDniThenRight",
+            {type(QStringLiteral("111")), kEnter, type(kDni), kEnter, type(kBirthDate), kEnter}}),
+    rowName<LoginRow>);
+
+struct LeavingRow {
+    std::string name;
+    Steps steps;
+    bool programEnds;
+};
+
+class LeavingJourney : public JourneyTable<LeavingRow> { };
+
+// Only "Salir" (or a login) leaves the login window; Esc does nothing.
+TEST_P(LeavingJourney, OnlySalirEndsTheProgram)
+{
+    const LeavingRow& row = GetParam();
+    ASSERT_TRUE(walk(row.steps));
+    if (row.programEnds) {
+        EXPECT_EQ(desktop->waitForExit(5000), 0) << "the program did not end";
+    } else {
+        EXPECT_FALSE(desktop->waitForExit(1000).has_value()) << "the program ended";
+        EXPECT_TRUE(desktop->isShown(kLogin)) << "the login window is gone";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, LeavingJourney,
+    ::testing::Values(LeavingRow {"EscAskingDni", {keys(QStringLiteral("Escape"))}, false},
+        LeavingRow {"EscAskingDate", {type(kDni), kEnter, keys(QStringLiteral("Escape"))}, false},
+        LeavingRow {"SalirAskingDni", {click(login::kSalir)}, true},
+        LeavingRow {"SalirOfTheTrackingWindow", logInByEnter() + Steps {click(tracking::kSalir)}, true}),
+    rowName<LeavingRow>);
+
+} // namespace
+} // namespace kv::journey
