@@ -328,6 +328,13 @@ bool Desktop::saveScreenshot(const QString& path)
     return import.waitForFinished(kToolTimeoutMs) && import.exitCode() == 0;
 }
 
+bool Desktop::saveWindowShot(const WindowSpec& spec, const QString& path)
+{
+    const auto shown = find(spec);
+    const QImage screen = screenshot();
+    return shown && !screen.isNull() && screen.copy(shown->rect).save(path);
+}
+
 QImage Desktop::screenshot()
 {
     const QString path = folder_.filePath(QStringLiteral("screen.png"));

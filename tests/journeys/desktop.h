@@ -82,6 +82,8 @@ public:
 
     QImage screenshot();
     bool saveScreenshot(const QString& path);
+    // The part of the screen that a shown window covers.
+    bool saveWindowShot(const WindowSpec& spec, const QString& path);
 
     bool programRunning() const;
     // Waits for the program to end; its exit code, or nothing on timeout.
