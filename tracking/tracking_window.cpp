@@ -57,7 +57,7 @@ TrackingWindow::TrackingWindow(AppState& app, QWidget* parent)
         {QStringLiteral("Ventana_Seguimiento_Notas"),
             {&app.dict.kvaprende, &app.dict.kvaluap, &app.dict.kvlibreta, &app.dict.kvmaterias,
                 &app.dict.kvseguir},
-            false},
+            false, false}, // Esc never closes it: only "Salir" does
         parent)
 {
     build();
@@ -369,16 +369,6 @@ void TrackingWindow::print(bool progress)
     refreshing_ = false;
     evaluateObservationBox();
     redisplay();
-}
-
-void TrackingWindow::keyPressEvent(QKeyEvent* e)
-{
-    // Esc never closes this window (only "Salir" does).
-    if (e->key() == Qt::Key_Escape) {
-        e->accept();
-        return;
-    }
-    ProcedureWindow::keyPressEvent(e);
 }
 
 void TrackingWindow::closeEvent(QCloseEvent* e)
