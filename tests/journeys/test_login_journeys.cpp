@@ -43,29 +43,31 @@ INSTANTIATE_TEST_SUITE_P(Ways, LoginJourney,
 struct LeavingRow {
     std::string name;
     Steps steps;
-    bool programEnds;
+    const WindowSpec* staysOpen; // none: the program ends
 };
 
 class LeavingJourney : public JourneyTable<LeavingRow> { };
 
-// Only "Salir" (or a login) leaves the login window; Esc does nothing.
+// Only "Salir" leaves the login and the tracking window; Esc does nothing.
 TEST_P(LeavingJourney, OnlySalirEndsTheProgram)
 {
     const LeavingRow& row = GetParam();
     ASSERT_TRUE(walk(row.steps));
-    if (row.programEnds) {
+    if (!row.staysOpen) {
         EXPECT_EQ(desktop->waitForExit(5000), 0) << "the program did not end";
     } else {
         EXPECT_FALSE(desktop->waitForExit(1000).has_value()) << "the program ended";
-        EXPECT_TRUE(desktop->isShown(kLogin)) << "the login window is gone";
+        EXPECT_TRUE(desktop->isShown(*row.staysOpen)) << "the window is gone";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, LeavingJourney,
-    ::testing::Values(LeavingRow {"EscAskingDni", {keys(QStringLiteral("Escape"))}, false},
-        LeavingRow {"EscAskingDate", {type(kDni), kEnter, keys(QStringLiteral("Escape"))}, false},
-        LeavingRow {"SalirAskingDni", {click(login::kSalir)}, true},
-        LeavingRow {"SalirOfTheTrackingWindow", logInByEnter() + Steps {click(tracking::kSalir)}, true}),
+    ::testing::Values(LeavingRow {"EscAskingDni", {keys(QStringLiteral("Escape"))}, &kLogin},
+        LeavingRow {"EscAskingDate", {type(kDni), kEnter, keys(QStringLiteral("Escape"))}, &kLogin},
+        LeavingRow {"SalirAskingDni", {click(login::kSalir)}, nullptr},
+        LeavingRow {
+            "EscInTheTrackingWindow", logInByEnter() + Steps {keys(QStringLiteral("Escape"))}, &kTracking},
+        LeavingRow {"SalirOfTheTrackingWindow", logInByEnter() + Steps {click(tracking::kSalir)}, nullptr}),
     rowName<LeavingRow>);
 
 } // namespace
