@@ -45,6 +45,7 @@ inline const Place kGrabarObservacion {&kTracking, 302, 404};
 } // namespace tracking
 
 namespace catalogue {
+inline const Place kList {&kCatalogue, 350, 62};
 inline const Place kAgregar {&kCatalogue, 50, 344};
 inline const Place kSalir {&kCatalogue, 650, 344};
 inline const Place kContentEntry {&kContentForm, 286, 14};

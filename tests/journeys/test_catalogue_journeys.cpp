@@ -62,5 +62,56 @@ INSTANTIATE_TEST_SUITE_P(Ways, CatalogueJourney,
             {keys(QStringLiteral("Tab")), keys(QStringLiteral("Return"))}}),
     rowName<CatalogueRow>);
 
+struct CatalogueKeyRow {
+    std::string name;
+    Steps keys; // in the catalogue list
+    bool last; // the last entry is highlighted, else the first
+};
+
+class CatalogueKeyJourney : public JourneyTable<CatalogueKeyRow> { };
+
+// Home and End move the catalogue's highlight; "&Modificar" then changes
+// that entry (its learning gets a sentence more).
+TEST_P(CatalogueKeyJourney, ChangesTheEntryTheKeysHighlighted)
+{
+    const CatalogueKeyRow& row = GetParam();
+    const auto subjectEntries = [this] {
+        return rowsWhere(desktop->exportFile(QStringLiteral("KVAPRENDE")), QStringLiteral("KVAP:COD_MATERIA"),
+            kFirstSubject);
+    };
+    ASSERT_TRUE(walk(logInByEnter()));
+    const auto before = subjectEntries();
+    ASSERT_TRUE(walk(Steps {click(tracking::kContenidosTab), click(tracking::kContenidosButton),
+                         shown(kCatalogue), click(catalogue::kList)}
+        + row.keys
+        + Steps {keys(QStringLiteral("alt+m")), shown(kContentForm), keys(QStringLiteral("Tab ctrl+End")),
+            type(QStringLiteral(" Con ejemplos.")), click(catalogue::kAceptar), gone(kContentForm),
+            click(catalogue::kSalir), gone(kCatalogue)}));
+    const auto after = subjectEntries();
+
+    ASSERT_EQ(after.size(), before.size());
+    std::vector<QString> changedOrder;
+    QString highest;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        const QString order = before[i].at(QStringLiteral("KVAP:NRO_ORDEN"));
+        if (highest.isEmpty() || order.toInt() > highest.toInt()) {
+            highest = order;
+        }
+        if (after[i] != before[i]) {
+            changedOrder.push_back(order);
+            EXPECT_TRUE(after[i]
+                            .at(QStringLiteral("KVAP:APRENDIZAJE_TRABAJO"))
+                            .endsWith(QStringLiteral(" Con ejemplos.")));
+        }
+    }
+    ASSERT_EQ(changedOrder.size(), 1u) << "exactly one entry is changed";
+    EXPECT_EQ(changedOrder[0], row.last ? highest : QStringLiteral("1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, CatalogueKeyJourney,
+    ::testing::Values(CatalogueKeyRow {"EndInCatalogueList", {keys(QStringLiteral("End"))}, true},
+        CatalogueKeyRow {"HomeInCatalogueList", {keys(QStringLiteral("Down Down Home"))}, false}),
+    rowName<CatalogueKeyRow>);
+
 } // namespace
 } // namespace kv::journey
