@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTableView>
 
 namespace kv {
@@ -85,6 +86,15 @@ void BrowseList::setUpTable(QTableView* view, const DialogUnits& du)
     view->setShowGrid(false);
     view->setWordWrap(false);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The list moves a highlight by rows: Tab goes on to the next control,
+    // and columns beyond the width are simply not visible. Only the cell
+    // editor may bring them into view while a row is edited.
+    view->setTabKeyNavigation(false);
+    connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (!editing_ && value != 0) {
+            view_->horizontalScrollBar()->setValue(0);
+        }
+    });
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     view->verticalHeader()->hide();
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
@@ -119,6 +129,14 @@ void BrowseList::setCurrentRow(int row)
     view_->setCurrentIndex(i);
     view_->selectionModel()->select(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     view_->scrollTo(i);
+}
+
+void BrowseList::setEditing(bool editing)
+{
+    editing_ = editing;
+    if (!editing && view_) {
+        view_->horizontalScrollBar()->setValue(0);
+    }
 }
 
 void BrowseList::loadHighlighted()
@@ -217,8 +235,21 @@ bool BrowseList::eventFilter(QObject* watched, QEvent* event)
             locate(t[0]);
             return true;
         }
-        if (key->key() == Qt::Key_End && !combo_) {
-            model_.fetchAll();
+        if (!combo_ && !editing_) {
+            switch (key->key()) {
+            case Qt::Key_Home:
+                setCurrentRow(model_.rowCount() > 0 ? 0 : -1);
+                return true;
+            case Qt::Key_End:
+                model_.fetchAll();
+                setCurrentRow(model_.rowCount() - 1);
+                return true;
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+                return true; // the highlight is a whole row: nothing to move sideways
+            default:
+                break;
+            }
         }
     }
     return QObject::eventFilter(watched, event);

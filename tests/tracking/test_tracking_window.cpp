@@ -19,8 +19,10 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kv {
@@ -133,6 +135,13 @@ protected:
         const QPoint p = view->visualRect(view->model()->index(row, col)).center();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, p);
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, p);
+    }
+
+    // A click on a row of a list, at `x` in the list (the middle of its first column by default).
+    static void clickRow(QTableView* view, int row, int x = -1)
+    {
+        const QRect cell = view->visualRect(view->model()->index(row, 0));
+        test::clickAt(view->viewport(), QPoint(x < 0 ? cell.center().x() : x, cell.center().y()));
     }
 
     void contentsTab(TrackingWindow& w, int studentRow)
@@ -337,6 +346,74 @@ TEST_F(TrackingTest, KeysMoveAsEachListSays)
         QTest::keyClick(&w, Qt::Key_Escape);
         EXPECT_TRUE(w.isVisible());
     });
+}
+
+// Each list moves its highlight by rows over its whole range (read a page at a
+// time), never scrolls sideways, and Tab leaves it for the next control.
+TEST_F(TrackingTest, ListsMoveTheirHighlightByRowsAndTabGoesOnToTheNextControl)
+{
+    for (int i = 1; i <= 45; ++i) {
+        const QString name = QStringLiteral("ZZ %1").arg(i, 2, 10, QLatin1Char('0'));
+        addStudent(200 + i, name, 10);
+        addGrade(200 + i, name, 1, QString(), QString());
+        addTracking(11, 1, 100 + i, QStringLiteral("Contenido %1").arg(i), QString());
+    }
+    using Pick = std::function<QWidget*(TrackingWindow&)>;
+    struct Case {
+        const char* name;
+        int tab;
+        Pick view;
+        Pick next; // the control after the list in the tab order
+        int lastRowField;
+        QString lastRow;
+    };
+    const Case cases[] = {
+        {"grade book", 0, [](TrackingWindow& w) { return w.gradeBook(); },
+            [](TrackingWindow& w) { return w.progressPrint(); }, KVL::ALUMNO,
+            QStringLiteral("acosta, Luis")}, // small letters sort after capitals here
+        {"students", 1, [](TrackingWindow& w) { return w.studentList(); },
+            [](TrackingWindow& w) { return w.trackingList(); }, KVA::APELLIDO_NOMBRE,
+            QStringLiteral("ZZ 45")},
+        {"tracking rows", 1, [](TrackingWindow& w) { return w.trackingList(); },
+            [](TrackingWindow& w) { return w.contentsPrint(); }, KVG::CONTENIDO_PRIORIZADO,
+            QStringLiteral("Contenido 45")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrackingWindow w(app);
+        test::runWindow(w, [&] {
+            if (c.tab == 1) {
+                test::clickAt(w.tabs(), w.tabs()->tabRect(1).center());
+                clickRow(w.studentList(), 1); // Ana, whose tracking rows are listed
+            }
+            auto* view = static_cast<QTableView*>(c.view(w));
+            auto& list = *static_cast<BrowseModel*>(view->model());
+            // A click on the partly visible column at the right edge.
+            clickRow(view, 0, view->viewport()->width() - 4);
+            ASSERT_EQ(QApplication::focusWidget(), view);
+            const auto sideways = [view] { return view->horizontalScrollBar()->value(); };
+            EXPECT_EQ(sideways(), 0);
+
+            test::pressOnFocus(Qt::Key_End);
+            EXPECT_EQ(list.rowCount(), 47);
+            EXPECT_EQ(view->currentIndex().row(), 46);
+            EXPECT_EQ(list.record(view->currentIndex().row()).text(c.lastRowField), c.lastRow);
+            EXPECT_EQ(sideways(), 0);
+            test::pressOnFocus(Qt::Key_Home);
+            EXPECT_EQ(view->currentIndex().row(), 0);
+            for (int i = 0; i < 12; ++i) {
+                test::pressOnFocus(Qt::Key_Right);
+            }
+            EXPECT_EQ(sideways(), 0);
+            EXPECT_EQ(view->currentIndex().row(), 0);
+
+            test::pressOnFocus(Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), c.next(w));
+            test::pressOnFocus(Qt::Key_Backtab);
+            EXPECT_EQ(QApplication::focusWidget(), view);
+            EXPECT_EQ(sideways(), 0);
+        });
+    }
 }
 
 TEST_F(TrackingTest, ThePpiObservationBoxFollowsTheHighlightedRow)
