@@ -1,12 +1,22 @@
 #include "tests/journeys/school_records.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+
 namespace kv::journey {
 namespace {
 
 const QString kSubject = QStringLiteral("101");
 const QString kCourse = QStringLiteral("41");
+constexpr int kStoreTimeoutMs = 5000;
+constexpr int kPollMs = 200;
 
 } // namespace
+
+bool operator==(const ExportedTable& a, const ExportedTable& b)
+{
+    return a.header == b.header && a.rows == b.rows;
+}
 
 std::vector<Fields> rowsWhere(const ExportedTable& table, const QString& field, const QString& value)
 {
@@ -40,6 +50,17 @@ FirstSubject::FirstSubject(Desktop& desktop)
     , students(desktop.exportFile(QStringLiteral("KVALUAP"), QStringLiteral("CLAVE_TIPO_CURSO_DIVISION")))
     , tracking(desktop.exportFile(QStringLiteral("KVSEGUIR"), QStringLiteral("CLAVE_LEGAJO_ORDEN_MATERIA")))
 {
+}
+
+FirstSubject::FirstSubject(Desktop& desktop, const FirstSubject& before)
+    : FirstSubject(desktop)
+{
+    const QDeadlineTimer deadline(kStoreTimeoutMs);
+    while (gradeBook == before.gradeBook && students == before.students && tracking == before.tracking
+        && !deadline.hasExpired()) {
+        QThread::msleep(kPollMs);
+        *this = FirstSubject(desktop);
+    }
 }
 
 std::vector<Fields> FirstSubject::gradeBookRows() const

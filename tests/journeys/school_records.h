@@ -13,6 +13,8 @@ namespace kv::journey {
 
 using Fields = std::map<QString, QString>;
 
+bool operator==(const ExportedTable& a, const ExportedTable& b);
+
 // The rows of `table` whose `field` holds `value`, in the table's order.
 std::vector<Fields> rowsWhere(const ExportedTable& table, const QString& field, const QString& value);
 
@@ -23,6 +25,9 @@ std::vector<Fields> changedRows(const ExportedTable& before, const ExportedTable
 // The demo school's first subject and the lists' orders over it.
 struct FirstSubject {
     explicit FirstSubject(Desktop& desktop);
+    // Read once the program has stored something since `before` (waited
+    // for, up to a few seconds: the program writes as it gets to it).
+    FirstSubject(Desktop& desktop, const FirstSubject& before);
 
     ExportedTable gradeBook; // KVLIBRETA, in the grade book's order
     ExportedTable students; // KVALUAP, in the student list's order

@@ -25,19 +25,21 @@ TEST_P(CatalogueJourney, NewEntryGivesEveryStudentATrackingRow)
 {
     const CatalogueRow& row = GetParam();
     ASSERT_TRUE(walk(logInByEnter()));
+    const FirstSubject before(*desktop);
     ASSERT_TRUE(
         walk(Steps {click(tracking::kContenidosTab), click(tracking::kContenidosButton), shown(kCatalogue)}
             + row.toForm
             + Steps {shown(kContentForm), type(kContent), keys(QStringLiteral("Tab")), type(kLearning)}
             + row.accept + Steps {gone(kContentForm), click(catalogue::kSalir), gone(kCatalogue)}));
 
+    // The tracking rows are made when the catalogue closes.
+    const FirstSubject school(*desktop, before);
     const auto entries = rowsWhere(desktop->exportFile(QStringLiteral("KVAPRENDE")),
         QStringLiteral("KVAP:CONTENIDO_PRIORIZADO"), kContent);
     ASSERT_EQ(entries.size(), 1u) << "the entry is stored once";
     EXPECT_EQ(entries[0].at(QStringLiteral("KVAP:APRENDIZAJE_TRABAJO")), kLearning);
     EXPECT_EQ(entries[0].at(QStringLiteral("KVAP:COD_MATERIA")), kFirstSubject);
 
-    const FirstSubject school(*desktop);
     QStringList course;
     for (const Fields& s : school.courseStudents()) {
         course << s.at(QStringLiteral("KVA:LEGAJO"));
@@ -80,6 +82,7 @@ TEST_P(CatalogueKeyJourney, ChangesTheEntryTheKeysHighlighted)
             kFirstSubject);
     };
     ASSERT_TRUE(walk(logInByEnter()));
+    const FirstSubject school(*desktop);
     const auto before = subjectEntries();
     ASSERT_TRUE(walk(Steps {click(tracking::kContenidosTab), click(tracking::kContenidosButton),
                          shown(kCatalogue), click(catalogue::kList)}
@@ -87,6 +90,7 @@ TEST_P(CatalogueKeyJourney, ChangesTheEntryTheKeysHighlighted)
         + Steps {keys(QStringLiteral("alt+m")), shown(kContentForm), keys(QStringLiteral("Tab ctrl+End")),
             type(QStringLiteral(" Con ejemplos.")), click(catalogue::kAceptar), gone(kContentForm),
             click(catalogue::kSalir), gone(kCatalogue)}));
+    const FirstSubject synchronised(*desktop, school); // the old rows go, new ones come
     const auto after = subjectEntries();
 
     ASSERT_EQ(after.size(), before.size());

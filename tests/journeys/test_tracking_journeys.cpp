@@ -28,10 +28,25 @@ TEST_F(Journey, GradeBookMarkTypedIntoADoubleClickedCellIsStored)
     ASSERT_TRUE(walk(logInByEnter()));
     const FirstSubject before(*desktop);
     ASSERT_TRUE(walk({doubleClick(tracking::kGradeBookEtapa2), type(QStringLiteral("mb")), kEnter}));
-    const auto changed = changedRows(before.gradeBook, FirstSubject(*desktop).gradeBook, kLibretaId);
+    const auto changed = changedRows(before.gradeBook, FirstSubject(*desktop, before).gradeBook, kLibretaId);
     ASSERT_EQ(changed.size(), 1u);
     EXPECT_EQ(changed[0].at(QStringLiteral("KVL:FINAL2")), QStringLiteral("MB"));
     EXPECT_EQ(changed[0].at(QStringLiteral("KVL:COD_MATERIA")), kFirstSubject);
+}
+
+// The subject drop-down has the focus when the window opens; Down chooses
+// the next subject, whose grade book "&Editar" then edits.
+TEST_F(Journey, NextSubjectChosenByKeyboardHasItsGradeBookEdited)
+{
+    ASSERT_TRUE(walk(logInByEnter()));
+    const FirstSubject before(*desktop);
+    ASSERT_TRUE(walk(Steps {keys(QStringLiteral("Down"))} + kEditGradeBookRow));
+    const auto changed = changedRows(before.gradeBook, FirstSubject(*desktop, before).gradeBook, kLibretaId);
+    ASSERT_EQ(changed.size(), 1u);
+    const QString second = QStringLiteral("102");
+    EXPECT_EQ(changed[0].at(QStringLiteral("KVL:COD_MATERIA")), second);
+    EXPECT_EQ(changed[0].at(kLibretaId),
+        rowsWhere(before.gradeBook, QStringLiteral("KVL:COD_MATERIA"), second).front().at(kLibretaId));
 }
 
 // Where the edited row must be, given the lists as exported before.
@@ -60,7 +75,7 @@ TEST_P(HighlightJourney, EditsTheRowTheKeysHighlighted)
     ASSERT_TRUE(walk(logInByEnter()));
     const FirstSubject before(*desktop);
     ASSERT_TRUE(walk(row.steps + (row.gradeBook ? kEditGradeBookRow : kEditTrackingRow)));
-    const FirstSubject after(*desktop);
+    const FirstSubject after(*desktop, before);
 
     const auto changed = row.gradeBook ? changedRows(before.gradeBook, after.gradeBook, kLibretaId)
                                        : changedRows(before.tracking, after.tracking, kSeguirId);
@@ -161,7 +176,7 @@ TEST_P(MarkJourney, MarkIsStored)
     }
     ASSERT_TRUE(walk(steps));
 
-    const auto stored = rowsWhere(FirstSubject(*desktop).tracking, kSeguirId, rowId);
+    const auto stored = rowsWhere(FirstSubject(*desktop, before).tracking, kSeguirId, rowId);
     ASSERT_EQ(stored.size(), 1u);
     for (int c = 0; c < 4; ++c) {
         EXPECT_EQ(stored[0].at(kMarkColumns[c]), c == row.tabs ? QStringLiteral("X") : QStringLiteral("-"))
