@@ -121,7 +121,10 @@ bool Desktop::start(QString* error)
     program_.setWorkingDirectory(data);
     program_.setStandardOutputFile(folder_.filePath(QStringLiteral("kvapp.log")));
     program_.setStandardErrorFile(folder_.filePath(QStringLiteral("kvapp.log")), QIODevice::Append);
-    program_.start(QStringLiteral(KV_KVAPP), {});
+    // KV_JOURNEY_KVAPP runs the journeys against another build of the
+    // program, e.g. an older one to see which journeys a change fixed.
+    const QString kvapp = qEnvironmentVariable("KV_JOURNEY_KVAPP", QStringLiteral(KV_KVAPP));
+    program_.start(kvapp, {});
     if (!program_.waitForStarted(kToolTimeoutMs)) {
         *error = QStringLiteral("kvapp did not start: %1").arg(program_.errorString());
         return false;
