@@ -211,6 +211,15 @@ bool Desktop::isShown(const WindowSpec& spec)
     return find(spec).has_value();
 }
 
+std::optional<QString> Desktop::caption(const WindowSpec& spec)
+{
+    const auto shown = find(spec);
+    if (!shown) {
+        return std::nullopt;
+    }
+    return xdotool({QStringLiteral("getwindowname"), shown->id}).chopped(1); // its line end
+}
+
 bool Desktop::waitGone(const WindowSpec& spec, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);

@@ -65,6 +65,8 @@ public:
     // Waits for a window to be shown (polling, up to `timeoutMs`).
     std::optional<ShownWindow> waitFor(const WindowSpec& spec, int timeoutMs = 10000);
     bool isShown(const WindowSpec& spec);
+    // The caption X shows for a shown window.
+    std::optional<QString> caption(const WindowSpec& spec);
     // Waits until no such window is shown.
     bool waitGone(const WindowSpec& spec, int timeoutMs = 10000);
 

@@ -40,6 +40,13 @@ INSTANTIATE_TEST_SUITE_P(Ways, LoginJourney,
             {type(QStringLiteral("111")), kEnter, type(kDni), kEnter, type(kBirthDate), kEnter}}),
     rowName<LoginRow>);
 
+TEST_F(Journey, LoginWindowHasNoCaption)
+{
+    const auto caption = desktop->caption(kLogin);
+    ASSERT_TRUE(caption.has_value());
+    EXPECT_EQ(caption->trimmed(), QString());
+}
+
 struct LeavingRow {
     std::string name;
     Steps steps;
