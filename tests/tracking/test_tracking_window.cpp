@@ -416,6 +416,39 @@ TEST_F(TrackingTest, ListsMoveTheirHighlightByRowsAndTabGoesOnToTheNextControl)
     }
 }
 
+TEST_F(TrackingTest, ALineBreakInAOneLineCellIsShownAsASpaceAndStoredAsItIs)
+{
+    Record& g = app.dict.kvseguir.buffer;
+    g.clear();
+    g.setInteger(KVG::NRO_LEGAJO, 11);
+    g.setInteger(KVG::COD_MATERIA, 1);
+    g.setInteger(KVG::NRO_ORDEN, 2);
+    ASSERT_EQ(app.dict.kvseguir.access.fetch(KVG::CLAVE_LEGAJO_ORDEN_MATERIA), Status::Ok);
+    g.setMemo(KVG::APRENDIZAJE_TRABAJO, u"Suma\r\nresta");
+    g.setMemo(KVG::OBSPPI, u"uno\ndos");
+    ASSERT_EQ(app.dict.kvseguir.access.update(), Status::Ok);
+    TrackingWindow w(app);
+    test::runWindow(w, [&] {
+        test::clickAt(w.tabs(), w.tabs()->tabRect(1).center());
+        clickRow(w.studentList(), 1);
+        EXPECT_EQ(column(w.tracking(), 1), (QStringList {QString(), "Suma resta"}));
+        EXPECT_EQ(column(w.tracking(), 6), (QStringList {QString(), "uno dos"}));
+        // The row edited through its observation cell: the texts stay as stored.
+        clickRow(w.trackingList(), 1);
+        test::clickAt(w.editTracking());
+        test::typeIntoFocus(QStringLiteral("x"));
+        for (int i = 0; i < 4; ++i) {
+            test::pressOnFocus(Qt::Key_Tab);
+        }
+        EXPECT_EQ(w.trackingEditor().editedColumn(), 6);
+        test::pressOnFocus(Qt::Key_Return);
+    });
+    const Record stored = storedTracking(11, 1, 2);
+    EXPECT_EQ(stored.text(KVG::LOGRADO), QStringLiteral("X"));
+    EXPECT_EQ(stored.memo(KVG::APRENDIZAJE_TRABAJO), QStringLiteral("Suma\r\nresta"));
+    EXPECT_EQ(stored.memo(KVG::OBSPPI), QStringLiteral("uno\ndos"));
+}
+
 TEST_F(TrackingTest, ThePpiObservationBoxFollowsTheHighlightedRow)
 {
     TrackingWindow w(app);
