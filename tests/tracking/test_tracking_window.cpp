@@ -88,7 +88,8 @@ protected:
         l.setText(KVL::OBSERVACION15, QStringLiteral("kept"));
         ASSERT_EQ(app.dict.kvlibreta.access.insert(), Status::Ok);
     }
-    void addTracking(int legajo, int subject, int order, const QString& content, const QString& logrado)
+    void addTracking(int legajo, int subject, int order, const QString& content, const QString& logrado,
+        const QString& learning = {}, const QString& observation = {})
     {
         Record& g = app.dict.kvseguir.buffer;
         g.clear();
@@ -97,6 +98,8 @@ protected:
         g.setInteger(KVG::NRO_ORDEN, order);
         g.setText(KVG::CONTENIDO_PRIORIZADO, content);
         g.setText(KVG::LOGRADO, logrado);
+        g.setMemo(KVG::APRENDIZAJE_TRABAJO, learning);
+        g.setMemo(KVG::OBSPPI, observation);
         ASSERT_EQ(app.dict.kvseguir.access.insert(), Status::Ok);
     }
 
@@ -418,23 +421,16 @@ TEST_F(TrackingTest, ListsMoveTheirHighlightByRowsAndTabGoesOnToTheNextControl)
 
 TEST_F(TrackingTest, ALineBreakInAOneLineCellIsShownAsASpaceAndStoredAsItIs)
 {
-    Record& g = app.dict.kvseguir.buffer;
-    g.clear();
-    g.setInteger(KVG::NRO_LEGAJO, 11);
-    g.setInteger(KVG::COD_MATERIA, 1);
-    g.setInteger(KVG::NRO_ORDEN, 2);
-    ASSERT_EQ(app.dict.kvseguir.access.fetch(KVG::CLAVE_LEGAJO_ORDEN_MATERIA), Status::Ok);
-    g.setMemo(KVG::APRENDIZAJE_TRABAJO, u"Suma\r\nresta");
-    g.setMemo(KVG::OBSPPI, u"uno\ndos");
-    ASSERT_EQ(app.dict.kvseguir.access.update(), Status::Ok);
+    addTracking(11, 1, 3, QStringLiteral("Restas"), QString(), QStringLiteral("Suma\r\nresta"),
+        QStringLiteral("uno\ndos"));
     TrackingWindow w(app);
     test::runWindow(w, [&] {
         test::clickAt(w.tabs(), w.tabs()->tabRect(1).center());
         clickRow(w.studentList(), 1);
-        EXPECT_EQ(column(w.tracking(), 1), (QStringList {QString(), "Suma resta"}));
-        EXPECT_EQ(column(w.tracking(), 6), (QStringList {QString(), "uno dos"}));
+        EXPECT_EQ(column(w.tracking(), 1), (QStringList {QString(), QString(), "Suma resta"}));
+        EXPECT_EQ(column(w.tracking(), 6), (QStringList {QString(), QString(), "uno dos"}));
         // The row edited through its observation cell: the texts stay as stored.
-        clickRow(w.trackingList(), 1);
+        clickRow(w.trackingList(), 2);
         test::clickAt(w.editTracking());
         test::typeIntoFocus(QStringLiteral("x"));
         for (int i = 0; i < 4; ++i) {
@@ -443,7 +439,7 @@ TEST_F(TrackingTest, ALineBreakInAOneLineCellIsShownAsASpaceAndStoredAsItIs)
         EXPECT_EQ(w.trackingEditor().editedColumn(), 6);
         test::pressOnFocus(Qt::Key_Return);
     });
-    const Record stored = storedTracking(11, 1, 2);
+    const Record stored = storedTracking(11, 1, 3);
     EXPECT_EQ(stored.text(KVG::LOGRADO), QStringLiteral("X"));
     EXPECT_EQ(stored.memo(KVG::APRENDIZAJE_TRABAJO), QStringLiteral("Suma\r\nresta"));
     EXPECT_EQ(stored.memo(KVG::OBSPPI), QStringLiteral("uno\ndos"));
