@@ -27,13 +27,14 @@ protected:
         app.procedures.contentForm = [this](AppState& a) { standInForm(a); };
     }
 
-    void addEntry(int subject, int order, const QString& content)
+    void addEntry(int subject, int order, const QString& content, const QString& learning = {})
     {
         Record& e = app.dict.kvaprende.buffer;
         e.clear();
         e.setInteger(KVAP::COD_MATERIA, subject);
         e.setInteger(KVAP::NRO_ORDEN, order);
         e.setText(KVAP::CONTENIDO_PRIORIZADO, content);
+        e.setMemo(KVAP::APRENDIZAJE_TRABAJO, learning);
         ASSERT_EQ(app.dict.kvaprende.access.insert(), Status::Ok);
     }
 
@@ -107,12 +108,14 @@ TEST_F(ContentListTest, OnlyTheSubjectsEntriesInOrderNumberOrder)
 {
     addEntry(7, 3, QStringLiteral("C"));
     addEntry(8, 2, QStringLiteral("otra"));
-    addEntry(7, 1, QStringLiteral("A"));
+    addEntry(7, 1, QStringLiteral("A"), QStringLiteral("Lee\ny escribe"));
     addEntry(7, 3, QStringLiteral("C bis")); // the same order number: both listed, side by side
     addEntry(9, 3, QStringLiteral("otra más"));
     ContentListWindow w(app);
     test::runWindow(w, [&] {
         EXPECT_EQ(shown(w), (QStringList {"A", "C", "C bis"}));
+        // A line break in the learning reads as a space, on the one line of the row.
+        EXPECT_EQ(w.list().model().index(0, 1).data().toString(), QStringLiteral("Lee y escribe"));
         // The highlight moves by rows, the list never sideways; Tab goes on to "Salir".
         ASSERT_EQ(QApplication::focusWidget(), w.listView());
         test::pressOnFocus(Qt::Key_End);

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -36,14 +37,23 @@ inline QWidget* focusedWidget()
     return w;
 }
 
-// Types into whatever has the focus, key by key, as a user would: a key
-// that moves the focus sends the next one to the new place.
+// Types into whatever has the focus, one key event per character (also
+// characters that have no key of their own), as a user would: a key that
+// moves the focus sends the next one to the new place.
 inline void typeIntoFocus(const QString& text)
 {
-    for (const QChar c : text) {
-        if (QWidget* w = focusedWidget()) {
-            QTest::keyClick(w, c.toLatin1());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = text[i].isHighSurrogate() ? 2 : 1;
+        const QString ch = text.mid(i, n);
+        i += n - 1;
+        QWidget* w = focusedWidget();
+        if (!w) {
+            return;
         }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, ch);
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, ch);
+        QApplication::sendEvent(w, &release);
     }
 }
 

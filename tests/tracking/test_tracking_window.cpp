@@ -88,7 +88,8 @@ protected:
         l.setText(KVL::OBSERVACION15, QStringLiteral("kept"));
         ASSERT_EQ(app.dict.kvlibreta.access.insert(), Status::Ok);
     }
-    void addTracking(int legajo, int subject, int order, const QString& content, const QString& logrado)
+    void addTracking(int legajo, int subject, int order, const QString& content, const QString& logrado,
+        const QString& learning = {}, const QString& observation = {})
     {
         Record& g = app.dict.kvseguir.buffer;
         g.clear();
@@ -97,6 +98,8 @@ protected:
         g.setInteger(KVG::NRO_ORDEN, order);
         g.setText(KVG::CONTENIDO_PRIORIZADO, content);
         g.setText(KVG::LOGRADO, logrado);
+        g.setMemo(KVG::APRENDIZAJE_TRABAJO, learning);
+        g.setMemo(KVG::OBSPPI, observation);
         ASSERT_EQ(app.dict.kvseguir.access.insert(), Status::Ok);
     }
 
@@ -144,10 +147,21 @@ protected:
         test::clickAt(view->viewport(), QPoint(x < 0 ? cell.center().x() : x, cell.center().y()));
     }
 
-    void contentsTab(TrackingWindow& w, int studentRow)
+    // The drop-down opened by a click, the next subject taken with Down and Enter.
+    static void chooseNextSubject(TrackingWindow& w)
     {
-        w.tabs()->setCurrentIndex(1);
-        w.students().setCurrentRow(studentRow);
+        test::clickAt(w.subjectList());
+        ASSERT_TRUE(w.subjectList()->view()->isVisible());
+        test::pressOnFocus(Qt::Key_Down);
+        test::pressOnFocus(Qt::Key_Return);
+        EXPECT_FALSE(w.subjectList()->view()->isVisible());
+    }
+
+    // The tab "Contenidos" clicked, then a student.
+    static void contentsTab(TrackingWindow& w, int studentRow)
+    {
+        test::clickAt(w.tabs(), w.tabs()->tabRect(1).center());
+        clickRow(w.studentList(), studentRow);
     }
 
     test::TempFolder folder;
@@ -161,6 +175,7 @@ TEST_F(TrackingTest, SubjectsOfTheTeacherAndListsFollowTheHighlightedSubject)
     TrackingWindow w(app);
     test::runWindow(w, [&] {
         EXPECT_EQ(w.windowTitle(), QStringLiteral("MIRADEL - Nivel Divodade 2025"));
+        EXPECT_EQ(QApplication::focusWidget(), w.subjectList());
         EXPECT_EQ(column(w.subjects(), 0), (QStringList {"Matemática", "Lengua", "Música"}));
         EXPECT_EQ(column(w.grades(), 1), (QStringList {"BENÍTEZ, Ana", "acosta, Luis"}));
         EXPECT_EQ(column(w.students(), 0), (QStringList {"acosta, Luis", "BENÍTEZ, Ana"}));
@@ -168,7 +183,7 @@ TEST_F(TrackingTest, SubjectsOfTheTeacherAndListsFollowTheHighlightedSubject)
         EXPECT_EQ(column(w.tracking(), 0), (QStringList {"Números", "Fracciones"}));
 
         // Same course: the same students, other grade book and other tracking rows.
-        w.subjectList()->setCurrentIndex(1);
+        chooseNextSubject(w);
         EXPECT_EQ(w.subjectName()->text(), QStringLiteral("Lengua"));
         EXPECT_EQ(column(w.grades(), 1), (QStringList {"BENÍTEZ, Ana"}));
         EXPECT_EQ(column(w.students(), 0), (QStringList {"acosta, Luis", "BENÍTEZ, Ana"}));
@@ -176,7 +191,7 @@ TEST_F(TrackingTest, SubjectsOfTheTeacherAndListsFollowTheHighlightedSubject)
         EXPECT_TRUE(w.editTracking()->isEnabled());
 
         // A course without students: empty lists, cleared buffer, disabled commands.
-        w.subjectList()->setCurrentIndex(2);
+        chooseNextSubject(w);
         EXPECT_EQ(w.students().rowCount(), 0);
         EXPECT_EQ(app.dict.kvaluap.buffer.integer(KVA::LEGAJO), 0);
         EXPECT_EQ(w.tracking().rowCount(), 0);
@@ -200,7 +215,7 @@ TEST_F(TrackingTest, GradeMarksAreStoredInCapitalsAndOnlyWhenChanged)
         EXPECT_EQ(w.grades().currentRow(), 0);
 
         // Four characters do not fit a mark.
-        w.editGrades()->click();
+        test::clickAt(w.editGrades());
         ASSERT_TRUE(w.gradeEditor().isEditing());
         test::typeIntoFocus(QStringLiteral("abcd"));
         EXPECT_EQ(w.gradeEditor().editor()->text(), QStringLiteral("abc"));
@@ -225,18 +240,18 @@ TEST_F(TrackingTest, NothingIsWrittenWhenARowIsLeftUnchangedOrAbandoned)
     };
     TrackingWindow w(app);
     test::runWindow(w, [&] {
-        w.grades().setCurrentRow(1);
+        clickRow(w.gradeBook(), 1);
         const auto before = version();
-        w.editGrades()->click();
+        test::clickAt(w.editGrades());
         test::pressOnFocus(Qt::Key_Return); // "R" stays "R": no change
-        w.editGrades()->click();
+        test::clickAt(w.editGrades());
         test::typeIntoFocus(QStringLiteral("mb"));
         test::pressOnFocus(Qt::Key_Escape);
         EXPECT_EQ(version(), before);
 
         // A change meets another program's write made while the row was open:
         // reported, and the other program's data is not overwritten.
-        w.editGrades()->click();
+        test::clickAt(w.editGrades());
         {
             Dictionary other(recordedElsewhere.errors, folder.path());
             other.kvlibreta.buffer.setInteger(KVL::NRO_LEGAJO, 12);
@@ -293,8 +308,8 @@ TEST_F(TrackingTest, EnteringAnXCellAndLeavingWithTabMarksTheOthers)
     TrackingWindow w(app);
     test::runWindow(w, [&] {
         contentsTab(w, 1);
-        w.tracking().setCurrentRow(0);
-        w.editTracking()->click(); // starts in LOGRADO, which holds "X"
+        clickRow(w.trackingList(), 0);
+        test::clickAt(w.editTracking()); // starts in LOGRADO, which holds "X"
         EXPECT_EQ(w.trackingEditor().editedColumn(), 2);
         test::pressOnFocus(Qt::Key_Tab);
         EXPECT_EQ(w.trackingEditor().editedColumn(), 3);
@@ -311,7 +326,7 @@ TEST_F(TrackingTest, KeysMoveAsEachListSays)
     TrackingWindow w(app);
     test::runWindow(w, [&] {
         // Grade book: Tab in ANUAL ends editing; Down goes on in the next row, same column.
-        w.editGrades()->click();
+        test::clickAt(w.editGrades());
         test::pressOnFocus(Qt::Key_Tab);
         test::pressOnFocus(Qt::Key_Tab);
         EXPECT_EQ(w.gradeEditor().editedColumn(), 4);
@@ -327,8 +342,8 @@ TEST_F(TrackingTest, KeysMoveAsEachListSays)
 
         // Tracking rows: Tab in OBSPPI goes on in the next row's first mark.
         contentsTab(w, 1);
-        w.tracking().setCurrentRow(0);
-        w.editTracking()->click();
+        clickRow(w.trackingList(), 0);
+        test::clickAt(w.editTracking());
         for (int i = 0; i < 4; ++i) {
             test::pressOnFocus(Qt::Key_Tab);
         }
@@ -343,7 +358,7 @@ TEST_F(TrackingTest, KeysMoveAsEachListSays)
         test::pressOnFocus(Qt::Key_Escape);
         EXPECT_FALSE(w.trackingEditor().isEditing());
         // Esc never closes the window.
-        QTest::keyClick(&w, Qt::Key_Escape);
+        test::pressOnFocus(Qt::Key_Escape);
         EXPECT_TRUE(w.isVisible());
     });
 }
@@ -416,14 +431,40 @@ TEST_F(TrackingTest, ListsMoveTheirHighlightByRowsAndTabGoesOnToTheNextControl)
     }
 }
 
+TEST_F(TrackingTest, ALineBreakInAOneLineCellIsShownAsASpaceAndStoredAsItIs)
+{
+    addTracking(11, 1, 3, QStringLiteral("Restas"), QString(), QStringLiteral("Suma\r\nresta"),
+        QStringLiteral("uno\ndos"));
+    TrackingWindow w(app);
+    test::runWindow(w, [&] {
+        test::clickAt(w.tabs(), w.tabs()->tabRect(1).center());
+        clickRow(w.studentList(), 1);
+        EXPECT_EQ(column(w.tracking(), 1), (QStringList {QString(), QString(), "Suma resta"}));
+        EXPECT_EQ(column(w.tracking(), 6), (QStringList {QString(), QString(), "uno dos"}));
+        // The row edited through its observation cell: the texts stay as stored.
+        clickRow(w.trackingList(), 2);
+        test::clickAt(w.editTracking());
+        test::typeIntoFocus(QStringLiteral("x"));
+        for (int i = 0; i < 4; ++i) {
+            test::pressOnFocus(Qt::Key_Tab);
+        }
+        EXPECT_EQ(w.trackingEditor().editedColumn(), 6);
+        test::pressOnFocus(Qt::Key_Return);
+    });
+    const Record stored = storedTracking(11, 1, 3);
+    EXPECT_EQ(stored.text(KVG::LOGRADO), QStringLiteral("X"));
+    EXPECT_EQ(stored.memo(KVG::APRENDIZAJE_TRABAJO), QStringLiteral("Suma\r\nresta"));
+    EXPECT_EQ(stored.memo(KVG::OBSPPI), QStringLiteral("uno\ndos"));
+}
+
 TEST_F(TrackingTest, ThePpiObservationBoxFollowsTheHighlightedRow)
 {
     TrackingWindow w(app);
     test::runWindow(w, [&] {
         contentsTab(w, 1);
         EXPECT_TRUE(w.observationBox()->isHidden());
-        w.tracking().setCurrentRow(1);
-        w.editTracking()->click();
+        clickRow(w.trackingList(), 1);
+        test::clickAt(w.editTracking());
         for (int i = 0; i < 3; ++i) {
             test::pressOnFocus(Qt::Key_Tab);
         }
@@ -433,9 +474,10 @@ TEST_F(TrackingTest, ThePpiObservationBoxFollowsTheHighlightedRow)
         EXPECT_FALSE(w.observationBox()->isHidden());
         EXPECT_FALSE(w.storeObservation()->isHidden());
 
-        w.observationBox()->setPlainText(QString(1200, QLatin1Char('o')));
-        w.storeObservation()->click();
-        w.tracking().setCurrentRow(0);
+        test::clickAt(w.observationBox());
+        test::typeIntoFocus(QString(1200, QLatin1Char('o')));
+        test::clickAt(w.storeObservation());
+        clickRow(w.trackingList(), 0);
         EXPECT_TRUE(w.observationBox()->isHidden());
     });
     const Record g = storedTracking(11, 1, 2);
@@ -447,9 +489,9 @@ TEST_F(TrackingTest, SalirClosesAndAPendingEditIsSaved)
 {
     TrackingWindow w(app);
     test::runWindow(w, [&] {
-        w.editGrades()->click();
+        test::clickAt(w.editGrades());
         test::typeIntoFocus(QStringLiteral("e"));
-        w.exitButton()->click();
+        test::clickAt(w.exitButton());
         EXPECT_FALSE(w.isVisible());
     });
     EXPECT_EQ(storedGrade(11, 1).text(KVL::FINAL1), QStringLiteral("E"));
@@ -472,7 +514,7 @@ TEST_F(TrackingTest, ContenidosRunsTheCatalogueThenGivesEveryStudentTheNewRows)
     test::runWindow(w, [&] {
         contentsTab(w, 1);
         const QString student = w.students().model().record(1).text(KVA::APELLIDO_NOMBRE);
-        w.contentsButton()->click();
+        test::clickAt(w.contentsButton());
         // Shown at once, the same student still highlighted. The rows that had
         // no catalogue entry are gone.
         EXPECT_EQ(w.students().currentRow(), 1);
@@ -496,12 +538,12 @@ TEST_F(TrackingTest, PlanillaSavesTheRowBeingEditedAndFindsTheSubjectInTheBuffer
     TrackingWindow w(app);
     test::runWindow(w, [&] {
         contentsTab(w, 1);
-        w.tracking().setCurrentRow(1);
-        w.editTracking()->click();
+        clickRow(w.trackingList(), 1);
+        test::clickAt(w.editTracking());
         test::pressOnFocus(Qt::Key_Tab);
         test::pressOnFocus(Qt::Key_Tab);
         test::typeIntoFocus(QStringLiteral("x"));
-        w.contentsPrint()->click();
+        test::clickAt(w.contentsPrint());
         EXPECT_FALSE(w.trackingEditor().isEditing());
     });
     EXPECT_EQ(printedSubject, 1);
