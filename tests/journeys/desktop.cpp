@@ -217,7 +217,11 @@ std::optional<QString> Desktop::caption(const WindowSpec& spec)
     if (!shown) {
         return std::nullopt;
     }
-    return xdotool({QStringLiteral("getwindowname"), shown->id}).chopped(1); // its line end
+    QString name = xdotool({QStringLiteral("getwindowname"), shown->id});
+    if (name.endsWith(QLatin1Char('\n'))) {
+        name.chop(1);
+    }
+    return name;
 }
 
 bool Desktop::waitGone(const WindowSpec& spec, int timeoutMs)
