@@ -124,6 +124,7 @@ bool Desktop::start(QString* error)
     // KV_JOURNEY_KVAPP runs the journeys against another build of the
     // program, e.g. an older one to see which journeys a change fixed.
     const QString kvapp = qEnvironmentVariable("KV_JOURNEY_KVAPP", QStringLiteral(KV_KVAPP));
+    endWithThisProcess(program_);
     program_.start(kvapp, {});
     if (!program_.waitForStarted(kToolTimeoutMs)) {
         *error = QStringLiteral("kvapp did not start: %1").arg(program_.errorString());

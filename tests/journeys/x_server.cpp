@@ -1,6 +1,8 @@
 #include "tests/journeys/x_server.h"
 
 #include <QDeadlineTimer>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace kv::journey {
 namespace {
@@ -8,6 +10,11 @@ namespace {
 constexpr int kStartTimeoutMs = 15000;
 
 } // namespace
+
+void endWithThisProcess(QProcess& process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
 
 bool XServer::start(QString* error)
 {
@@ -18,6 +25,7 @@ bool XServer::start(QString* error)
         {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
             QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     process_.setProcessChannelMode(QProcess::SeparateChannels);
+    endWithThisProcess(process_);
     process_.start();
     if (!process_.waitForStarted(kStartTimeoutMs)) {
         *error = QStringLiteral("Xvfb did not start: %1").arg(process_.errorString());

@@ -8,6 +8,10 @@
 
 namespace kv::journey {
 
+// The child started by `process` is ended when the test process dies,
+// even when it is killed (a timeout), so no server or program outlives it.
+void endWithThisProcess(QProcess& process);
+
 class XServer {
 public:
     XServer() = default;
