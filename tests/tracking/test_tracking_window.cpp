@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -455,6 +456,25 @@ TEST_F(TrackingTest, ALineBreakInAOneLineCellIsShownAsASpaceAndStoredAsItIs)
     EXPECT_EQ(stored.text(KVG::LOGRADO), QStringLiteral("X"));
     EXPECT_EQ(stored.memo(KVG::APRENDIZAJE_TRABAJO), QStringLiteral("Suma\r\nresta"));
     EXPECT_EQ(stored.memo(KVG::OBSPPI), QStringLiteral("uno\ndos"));
+}
+
+TEST_F(TrackingTest, EveryHeaderOfAVisibleColumnFitsItsColumn)
+{
+    TrackingWindow w(app);
+    test::runWindow(w, [&] {
+        for (QTableView* view : {w.gradeBook(), w.studentList(), w.trackingList()}) {
+            QHeaderView* header = view->horizontalHeader();
+            const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int c = 0; c < header->count(); ++c) {
+                if (header->sectionViewportPosition(c) + header->sectionSize(c) > view->viewport()->width()) {
+                    break; // beyond the visible width
+                }
+                const QString text = view->model()->headerData(c, Qt::Horizontal).toString();
+                EXPECT_LE(header->fontMetrics().horizontalAdvance(text) + 2 * margin, header->sectionSize(c))
+                    << qPrintable(text);
+            }
+        }
+    });
 }
 
 TEST_F(TrackingTest, ThePpiObservationBoxFollowsTheHighlightedRow)
