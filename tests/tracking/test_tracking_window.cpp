@@ -496,7 +496,10 @@ TEST_F(TrackingTest, ThePpiObservationBoxFollowsTheHighlightedRow)
 
         test::clickAt(w.observationBox());
         test::typeIntoFocus(QString(1200, QLatin1Char('o')));
-        test::clickAt(w.storeObservation());
+        // Tab leaves the box for its button, which Enter presses.
+        test::pressOnFocus(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), w.storeObservation());
+        test::pressOnFocus(Qt::Key_Return);
         clickRow(w.trackingList(), 0);
         EXPECT_TRUE(w.observationBox()->isHidden());
     });
