@@ -430,6 +430,17 @@ TEST_F(TrackingTest, ListsMoveTheirHighlightByRowsAndTabGoesOnToTheNextControl)
             EXPECT_EQ(sideways(), 0);
         });
     }
+
+    // The row End highlights is the one "Editar" then edits.
+    TrackingWindow w(app);
+    test::runWindow(w, [&] {
+        clickRow(w.gradeBook(), 0);
+        test::pressOnFocus(Qt::Key_End);
+        test::clickAt(w.editGrades());
+        test::typeIntoFocus(QStringLiteral("mb"));
+        test::pressOnFocus(Qt::Key_Return);
+    });
+    EXPECT_EQ(storedGrade(12, 1).text(KVL::FINAL1), QStringLiteral("MB"));
 }
 
 TEST_F(TrackingTest, ALineBreakInAOneLineCellIsShownAsASpaceAndStoredAsItIs)
