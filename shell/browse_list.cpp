@@ -119,9 +119,10 @@ void BrowseList::setUpTable(QTableView* view, const DialogUnits& du)
     // and columns beyond the width are simply not visible. Only the cell
     // editor may bring them into view while a row is edited.
     view->setTabKeyNavigation(false);
-    connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    QScrollBar* sideways = view->horizontalScrollBar();
+    connect(sideways, &QScrollBar::valueChanged, this, [this, sideways](int value) {
         if (!editing_ && value != 0) {
-            view_->horizontalScrollBar()->setValue(0);
+            sideways->setValue(0);
         }
     });
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
