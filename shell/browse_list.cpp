@@ -24,6 +24,35 @@ std::vector<int> fieldIndexes(const FileDef& def, const QStringList& labels)
     return out;
 }
 
+// The headers of the columns within the list's width are shown whole: when
+// one is wider than its column ("EN PROCESO" over a narrow mark column), the
+// headers take a smaller size of the list's font.
+void fitHeaderFont(QTableView* view)
+{
+    QHeaderView* header = view->horizontalHeader();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const auto fits = [&](const QFont& font) {
+        const QFontMetrics metrics(font);
+        int x = 0;
+        for (int c = 0; c < header->count(); ++c) {
+            x += header->sectionSize(c);
+            if (x > view->width()) {
+                return true; // the rest lies beyond the visible width
+            }
+            const QString text = view->model()->headerData(c, Qt::Horizontal).toString();
+            if (metrics.horizontalAdvance(text) + 2 * margin > header->sectionSize(c)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    QFont font = header->font();
+    while (!fits(font) && font.pointSizeF() > 6.0) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+    header->setFont(font);
+}
+
 } // namespace
 
 BrowseList::BrowseList(DataFile& file, QTableView* view, const DialogUnits& du, const BrowseSetup& setup)
@@ -90,9 +119,10 @@ void BrowseList::setUpTable(QTableView* view, const DialogUnits& du)
     // and columns beyond the width are simply not visible. Only the cell
     // editor may bring them into view while a row is edited.
     view->setTabKeyNavigation(false);
-    connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    QScrollBar* sideways = view->horizontalScrollBar();
+    connect(sideways, &QScrollBar::valueChanged, this, [this, sideways](int value) {
         if (!editing_ && value != 0) {
-            view_->horizontalScrollBar()->setValue(0);
+            sideways->setValue(0);
         }
     });
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -103,6 +133,9 @@ void BrowseList::setUpTable(QTableView* view, const DialogUnits& du)
     const auto& columns = model_.columns();
     for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
         view->setColumnWidth(c, du.xToPixels(columns[c].format.width));
+    }
+    if (!combo_) {
+        fitHeaderFont(view);
     }
 }
 

@@ -126,6 +126,7 @@ void TrackingWindow::build()
     auxppi_ = new StorableTextEdit(kObservationLength, QStringLiteral("La observación"), this);
     auxppi_->setFont(list9);
     auxppi_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auxppi_->setTabChangesFocus(true); // Tab goes on to "Grabar Observacion PPI"
     setEntryColours(auxppi_);
     auxppi_->setFont(list9);
     place(auxppi_, du, 256, 336, 280, 52);

@@ -29,7 +29,7 @@ TEST(FlatControls, TheFocusedControlShowsAFrameAndEnterPressesTheFocusedButton)
     window.resize(280, 130);
     window.show();
     QApplication::setActiveWindow(&window);
-    entry->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), entry); // the first control takes the focus
     QSignalSpy defaultPressed(defaultButton, &QPushButton::clicked);
     QSignalSpy exitPressed(exit, &QPushButton::clicked);
 

@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -429,6 +430,17 @@ TEST_F(TrackingTest, ListsMoveTheirHighlightByRowsAndTabGoesOnToTheNextControl)
             EXPECT_EQ(sideways(), 0);
         });
     }
+
+    // The row End highlights is the one "Editar" then edits.
+    TrackingWindow w(app);
+    test::runWindow(w, [&] {
+        clickRow(w.gradeBook(), 0);
+        test::pressOnFocus(Qt::Key_End);
+        test::clickAt(w.editGrades());
+        test::typeIntoFocus(QStringLiteral("mb"));
+        test::pressOnFocus(Qt::Key_Return);
+    });
+    EXPECT_EQ(storedGrade(12, 1).text(KVL::FINAL1), QStringLiteral("MB"));
 }
 
 TEST_F(TrackingTest, ALineBreakInAOneLineCellIsShownAsASpaceAndStoredAsItIs)
@@ -457,6 +469,25 @@ TEST_F(TrackingTest, ALineBreakInAOneLineCellIsShownAsASpaceAndStoredAsItIs)
     EXPECT_EQ(stored.memo(KVG::OBSPPI), QStringLiteral("uno\ndos"));
 }
 
+TEST_F(TrackingTest, EveryHeaderOfAVisibleColumnFitsItsColumn)
+{
+    TrackingWindow w(app);
+    test::runWindow(w, [&] {
+        for (QTableView* view : {w.gradeBook(), w.studentList(), w.trackingList()}) {
+            QHeaderView* header = view->horizontalHeader();
+            const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int c = 0; c < header->count(); ++c) {
+                if (header->sectionViewportPosition(c) + header->sectionSize(c) > view->viewport()->width()) {
+                    break; // beyond the visible width
+                }
+                const QString text = view->model()->headerData(c, Qt::Horizontal).toString();
+                EXPECT_LE(header->fontMetrics().horizontalAdvance(text) + 2 * margin, header->sectionSize(c))
+                    << qPrintable(text);
+            }
+        }
+    });
+}
+
 TEST_F(TrackingTest, ThePpiObservationBoxFollowsTheHighlightedRow)
 {
     TrackingWindow w(app);
@@ -476,7 +507,10 @@ TEST_F(TrackingTest, ThePpiObservationBoxFollowsTheHighlightedRow)
 
         test::clickAt(w.observationBox());
         test::typeIntoFocus(QString(1200, QLatin1Char('o')));
-        test::clickAt(w.storeObservation());
+        // Tab leaves the box for its button, which Enter presses.
+        test::pressOnFocus(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), w.storeObservation());
+        test::pressOnFocus(Qt::Key_Return);
         clickRow(w.trackingList(), 0);
         EXPECT_TRUE(w.observationBox()->isHidden());
     });
