@@ -10,6 +10,9 @@ packages=(
   xvfb xauth fonts-crosextra-carlito fonts-dejavu-core
   poppler-utils
   clang libclang-rt-14-dev
+  # The journeys: real key and mouse events and screenshots on Xvfb (Qt's
+  # X11 platform plugin and its xcb libraries come with libqt6gui6).
+  xdotool imagemagick
 )
 
 missing=()

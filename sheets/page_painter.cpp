@@ -4,6 +4,7 @@
 
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
 
 namespace kv::sheets {
@@ -43,6 +44,42 @@ void paintLine(QPainter& painter, const Units& u, const PageLine& line)
     painter.drawLine(u.point(line.line.p1()), u.point(line.line.p2()));
 }
 
+// A wrapped text shows the lines that fit its area whole; a line the area's
+// bottom would cut through is left out, with those after it.
+void drawWrapped(QPainter& painter, const QRectF& area, Qt::Alignment align, QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, painter.font(), painter.device());
+    QTextOption option(align & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    const qreal leading = std::max(0.0, QFontMetricsF(painter.font(), painter.device()).leading());
+    int fitting = 0;
+    qreal used = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(area.width());
+        const qreal top = fitting == 0 ? 0 : used + leading;
+        if (top + line.height() > area.height()) {
+            break;
+        }
+        line.setPosition(QPointF(0, top));
+        used = top + line.height();
+        ++fitting;
+    }
+    layout.endLayout();
+    qreal offset = 0;
+    if (align & Qt::AlignBottom) {
+        offset = area.height() - used;
+    } else if (align & Qt::AlignVCenter) {
+        offset = (area.height() - used) / 2;
+    }
+    for (int i = 0; i < fitting; ++i) {
+        layout.lineAt(i).draw(&painter, area.topLeft() + QPointF(0, offset));
+    }
+}
+
 void paintText(QPainter& painter, const Units& u, const PageText& text)
 {
     const QRectF box = u.rect(text.box);
@@ -58,8 +95,12 @@ void paintText(QPainter& painter, const Units& u, const PageText& text)
     const bool across = quarterTurns % 2 == 1;
     const double w = across ? box.height() : box.width();
     const double h = across ? box.width() : box.height();
-    const int flags = static_cast<int>(text.align) | (text.wrap ? Qt::TextWordWrap : 0);
-    painter.drawText(QRectF(-w / 2, -h / 2, w, h), flags, text.text);
+    const QRectF area(-w / 2, -h / 2, w, h);
+    if (text.wrap) {
+        drawWrapped(painter, area, text.align, text.text);
+    } else {
+        painter.drawText(area, static_cast<int>(text.align), text.text);
+    }
     painter.restore();
 }
 

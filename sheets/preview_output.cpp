@@ -11,6 +11,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
+#include <QtMath>
+#include <algorithm>
 
 namespace kv::sheets {
 namespace {
@@ -19,6 +21,8 @@ const QString kPlacementSection = QStringLiteral("_PreviewWindow_");
 
 // Large enough that the toolbar shows every action, Print included.
 constexpr QSize kDesignedSize(1120, 800);
+// Beside the page, the view shows a margin on both sides, a scroll bar and the frame.
+constexpr int kBesideThePage = 120;
 
 void setUpPrinter(QPrinter& printer, AppState& app, const PageSetup& setup)
 {
@@ -54,12 +58,22 @@ void clearFitButtons(QPrintPreviewDialog& dialog)
     }
 }
 
-QSize designedSize()
+// Wide enough for the page's whole width at actual size, where the screen allows.
+int widthForWholePage(const QPageLayout& layout, const QScreen* screen)
 {
+    const qreal dpi = screen ? screen->logicalDotsPerInchX() : 96.0;
+    const int wanted = qCeil(layout.fullRect(QPageLayout::Inch).width() * dpi) + kBesideThePage;
+    return screen ? std::min(wanted, screen->availableGeometry().width()) : wanted;
+}
+
+QSize designedSize(const QPageLayout& layout)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
     QSize size = kDesignedSize;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    if (screen) {
         size = size.boundedTo(screen->availableGeometry().size() * 0.95);
     }
+    size.setWidth(std::max(size.width(), widthForWholePage(layout, screen)));
     return size;
 }
 
@@ -81,8 +95,18 @@ void PreviewOutput::show(AppState& app, const SheetDocument& document)
         view->setCurrentPage(1);
         clearFitButtons(dialog);
     }
-    dialog.resize(designedSize());
+    const QPageLayout layout = printer.pageLayout();
+    dialog.resize(designedSize(layout));
     restorePlacement(app.ini, kPlacementSection, &dialog, true);
+    // A placement saved narrower (or on a smaller screen) still opens on a whole page width.
+    const int wholePage = widthForWholePage(layout, dialog.screen());
+    if (dialog.width() < wholePage) {
+        dialog.resize(wholePage, dialog.height());
+        const QRect available = dialog.screen()->availableGeometry();
+        if (dialog.frameGeometry().right() > available.right()) {
+            dialog.move(available.right() - dialog.frameGeometry().width() + 1, dialog.y());
+        }
+    }
     dialog.exec();
     savePlacement(app.ini, kPlacementSection, &dialog, true);
 }

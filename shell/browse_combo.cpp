@@ -1,5 +1,7 @@
 #include "shell/browse_combo.h"
 
+#include "shell/focus_frame.h"
+
 #include <QAbstractItemModel>
 #include <QPainter>
 #include <QStyleOptionComboBox>
@@ -17,6 +19,9 @@ void BrowseComboBox::paintEvent(QPaintEvent*)
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     const QRect field
         = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    if (hasFocus()) {
+        paintFocusFrame(painter, rect().adjusted(2, 2, -2, -2));
+    }
     const int row = currentIndex();
     if (row < 0 || !model()) {
         return;

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTableView>
 
 namespace kv {
@@ -21,6 +22,35 @@ std::vector<int> fieldIndexes(const FileDef& def, const QStringList& labels)
         }
     }
     return out;
+}
+
+// The headers of the columns within the list's width are shown whole: when
+// one is wider than its column ("EN PROCESO" over a narrow mark column), the
+// headers take a smaller size of the list's font.
+void fitHeaderFont(QTableView* view)
+{
+    QHeaderView* header = view->horizontalHeader();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const auto fits = [&](const QFont& font) {
+        const QFontMetrics metrics(font);
+        int x = 0;
+        for (int c = 0; c < header->count(); ++c) {
+            x += header->sectionSize(c);
+            if (x > view->width()) {
+                return true; // the rest lies beyond the visible width
+            }
+            const QString text = view->model()->headerData(c, Qt::Horizontal).toString();
+            if (metrics.horizontalAdvance(text) + 2 * margin > header->sectionSize(c)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    QFont font = header->font();
+    while (!fits(font) && font.pointSizeF() > 6.0) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+    header->setFont(font);
 }
 
 } // namespace
@@ -85,6 +115,16 @@ void BrowseList::setUpTable(QTableView* view, const DialogUnits& du)
     view->setShowGrid(false);
     view->setWordWrap(false);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The list moves a highlight by rows: Tab goes on to the next control,
+    // and columns beyond the width are simply not visible. Only the cell
+    // editor may bring them into view while a row is edited.
+    view->setTabKeyNavigation(false);
+    QScrollBar* sideways = view->horizontalScrollBar();
+    connect(sideways, &QScrollBar::valueChanged, this, [this, sideways](int value) {
+        if (!editing_ && value != 0) {
+            sideways->setValue(0);
+        }
+    });
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     view->verticalHeader()->hide();
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
@@ -93,6 +133,9 @@ void BrowseList::setUpTable(QTableView* view, const DialogUnits& du)
     const auto& columns = model_.columns();
     for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
         view->setColumnWidth(c, du.xToPixels(columns[c].format.width));
+    }
+    if (!combo_) {
+        fitHeaderFont(view);
     }
 }
 
@@ -119,6 +162,14 @@ void BrowseList::setCurrentRow(int row)
     view_->setCurrentIndex(i);
     view_->selectionModel()->select(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     view_->scrollTo(i);
+}
+
+void BrowseList::setEditing(bool editing)
+{
+    editing_ = editing;
+    if (!editing && view_) {
+        view_->horizontalScrollBar()->setValue(0);
+    }
 }
 
 void BrowseList::loadHighlighted()
@@ -217,8 +268,21 @@ bool BrowseList::eventFilter(QObject* watched, QEvent* event)
             locate(t[0]);
             return true;
         }
-        if (key->key() == Qt::Key_End && !combo_) {
-            model_.fetchAll();
+        if (!combo_ && !editing_) {
+            switch (key->key()) {
+            case Qt::Key_Home:
+                setCurrentRow(model_.rowCount() > 0 ? 0 : -1);
+                return true;
+            case Qt::Key_End:
+                model_.fetchAll();
+                setCurrentRow(model_.rowCount() - 1);
+                return true;
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+                return true; // the highlight is a whole row: nothing to move sideways
+            default:
+                break;
+            }
         }
     }
     return QObject::eventFilter(watched, event);

@@ -58,6 +58,10 @@ public:
     // The highlighted record read again from the file into the buffer.
     void updateViewRecord();
 
+    // While a row is edited in place, the view may scroll sideways to the
+    // edited cell; otherwise it always shows its first columns.
+    void setEditing(bool editing);
+
     // Moves the highlight to the next row whose locator field begins with `ch`.
     void locate(QChar ch);
 
@@ -80,6 +84,7 @@ private:
     QComboBox* combo_ = nullptr;
     std::vector<int> rowFields_;
     bool filling_ = false;
+    bool editing_ = false;
 };
 
 } // namespace kv

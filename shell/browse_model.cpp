@@ -3,8 +3,19 @@
 #include "data/key_encoding.h"
 
 #include <QBrush>
+#include <QRegularExpression>
 
 namespace kv {
+namespace {
+
+// A cell is one line: a line break in the stored text reads as a space.
+QString oneLine(QString text)
+{
+    static const QRegularExpression lineBreak(QStringLiteral(R"(\r\n|[\r\n\x{2028}\x{2029}])"));
+    return text.replace(lineBreak, QStringLiteral(" "));
+}
+
+} // namespace
 
 std::vector<BrowseColumn> browseColumns(const FileDef& def, const QString& format, const QStringList& sources)
 {
@@ -162,7 +173,7 @@ QVariant BrowseModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole: {
         const Record& r = (index.row() == editedRow_ && edited_) ? *edited_ : rows_[index.row()].record;
-        return cellText(r, index.column());
+        return oneLine(cellText(r, index.column()));
     }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(f.align | Qt::AlignVCenter);

@@ -110,6 +110,7 @@ void EditInPlace::begin(int row, int column)
     row_ = row;
     edited_ = list_.model().record(row);
     list_.model().setEditedRecord(row, &*edited_);
+    list_.setEditing(true);
     editor_ = new CellEditor(list_.view()->viewport());
     connect(editor_, &CellEditor::action, this, &EditInPlace::onAction);
     connect(editor_, &CellEditor::focusLost, this, [this] {
@@ -266,6 +267,7 @@ void EditInPlace::end()
     }
     edited_.reset();
     moving_ = false;
+    list_.setEditing(false);
     list_.view()->setFocus();
     emit finished();
 }

@@ -1,5 +1,6 @@
 #include "shell/layout_helpers.h"
 
+#include "shell/focus_frame.h"
 #include "shell/picture.h"
 
 #include <QIcon>
@@ -18,7 +19,7 @@ void place(QWidget* control, const DialogUnits& du, int x, int y, int width, int
 
 QPushButton* flatButton(QWidget* parent, const QString& text, const QString& icon, bool bold)
 {
-    auto* button = new QPushButton(QIcon(QStringLiteral(":/icons/") + icon), text, parent);
+    auto* button = new FlatButton(QIcon(QStringLiteral(":/icons/") + icon), text, parent);
     button->setFlat(true);
     button->setAutoDefault(false);
     QFont f = button->font();

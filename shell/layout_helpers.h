@@ -22,7 +22,7 @@ namespace kv {
 // font; a width or height of -1 takes the control's own size.
 void place(QWidget* control, const DialogUnits& du, int x, int y, int width = -1, int height = -1);
 
-// A flat button with an icon from the resources left of its text.
+// A flat button with an icon from the resources left of its text (a FlatButton).
 QPushButton* flatButton(QWidget* parent, const QString& text, const QString& icon, bool bold = true);
 
 // A label drawn without background, in the window's font unless changed.

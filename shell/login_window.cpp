@@ -4,6 +4,7 @@
 #include "shell/layout_helpers.h"
 #include "shell/typed_entry.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -17,7 +18,7 @@ const QString kNotFound = QStringLiteral("D.N.I. Docente No encontrado ..... ");
 } // namespace
 
 LoginWindow::LoginWindow(AppState& app, QWidget* parent)
-    : ProcedureWindow(app, {QStringLiteral("Main"), {&app.dict.kvmaterias}, false}, parent)
+    : ProcedureWindow(app, {QStringLiteral("Main"), {&app.dict.kvmaterias}, false, false}, parent)
 {
     build();
 }
@@ -26,7 +27,8 @@ void LoginWindow::build()
 {
     // "P44$WINDOW": no caption, no system menu (so no close box), fixed size.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setWindowTitle(QString());
+    // An empty title would show the program's name instead: one blank shows nothing.
+    setWindowTitle(QStringLiteral(" "));
     setFont(kvFont(QStringLiteral("Consolas"), 10));
     setBackground(this, QColor(230, 230, 230));
     const DialogUnits du(font());
@@ -117,6 +119,13 @@ bool LoginWindow::eventFilter(QObject* watched, QEvent* event)
     return ProcedureWindow::eventFilter(watched, event);
 }
 
+void LoginWindow::closeEvent(QCloseEvent* e)
+{
+    // Only "Salir" and a login end this window (Esc does nothing either); it
+    // has no close box, and a close request from the desktop is refused too.
+    e->ignore();
+}
+
 void LoginWindow::showTeacherText(int y)
 {
     const DialogUnits du(font());
@@ -150,21 +159,28 @@ void LoginWindow::lookUpTeacher()
         app().auxiliarDocente = kNotFound.leftJustified(80, QLatin1Char(' '));
         showTeacherText(56);
         button2_->hide();
+        // Enter leaves the focus here: the next number typed replaces this one.
+        dni_->selectAll();
     }
 }
 
 void LoginWindow::checkDate()
 {
     const auto typed = date_->value();
-    if (!typed) {
-        // Not a date: nothing to compare; the entry keeps the focus.
+    const auto typeAgain = [this] {
+        // Not reported; the teacher simply types the date again over this one.
         date_->setFocus();
+        date_->selectAll();
+    };
+    if (!typed) {
+        typeAgain(); // not a date: nothing to compare
         return;
     }
     auxiliarFnac_ = *typed;
     const Record& subject = app().dict.kvmaterias.buffer;
     const bool sameDay = subject.date(KVM::KVP_FECHANAC).dayNumber() == auxiliarFnac_.dayNumber();
     if (!sameDay || subject.integer(KVM::DNI_DOCENTE) == 0) {
+        typeAgain();
         return;
     }
     app().globalRequest = 0;

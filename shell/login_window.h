@@ -35,6 +35,7 @@ public:
 protected:
     void prepare() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void build();

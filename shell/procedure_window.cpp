@@ -2,6 +2,8 @@
 
 #include "shell/window_placement.h"
 
+#include <QKeyEvent>
+
 namespace kv {
 
 ProcedureWindow::ProcedureWindow(AppState& app, Setup setup, QWidget* parent)
@@ -42,6 +44,15 @@ void ProcedureWindow::endFrame()
         filesOpen_ = false;
     }
     app_.errors.setProcedureName(previousProcedure_);
+}
+
+void ProcedureWindow::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && !setup_.escapeCloses) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 std::uint8_t ProcedureWindow::run()

@@ -21,6 +21,7 @@ public:
         QString procedure;
         std::vector<DataFile*> files; // opened in this order, closed in this order
         bool resizable = false;
+        bool escapeCloses = true; // false: only the window's own commands close it
     };
 
     ProcedureWindow(AppState& app, Setup setup, QWidget* parent = nullptr);
@@ -45,6 +46,7 @@ protected:
     virtual void prepare() { }
     // Called after the window has closed, before its files are closed.
     virtual void finish() { }
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void beginFrame();

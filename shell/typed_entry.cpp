@@ -2,13 +2,60 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QRegularExpressionValidator>
 #include <QTimer>
+#include <algorithm>
+#include <utility>
 
 namespace kv {
 
-NumberEntry::NumberEntry(QWidget* parent)
+TypedEntry::TypedEntry(QWidget* parent)
     : QLineEdit(parent)
+{
+}
+
+void TypedEntry::focusInEvent(QFocusEvent* e)
+{
+    QLineEdit::focusInEvent(e);
+    if (e->reason() == Qt::MouseFocusReason) {
+        // The click that follows would place the cursor: select after it.
+        focusedByClick_ = true;
+    } else if (e->reason() != Qt::PopupFocusReason) {
+        enterFromStart();
+    }
+}
+
+void TypedEntry::enterFromStart()
+{
+    // Something typed is selected, to be typed over; a blank entry (a mask
+    // holds only its separators then) just starts at its first position.
+    const QString typed = text();
+    if (std::any_of(typed.cbegin(), typed.cend(), [](QChar c) { return c.isLetterOrNumber(); })) {
+        selectAll();
+    } else {
+        deselect();
+        setCursorPosition(0);
+    }
+}
+
+void TypedEntry::mousePressEvent(QMouseEvent* e)
+{
+    QLineEdit::mousePressEvent(e);
+    if (std::exchange(focusedByClick_, false)) {
+        enterFromStart();
+        return;
+    }
+    if (!inputMask().isEmpty()) {
+        const auto firstBlank = displayText().indexOf(QLatin1Char(' '));
+        if (firstBlank >= 0 && cursorPosition() > firstBlank) {
+            setCursorPosition(static_cast<int>(firstBlank));
+        }
+    }
+}
+
+NumberEntry::NumberEntry(QWidget* parent)
+    : TypedEntry(parent)
 {
     // Fourteen positions: a sign and up to ten digits fit a 32-bit number.
     setMaxLength(14);
@@ -25,7 +72,7 @@ void NumberEntry::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
-    QLineEdit::keyPressEvent(e);
+    TypedEntry::keyPressEvent(e);
 }
 
 std::optional<std::int32_t> NumberEntry::value() const
@@ -58,7 +105,7 @@ void NumberEntry::acceptTyped()
 
 void NumberEntry::focusOutEvent(QFocusEvent* e)
 {
-    QLineEdit::focusOutEvent(e);
+    TypedEntry::focusOutEvent(e);
     if (!value()) {
         // Not a number: stay here until it is corrected.
         QTimer::singleShot(0, this, [this] {
@@ -71,7 +118,7 @@ void NumberEntry::focusOutEvent(QFocusEvent* e)
 }
 
 DateEntry::DateEntry(QWidget* parent)
-    : QLineEdit(parent)
+    : TypedEntry(parent)
 {
     // An input mask makes typing overwrite, position by position.
     setInputMask(QStringLiteral("99/99/9999"));
@@ -111,7 +158,7 @@ void DateEntry::setValue(const Date& d)
 
 void DateEntry::focusOutEvent(QFocusEvent* e)
 {
-    QLineEdit::focusOutEvent(e);
+    TypedEntry::focusOutEvent(e);
     if (!value() && e->reason() != Qt::PopupFocusReason) {
         QTimer::singleShot(0, this, [this] { setFocus(); });
     }

@@ -13,7 +13,27 @@
 
 namespace kv {
 
-class NumberEntry : public QLineEdit {
+// What every typed entry does when it is entered: its whole text selected,
+// so that typing replaces it from the first position, however the entry got
+// the focus (Tab, Enter on the entry before, a button, a click, the window's
+// own code). In a masked entry a click never leaves the cursor past a
+// position still blank, where typed characters would fall out of place.
+class TypedEntry : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TypedEntry(QWidget* parent = nullptr);
+
+protected:
+    void focusInEvent(QFocusEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    void enterFromStart();
+
+    bool focusedByClick_ = false;
+};
+
+class NumberEntry : public TypedEntry {
     Q_OBJECT
 public:
     explicit NumberEntry(QWidget* parent = nullptr);
@@ -35,7 +55,7 @@ private:
     void acceptTyped();
 };
 
-class DateEntry : public QLineEdit {
+class DateEntry : public TypedEntry {
     Q_OBJECT
 public:
     explicit DateEntry(QWidget* parent = nullptr);

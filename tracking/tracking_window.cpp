@@ -57,7 +57,7 @@ TrackingWindow::TrackingWindow(AppState& app, QWidget* parent)
         {QStringLiteral("Ventana_Seguimiento_Notas"),
             {&app.dict.kvaprende, &app.dict.kvaluap, &app.dict.kvlibreta, &app.dict.kvmaterias,
                 &app.dict.kvseguir},
-            false},
+            false, false}, // Esc never closes it: only "Salir" does
         parent)
 {
     build();
@@ -126,6 +126,7 @@ void TrackingWindow::build()
     auxppi_ = new StorableTextEdit(kObservationLength, QStringLiteral("La observación"), this);
     auxppi_->setFont(list9);
     auxppi_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auxppi_->setTabChangesFocus(true); // Tab goes on to "Grabar Observacion PPI"
     setEntryColours(auxppi_);
     auxppi_->setFont(list9);
     place(auxppi_, du, 256, 336, 280, 52);
@@ -369,16 +370,6 @@ void TrackingWindow::print(bool progress)
     refreshing_ = false;
     evaluateObservationBox();
     redisplay();
-}
-
-void TrackingWindow::keyPressEvent(QKeyEvent* e)
-{
-    // Esc never closes this window (only "Salir" does).
-    if (e->key() == Qt::Key_Escape) {
-        e->accept();
-        return;
-    }
-    ProcedureWindow::keyPressEvent(e);
 }
 
 void TrackingWindow::closeEvent(QCloseEvent* e)

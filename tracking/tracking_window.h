@@ -52,7 +52,6 @@ public:
 
 protected:
     void prepare() override;
-    void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:

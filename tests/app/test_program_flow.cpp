@@ -53,19 +53,18 @@ TEST_F(ProgramFlow, LoginOpensTheTrackingWindowAndSalirEndsBoth)
     QString title;
     LoginWindow login(app);
     test::runWindow(login, [&] {
-        login.dniEntry()->setFocus();
-        QTest::keyClicks(login.dniEntry(), QStringLiteral("20345678"));
-        QTest::keyClick(login.dniEntry(), Qt::Key_Return);
-        login.dateEntry()->setText(QStringLiteral("14/03/1968"));
+        test::typeIntoFocus(QStringLiteral("20345678"));
+        test::pressOnFocus(Qt::Key_Return);
+        test::typeIntoFocus(QStringLiteral("14031968"));
         // Once the tracking window is up, look at it and leave with "Salir".
         QTimer::singleShot(0, [&] {
             auto* tracking = qobject_cast<TrackingWindow*>(QApplication::activeModalWidget());
             ASSERT_NE(tracking, nullptr);
             title = tracking->windowTitle();
             subjectsShown = tracking->subjects().rowCount();
-            tracking->exitButton()->click();
+            test::clickAt(tracking->exitButton());
         });
-        login.acceptDate()->click();
+        test::pressOnFocus(Qt::Key_Return);
         EXPECT_FALSE(login.isVisible());
     });
     EXPECT_EQ(title, QStringLiteral("MIRADEL - Nivel Divodade 2025"));
@@ -76,7 +75,8 @@ TEST_F(ProgramFlow, LoginOpensTheTrackingWindowAndSalirEndsBoth)
     }
 }
 
-// Runs `act` on the modal window of type W once it is up.
+// Runs `act` on the modal window of type W once it is up and active (has
+// the keyboard), as a person waits for a window before typing into it.
 template <class W, class Act> void whenModal(Act act)
 {
     QTimer::singleShot(0, [act] {
@@ -85,6 +85,7 @@ template <class W, class Act> void whenModal(Act act)
             whenModal<W>(act);
             return;
         }
+        EXPECT_TRUE(QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, 2000));
         act(*w);
     });
 }
@@ -99,20 +100,23 @@ TEST_F(ProgramFlow, ANewCatalogueEntryGivesEveryStudentARow)
     int studentsInCourse = 0;
     int rowsBefore = -1, rowsAfter = -1;
     test::runWindow(tracking, [&] {
-        tracking.tabs()->setCurrentIndex(1);
+        test::clickAt(tracking.tabs(), tracking.tabs()->tabRect(1).center());
         studentsInCourse = tracking.students().rowCount();
         rowsBefore = tracking.tracking().rowCount();
         // The catalogue: "&Agregar", the form filled in and accepted, then "Salir".
         whenModal<ContentListWindow>([&](ContentListWindow& list) {
             whenModal<ContentForm>([&](ContentForm& form) {
-                form.contentEntry()->setText(QStringLiteral("Estadística: tablas y gráficos de barras"));
-                form.learningText()->setStoredText(QStringLiteral("Lee e interpreta gráficos sencillos."));
-                form.okButton()->click();
-                QTimer::singleShot(0, [&list] { list.exitButton()->click(); });
+                test::typeIntoFocus(QStringLiteral("Estadística: tablas y gráficos de barras"));
+                test::pressOnFocus(Qt::Key_Tab);
+                test::typeIntoFocus(QStringLiteral("Lee e interpreta gráficos sencillos."));
+                test::pressOnFocus(Qt::Key_Tab); // on to "Aceptar", pressed with Enter
+                EXPECT_EQ(QApplication::focusWidget(), form.okButton());
+                QTimer::singleShot(0, [&list] { test::clickAt(list.exitButton()); });
+                test::pressOnFocus(Qt::Key_Return);
             });
-            list.addButton()->click();
+            test::clickAt(list.addButton());
         });
-        tracking.contentsButton()->click();
+        test::clickAt(tracking.contentsButton());
         rowsAfter = tracking.tracking().rowCount();
     });
     EXPECT_TRUE(recorder.messages.empty());

@@ -26,24 +26,10 @@ namespace {
 
 using Titles = std::vector<QString>;
 
-// Types text as a user would, one key event per character (also characters
-// that have no key of their own).
-void typeText(QWidget* w, const QString& text)
+// Ctrl+H where the focus is: the history copy's value of that field.
+void recall()
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype n = text[i].isHighSurrogate() ? 2 : 1;
-        const QString ch = text.mid(i, n);
-        i += n - 1;
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, ch);
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, ch);
-        QApplication::sendEvent(w, &release);
-    }
-}
-
-void recallInto(QWidget* w)
-{
-    QTest::keyClick(w, Qt::Key_H, Qt::ControlModifier);
+    test::pressOnFocus(Qt::Key_H, Qt::ControlModifier);
 }
 
 class ContentFormTest : public ::testing::Test {
@@ -100,10 +86,10 @@ protected:
     {
         askInsert();
         return runForm([&](ContentForm& f) {
-            typeText(f.contentEntry(), content);
-            QTest::keyClick(f.contentEntry(), Qt::Key_Tab);
-            typeText(f.learningText(), learning);
-            QTest::mouseClick(f.okButton(), Qt::LeftButton);
+            test::typeIntoFocus(content);
+            test::pressOnFocus(Qt::Key_Tab);
+            test::typeIntoFocus(learning);
+            test::clickAt(f.okButton());
         });
     }
 
@@ -181,15 +167,16 @@ TEST_F(ContentFormTest, NewEntriesAreAllStoredWithNumberZeroWithoutDuplicateKeyM
 TEST_F(ContentFormTest, LeavingWithoutAceptarStoresNothingAndAsksNothing)
 {
     const std::function<void(ContentForm&)> ways[] = {
-        [](ContentForm& f) { QTest::mouseClick(f.cancelButton(), Qt::LeftButton); },
-        [](ContentForm& f) { QTest::keyClick(f.contentEntry(), Qt::Key_Escape); },
+        [](ContentForm& f) { test::clickAt(f.cancelButton()); },
+        [](ContentForm&) { test::pressOnFocus(Qt::Key_Escape); },
         [](ContentForm& f) { f.close(); },
     };
     for (const auto& leave : ways) {
         askInsert();
         const std::uint8_t response = runForm([&](ContentForm& f) {
-            typeText(f.contentEntry(), QStringLiteral("Fracciones"));
-            typeText(f.learningText(), QStringLiteral("Compara fracciones."));
+            test::typeIntoFocus(QStringLiteral("Fracciones"));
+            test::pressOnFocus(Qt::Key_Tab);
+            test::typeIntoFocus(QStringLiteral("Compara fracciones."));
             leave(f);
             EXPECT_FALSE(f.isVisible());
         });
@@ -203,11 +190,12 @@ TEST_F(ContentFormTest, CtrlHRecallsTheLastCompletedContentAndNeverTouchesTheLea
 {
     askInsert();
     runForm([](ContentForm& f) {
-        typeText(f.contentEntry(), QStringLiteral("a medio escribir"));
-        recallInto(f.contentEntry());
+        test::typeIntoFocus(QStringLiteral("a medio escribir"));
+        recall();
         EXPECT_EQ(f.contentEntry()->text(), QString()); // nothing completed since the start
-        typeText(f.learningText(), QStringLiteral("Lo aprendido"));
-        recallInto(f.learningText());
+        test::pressOnFocus(Qt::Key_Tab);
+        test::typeIntoFocus(QStringLiteral("Lo aprendido"));
+        recall();
         EXPECT_EQ(f.learningText()->toPlainText(), QStringLiteral("Lo aprendido"));
     });
     ASSERT_EQ(
@@ -216,10 +204,11 @@ TEST_F(ContentFormTest, CtrlHRecallsTheLastCompletedContentAndNeverTouchesTheLea
     // Kept from one call of the form to the next.
     askInsert();
     runForm([](ContentForm& f) {
-        recallInto(f.contentEntry());
+        recall();
         EXPECT_EQ(f.contentEntry()->text(), QStringLiteral("Fracciones"));
-        typeText(f.learningText(), QStringLiteral("Otro aprendizaje"));
-        recallInto(f.learningText());
+        test::pressOnFocus(Qt::Key_Tab);
+        test::typeIntoFocus(QStringLiteral("Otro aprendizaje"));
+        recall();
         EXPECT_EQ(f.learningText()->toPlainText(), QStringLiteral("Otro aprendizaje"));
     });
 }
@@ -242,8 +231,7 @@ TEST_F(ContentFormTest, AnEntryAcceptedUntouchedIsRewrittenWithTheCurrentSubject
     ASSERT_EQ(app.dict.kvaprende.access.insert(), Status::Ok);
     ask(ChangeRecord, app.dict.kvaprende.access.position());
 
-    EXPECT_EQ(
-        runForm([](ContentForm& f) { QTest::mouseClick(f.okButton(), Qt::LeftButton); }), RequestCompleted);
+    EXPECT_EQ(runForm([](ContentForm& f) { test::clickAt(f.okButton()); }), RequestCompleted);
     const Record stored = entries().front();
     EXPECT_EQ(stored.integer(KVAP::NRO_REGISTRO), 55);
     EXPECT_EQ(stored.integer(KVAP::NRO_ORDEN), 4);
@@ -262,13 +250,13 @@ TEST_F(ContentFormTest, AFailedInsertIsReportedAndTheFormStaysOpen)
     refuseInKvaprende("INSERT");
     askInsert();
     const std::uint8_t response = runForm([&](ContentForm& f) {
-        typeText(f.contentEntry(), QStringLiteral("Fracciones"));
-        QTest::keyClick(f.contentEntry(), Qt::Key_Tab);
-        QTest::mouseClick(f.okButton(), Qt::LeftButton);
+        test::typeIntoFocus(QStringLiteral("Fracciones"));
+        test::pressOnFocus(Qt::Key_Tab);
+        test::clickAt(f.okButton());
         EXPECT_EQ(recorder.titles(), Titles {QStringLiteral("Record Insert Error")});
         EXPECT_TRUE(f.isVisible());
         EXPECT_EQ(QApplication::focusWidget(), f.contentEntry());
-        QTest::mouseClick(f.cancelButton(), Qt::LeftButton);
+        test::clickAt(f.cancelButton());
     });
     EXPECT_EQ(response, RequestCancelled);
     EXPECT_EQ(entries().size(), 1u);
@@ -279,8 +267,8 @@ TEST_F(ContentFormTest, AChangeThatMeetsAnotherStationsChangeShowsItAndCtrlHBrin
     const std::int64_t position = storeEntry(7, QStringLiteral("Fracciones"));
     ask(ChangeRecord, position);
     const std::uint8_t response = runForm([&](ContentForm& f) {
-        f.contentEntry()->selectAll();
-        typeText(f.contentEntry(), QStringLiteral("Fracciones equivalentes"));
+        test::pressOnFocus(Qt::Key_A, Qt::ControlModifier);
+        test::typeIntoFocus(QStringLiteral("Fracciones equivalentes"));
 
         // Meanwhile another program changes the same entry.
         test::RecordedErrors otherErrors;
@@ -290,15 +278,15 @@ TEST_F(ContentFormTest, AChangeThatMeetsAnotherStationsChangeShowsItAndCtrlHBrin
         other.kvaprende.buffer.setMemo(KVAP::APRENDIZAJE_TRABAJO, QStringLiteral("Lo que escribió otro."));
         ASSERT_EQ(other.kvaprende.access.update(), Status::Ok);
 
-        QTest::mouseClick(f.okButton(), Qt::LeftButton);
+        test::clickAt(f.okButton());
         EXPECT_EQ(recorder.titles(), Titles {QStringLiteral("Record Was Not Updated")});
         ASSERT_TRUE(f.isVisible());
         EXPECT_EQ(f.contentEntry()->text(), QStringLiteral("Fracciones y decimales"));
         EXPECT_EQ(f.learningText()->toPlainText(), QStringLiteral("Lo que escribió otro."));
         EXPECT_EQ(QApplication::focusWidget(), f.contentEntry());
-        recallInto(f.contentEntry());
+        recall();
         EXPECT_EQ(f.contentEntry()->text(), QStringLiteral("Fracciones equivalentes"));
-        QTest::mouseClick(f.okButton(), Qt::LeftButton);
+        test::clickAt(f.okButton());
     });
     EXPECT_EQ(response, RequestCompleted);
     const Record stored = entries().front();
@@ -313,12 +301,12 @@ TEST_F(ContentFormTest, AChangeToAnEntryAnotherStationDeletedIsNotWrittenBack)
     storeEntry(7, QStringLiteral("Decimales"));
     ask(ChangeRecord, position);
     const std::uint8_t response = runForm([&](ContentForm& f) {
-        typeText(f.contentEntry(), QStringLiteral(" comunes"));
+        test::typeIntoFocus(QStringLiteral(" comunes"));
         test::RecordedErrors otherErrors;
         Dictionary other(otherErrors.errors, folder.path());
         ASSERT_EQ(other.kvaprende.access.reget(position), Status::Ok);
         ASSERT_EQ(other.kvaprende.access.deleteRecord(), Status::Ok);
-        QTest::mouseClick(f.okButton(), Qt::LeftButton);
+        test::clickAt(f.okButton());
     });
     EXPECT_EQ(response, RequestCancelled);
     EXPECT_EQ(recorder.titles(), Titles {QStringLiteral("Record Retrieval Error")});
@@ -349,8 +337,8 @@ TEST_F(ContentFormTest, AFailedChangeAsksWhetherToSaveAgain)
         recorder.answers.assign(c.answers.begin(), c.answers.end());
         ask(ChangeRecord, position);
         const std::uint8_t response = runForm([&](ContentForm& f) {
-            typeText(f.contentEntry(), QStringLiteral(" comunes"));
-            QTest::mouseClick(f.okButton(), Qt::LeftButton);
+            test::typeIntoFocus(QStringLiteral(" comunes"));
+            test::clickAt(f.okButton());
             EXPECT_EQ(f.isVisible(), c.stillOpen);
             if (c.stillOpen) {
                 EXPECT_EQ(QApplication::focusWidget(), f.contentEntry());
@@ -411,8 +399,14 @@ TEST_F(ContentFormTest, FieldsRefuseWhatCannotBeStoredAndSayWhy)
     const QString learning1000 = QString(998, QLatin1Char('a')) + QStringLiteral("€…"); // in Windows-1252
     askInsert();
     const std::uint8_t response = runForm([&](ContentForm& f) {
-        auto setContent = [&](const QString& t) { f.contentEntry()->setText(t); };
-        auto setLearning = [&](const QString& t) { f.learningText()->setPlainText(t); };
+        // What a person does: click into the field, select all, type over it.
+        auto retype = [](QWidget* field, const QString& t) {
+            test::clickAt(field);
+            test::pressOnFocus(Qt::Key_A, Qt::ControlModifier);
+            test::typeIntoFocus(t);
+        };
+        auto setContent = [&](const QString& t) { retype(f.contentEntry(), t); };
+        auto setLearning = [&](const QString& t) { retype(f.learningText(), t); };
         auto content = [&] { return f.contentEntry()->text(); };
         auto learning = [&] { return f.learningText()->toPlainText(); };
         struct {
@@ -437,13 +431,12 @@ TEST_F(ContentFormTest, FieldsRefuseWhatCannotBeStoredAndSayWhy)
         for (const auto& r : refusals) {
             SCOPED_TRACE(r.name);
             r.set(r.before);
-            r.field->setFocus();
             QSignalSpy refused(&f, &ContentForm::inputRefused);
             if (r.pasted) {
                 QApplication::clipboard()->setText(r.entered);
-                QTest::keyClick(r.field, Qt::Key_V, Qt::ControlModifier);
+                test::pressOnFocus(Qt::Key_V, Qt::ControlModifier);
             } else {
-                typeText(r.field, r.entered);
+                test::typeIntoFocus(r.entered);
             }
             EXPECT_EQ(r.get(), r.before); // refused whole, never cut
             ASSERT_EQ(refused.count(), 1);
@@ -453,7 +446,7 @@ TEST_F(ContentFormTest, FieldsRefuseWhatCannotBeStoredAndSayWhy)
         // Up to the limits, all is taken.
         setContent(content255);
         setLearning(learning1000);
-        QTest::mouseClick(f.okButton(), Qt::LeftButton);
+        test::clickAt(f.okButton());
     });
     EXPECT_EQ(response, RequestCompleted);
     const Record stored = entries().front();
@@ -493,7 +486,7 @@ TEST_F(ContentFormTest, WindowFollowsItsLayout)
         EXPECT_EQ(QApplication::focusWidget(), f.contentEntry());
         for (QWidget* next : {static_cast<QWidget*>(f.learningText()), static_cast<QWidget*>(f.okButton()),
                  static_cast<QWidget*>(f.cancelButton())}) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            test::pressOnFocus(Qt::Key_Tab);
             EXPECT_EQ(QApplication::focusWidget(), next);
         }
     });

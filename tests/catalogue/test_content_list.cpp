@@ -9,6 +9,7 @@
 #include "tests/support/test_support.h"
 
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -26,13 +27,14 @@ protected:
         app.procedures.contentForm = [this](AppState& a) { standInForm(a); };
     }
 
-    void addEntry(int subject, int order, const QString& content)
+    void addEntry(int subject, int order, const QString& content, const QString& learning = {})
     {
         Record& e = app.dict.kvaprende.buffer;
         e.clear();
         e.setInteger(KVAP::COD_MATERIA, subject);
         e.setInteger(KVAP::NRO_ORDEN, order);
         e.setText(KVAP::CONTENIDO_PRIORIZADO, content);
+        e.setMemo(KVAP::APRENDIZAJE_TRABAJO, learning);
         ASSERT_EQ(app.dict.kvaprende.access.insert(), Status::Ok);
     }
 
@@ -57,6 +59,11 @@ protected:
             s = a.dict.kvaprende.access.deleteRecord();
         }
         a.globalResponse = s == Status::Ok ? RequestCompleted : RequestCancelled;
+    }
+
+    static void clickRow(QTableView* view, int row)
+    {
+        test::clickAt(view->viewport(), view->visualRect(view->model()->index(row, 0)).center());
     }
 
     QStringList shown(ContentListWindow& w)
@@ -86,12 +93,12 @@ TEST_F(ContentListTest, AnEmptyCatalogueOffersOnlyAdding)
         EXPECT_FALSE(w.changeButton()->isEnabled());
         EXPECT_FALSE(w.deleteButton()->isEnabled());
         EXPECT_TRUE(w.addButton()->isEnabled());
-        w.listView()->setFocus();
-        QTest::keyClick(w.listView(), Qt::Key_Insert);
+        ASSERT_EQ(QApplication::focusWidget(), w.listView());
+        test::pressOnFocus(Qt::Key_Insert);
         EXPECT_EQ(shown(w), (QStringList {"Nuevo"}));
         EXPECT_EQ(w.list().currentRow(), 0);
         EXPECT_TRUE(w.changeButton()->isEnabled());
-        w.exitButton()->click();
+        test::clickAt(w.exitButton());
     });
     EXPECT_EQ(requests, (std::vector<int> {InsertRecord}));
     EXPECT_EQ(app.globalResponse, RequestCancelled);
@@ -101,11 +108,25 @@ TEST_F(ContentListTest, OnlyTheSubjectsEntriesInOrderNumberOrder)
 {
     addEntry(7, 3, QStringLiteral("C"));
     addEntry(8, 2, QStringLiteral("otra"));
-    addEntry(7, 1, QStringLiteral("A"));
+    addEntry(7, 1, QStringLiteral("A"), QStringLiteral("Lee\ny escribe"));
     addEntry(7, 3, QStringLiteral("C bis")); // the same order number: both listed, side by side
     addEntry(9, 3, QStringLiteral("otra más"));
     ContentListWindow w(app);
-    test::runWindow(w, [&] { EXPECT_EQ(shown(w), (QStringList {"A", "C", "C bis"})); });
+    test::runWindow(w, [&] {
+        EXPECT_EQ(shown(w), (QStringList {"A", "C", "C bis"}));
+        // A line break in the learning reads as a space, on the one line of the row.
+        EXPECT_EQ(w.list().model().index(0, 1).data().toString(), QStringLiteral("Lee y escribe"));
+        // The highlight moves by rows, the list never sideways; Tab goes on to "Salir".
+        ASSERT_EQ(QApplication::focusWidget(), w.listView());
+        test::pressOnFocus(Qt::Key_End);
+        EXPECT_EQ(w.list().currentRow(), 2);
+        test::pressOnFocus(Qt::Key_Right);
+        test::pressOnFocus(Qt::Key_Home);
+        EXPECT_EQ(w.list().currentRow(), 0);
+        EXPECT_EQ(w.listView()->horizontalScrollBar()->value(), 0);
+        test::pressOnFocus(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), w.exitButton());
+    });
 }
 
 TEST_F(ContentListTest, ChangesAndDeletesGoThroughTheFormAndTheListFollows)
@@ -117,19 +138,19 @@ TEST_F(ContentListTest, ChangesAndDeletesGoThroughTheFormAndTheListFollows)
     test::runWindow(w, [&] {
         // A new entry is listed and highlighted at its place (last here).
         nextContent = QStringLiteral("D");
-        w.addButton()->click();
+        test::clickAt(w.addButton());
         EXPECT_EQ(shown(w), (QStringList {"A", "B", "C", "D"}));
         EXPECT_EQ(w.list().currentRow(), 3);
 
-        w.list().setCurrentRow(1);
+        clickRow(w.listView(), 1);
         nextContent = QStringLiteral("B cambiado");
-        w.changeButton()->click();
+        test::clickAt(w.changeButton());
         EXPECT_EQ(shown(w), (QStringList {"A", "B cambiado", "C", "D"}));
         EXPECT_EQ(w.list().currentRow(), 1);
 
         // Deleted at once, no question; the list closes up around the gap.
-        w.listView()->setFocus();
-        QTest::keyClick(w.listView(), Qt::Key_Delete);
+        clickRow(w.listView(), 1);
+        test::pressOnFocus(Qt::Key_Delete);
         EXPECT_EQ(shown(w), (QStringList {"A", "C", "D"}));
         EXPECT_EQ(w.list().currentRow(), 1);
     });

@@ -73,5 +73,35 @@ TEST(SheetPainter, TurnsTextsAQuarterCounterClockwise)
     EXPECT_GT(drawn.right(), box.center().x());
 }
 
+// A wrapped text that does not fit its box ends with the last line that fits
+// whole: the box's bottom never cuts through a line.
+TEST(SheetPainter, AWrappedTextIsCutAtALineBoundary)
+{
+    const QString words = QStringLiteral(
+        "Necesita apoyo para leer consignas largas; trabaja con tarjetas, pictogramas y un compañero "
+        "tutor. Se evalúa en forma oral y con tiempo adicional en cada instancia del trimestre.");
+    const auto painted = [&](double height) {
+        Page page;
+        page.items.emplace_back(PageText {{10, 10, 60, height}, words, {QStringLiteral("Calibri"), 7, false},
+            Qt::AlignLeft | Qt::AlignTop, 0, true});
+        return paint(page);
+    };
+    const QImage whole = painted(60);
+    for (const double height : {7.5, 9.0, 10.0}) {
+        SCOPED_TRACE(height);
+        const QImage cut = painted(height);
+        const QRect drawn = ink(cut, {0, 0, 400, 300});
+        ASSERT_FALSE(drawn.isEmpty());
+        EXPECT_LE(drawn.bottom(), 40 + static_cast<int>(height * 4));
+        // The last row drawn ends a line of the whole text, and all above it is as there.
+        EXPECT_TRUE(ink(whole, {0, drawn.bottom() + 1, 400, 1}).isEmpty()) << "cut through a line";
+        for (int y = 0; y <= drawn.bottom(); ++y) {
+            for (int x = 0; x < cut.width(); ++x) {
+                ASSERT_EQ(cut.pixel(x, y), whole.pixel(x, y)) << x << "," << y;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace kv::sheets

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -14,6 +15,8 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -128,6 +131,14 @@ TEST_F(SheetFrame, ThePreviewOpensAtPageOneActualSizeOnA4Landscape)
         EXPECT_EQ(view->pageCount(), 2);
         EXPECT_EQ(view->currentPage(), 1);
         EXPECT_DOUBLE_EQ(view->zoomFactor(), 1.0);
+        // The page's whole width shows at that size, unless the screen is narrower.
+        QTest::qWait(50);
+        auto* pageView = view->findChild<QGraphicsView*>();
+        ASSERT_TRUE(pageView);
+        const int screenWidth = preview->screen()->availableGeometry().width();
+        EXPECT_TRUE(pageView->horizontalScrollBar()->maximum() == 0
+            || preview->frameGeometry().width() >= screenWidth)
+            << preview->width() << " of " << screenWidth;
         const QPrinter* printer = preview->printer();
         EXPECT_EQ(printer->docName(), QStringLiteral("Planilla"));
         EXPECT_EQ(printer->pageLayout().orientation(), QPageLayout::Landscape);

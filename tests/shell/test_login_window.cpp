@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace kv {
@@ -37,20 +38,18 @@ protected:
         m.clear();
     }
 
-    // Types a D.N.I. and accepts it with Enter.
-    void enterDni(LoginWindow& w, const QString& dni)
+    // Types a D.N.I. where the focus is and accepts it with Enter.
+    static void enterDni(const QString& dni)
     {
-        w.dniEntry()->setFocus();
-        w.dniEntry()->clear();
-        QTest::keyClicks(w.dniEntry(), dni);
-        QTest::keyClick(w.dniEntry(), Qt::Key_Return);
+        test::typeIntoFocus(dni);
+        test::pressOnFocus(Qt::Key_Return);
     }
 
-    void enterDate(LoginWindow& w, const QString& date)
+    // Types the date where the focus is and presses "Aceptar".
+    static void enterDate(LoginWindow& w, const QString& digits)
     {
-        w.dateEntry()->setFocus();
-        w.dateEntry()->setText(date);
-        QTest::mouseClick(w.acceptDate(), Qt::LeftButton);
+        test::typeIntoFocus(digits);
+        test::clickAt(w.acceptDate());
     }
 
     test::TempFolder folder;
@@ -68,7 +67,8 @@ TEST_F(LoginTest, KnownDniAsksForTheDateAndTheRightDateOpensTheTrackingWindow)
     bool closedAfterTracking = false;
     test::runWindow(w, [&] {
         EXPECT_TRUE(w.acceptDate()->isHidden());
-        enterDni(w, QStringLiteral("20345678"));
+        EXPECT_EQ(QApplication::focusWidget(), w.dniEntry());
+        enterDni(QStringLiteral("20345678"));
         EXPECT_TRUE(w.dniEntry()->isHidden());
         EXPECT_TRUE(w.dniLabel()->isHidden());
         EXPECT_TRUE(w.acceptDni()->isHidden());
@@ -81,11 +81,13 @@ TEST_F(LoginTest, KnownDniAsksForTheDateAndTheRightDateOpensTheTrackingWindow)
         // Same place the D.N.I. "Aceptar" had.
         EXPECT_EQ(w.acceptDate()->x(), w.acceptDni()->x());
 
-        enterDate(w, QStringLiteral("15/03/1978"));
+        enterDate(w, QStringLiteral("15031978"));
         EXPECT_EQ(trackingCalls, 0);
         EXPECT_TRUE(w.isVisible());
         EXPECT_EQ(w.dateEntry()->text(), QStringLiteral("15/03/1978"));
-        enterDate(w, QStringLiteral("14/03/1978"));
+        // The wrong date stays, selected, so the right one is typed over it.
+        EXPECT_EQ(QApplication::focusWidget(), w.dateEntry());
+        enterDate(w, QStringLiteral("14031978"));
         closedAfterTracking = !w.isVisible();
     });
     EXPECT_EQ(trackingCalls, 1);
@@ -95,21 +97,97 @@ TEST_F(LoginTest, KnownDniAsksForTheDateAndTheRightDateOpensTheTrackingWindow)
     EXPECT_TRUE(recorder.messages.empty());
 }
 
+// However the date box gets the focus, the digits typed fill it from its
+// first position and Enter logs in.
+TEST_F(LoginTest, TheDateIsTypedFromItsFirstPositionHoweverTheBoxIsReached)
+{
+    enum class Click { None, DateMiddle, DateRightEnd, DateAfterSalir };
+    struct Case {
+        const char* name;
+        Qt::Key acceptKey; // Qt::Key_unknown: "Aceptar" clicked
+        Click click;
+    };
+    const Case cases[] = {
+        {"Enter", Qt::Key_Return, Click::None},
+        {"Tab", Qt::Key_Tab, Click::None},
+        {"Aceptar", Qt::Key_unknown, Click::None},
+        {"click in the middle of the box", Qt::Key_Return, Click::DateMiddle},
+        {"click at the right end of the box", Qt::Key_Return, Click::DateRightEnd},
+        {"click into the box from elsewhere", Qt::Key_Tab, Click::DateAfterSalir},
+    };
+    addSubject(QStringLiteral("Matemática"), 20345678, QStringLiteral("GONZÁLEZ, María"), {14, 3, 1968});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        trackingCalls = 0;
+        LoginWindow w(app);
+        test::runWindow(w, [&] {
+            test::typeIntoFocus(QStringLiteral("20345678"));
+            if (c.acceptKey == Qt::Key_unknown) {
+                test::clickAt(w.acceptDni());
+            } else {
+                test::pressOnFocus(c.acceptKey);
+            }
+            const QRect box = w.dateEntry()->rect();
+            switch (c.click) {
+            case Click::None:
+                break;
+            case Click::DateMiddle:
+                test::clickAt(w.dateEntry());
+                break;
+            case Click::DateRightEnd:
+                test::clickAt(w.dateEntry(), QPoint(box.right() - 2, box.center().y()));
+                break;
+            case Click::DateAfterSalir:
+                test::pressOnFocus(Qt::Key_Tab); // on to "Aceptar", then "Salir"
+                test::pressOnFocus(Qt::Key_Tab);
+                EXPECT_EQ(QApplication::focusWidget(), w.exitButton());
+                test::clickAt(w.dateEntry(), QPoint(box.width() / 3, box.center().y()));
+                break;
+            }
+            EXPECT_EQ(QApplication::focusWidget(), w.dateEntry());
+            test::typeIntoFocus(QStringLiteral("14031968"));
+            EXPECT_EQ(w.dateEntry()->text(), QStringLiteral("14/03/1968"));
+            test::pressOnFocus(Qt::Key_Return);
+        });
+        EXPECT_EQ(trackingCalls, 1);
+    }
+}
+
+TEST_F(LoginTest, OnlySalirOrALoginEndTheWindowAndItHasNoCaptionText)
+{
+    addSubject(QStringLiteral("Lengua"), 111, QStringLiteral("PÉREZ, Ana"), {1, 1, 1980});
+    LoginWindow w(app);
+    test::runWindow(w, [&] {
+        // No text, and not the program's name either, which an empty title would bring.
+        EXPECT_TRUE(w.windowHandle()->title().trimmed().isEmpty());
+        EXPECT_FALSE(w.windowHandle()->title().isEmpty());
+        test::pressOnFocus(Qt::Key_Escape);
+        EXPECT_TRUE(w.isVisible());
+        enterDni(QStringLiteral("111"));
+        test::pressOnFocus(Qt::Key_Escape);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(w.close()); // a close request from the desktop
+        EXPECT_TRUE(w.isVisible());
+    });
+    EXPECT_EQ(trackingCalls, 0);
+}
+
 TEST_F(LoginTest, UnknownDniShowsTheTextAndZeroChangesNothing)
 {
     addSubject(QStringLiteral("Lengua"), 111, QStringLiteral("PÉREZ, Ana"), {1, 1, 1980});
     LoginWindow w(app);
     test::runWindow(w, [&] {
-        enterDni(w, QStringLiteral("0"));
+        enterDni(QString()); // an empty entry is D.N.I. 0
         EXPECT_TRUE(w.teacherText()->isHidden());
-        enterDni(w, QStringLiteral("999"));
+        enterDni(QStringLiteral("999"));
         EXPECT_FALSE(w.teacherText()->isHidden());
         EXPECT_EQ(w.teacherText()->text(), QStringLiteral("D.N.I. Docente No encontrado ....."));
         EXPECT_FALSE(w.dniEntry()->isHidden());
         EXPECT_TRUE(w.acceptDate()->isHidden());
         const int notFoundY = w.teacherText()->y();
-        // A later successful lookup shows the name higher up, not the message.
-        enterDni(w, QStringLiteral("111"));
+        // The number typed next replaces the one not found; a successful
+        // lookup shows the name higher up, not the message.
+        enterDni(QStringLiteral("111"));
         EXPECT_EQ(w.teacherText()->text(), QStringLiteral("PÉREZ, Ana"));
         EXPECT_LT(w.teacherText()->y(), notFoundY);
     });
@@ -123,11 +201,11 @@ TEST_F(LoginTest, SeveralSubjectsOfOneTeacherUseTheFirstInKeyOrder)
     addSubject(QStringLiteral("Artística"), 777, QStringLiteral("RÍOS, Juan (bis)"), {9, 9, 1999});
     LoginWindow w(app);
     test::runWindow(w, [&] {
-        enterDni(w, QStringLiteral("777"));
+        enterDni(QStringLiteral("777"));
         EXPECT_EQ(w.teacherText()->text(), QStringLiteral("RÍOS, Juan"));
-        enterDate(w, QStringLiteral("09/09/1999")); // the second subject's date is not the password
+        enterDate(w, QStringLiteral("09091999")); // the second subject's date is not the password
         EXPECT_EQ(trackingCalls, 0);
-        enterDate(w, QStringLiteral("05/06/1985"));
+        enterDate(w, QStringLiteral("05061985"));
     });
     EXPECT_EQ(trackingCalls, 1);
     EXPECT_EQ(subjectAtCall, QStringLiteral("Ciencias"));
@@ -138,9 +216,10 @@ TEST_F(LoginTest, AnEmptyBirthDateIsMatchedByAnEmptyEntryAndABadDateNeverLogsIn)
     addSubject(QStringLiteral("Música"), 4242, QStringLiteral("SOSA, Mercedes"), {});
     LoginWindow w(app);
     test::runWindow(w, [&] {
-        enterDni(w, QStringLiteral("4242"));
-        enterDate(w, QStringLiteral("31/02/2000"));
+        enterDni(QStringLiteral("4242"));
+        enterDate(w, QStringLiteral("31022000"));
         EXPECT_EQ(trackingCalls, 0);
+        test::pressOnFocus(Qt::Key_Delete); // the selected date cleared
         enterDate(w, QString());
     });
     EXPECT_EQ(trackingCalls, 1);
@@ -151,13 +230,15 @@ TEST_F(LoginTest, TypedInputThatIsNotANumberIsNeverTaken)
     addSubject(QStringLiteral("Lengua"), 123, QStringLiteral("PÉREZ, Ana"), {1, 1, 1980});
     LoginWindow w(app);
     test::runWindow(w, [&] {
-        w.dniEntry()->setFocus();
-        QTest::keyClicks(w.dniEntry(), QStringLiteral("12a3"));
+        test::typeIntoFocus(QStringLiteral("12a3"));
         EXPECT_EQ(w.dniEntry()->text(), QStringLiteral("123")); // the letter is refused as typed
-        w.dniEntry()->setText(QStringLiteral("99999999999")); // more than 32 bits hold
-        QTest::keyClick(w.dniEntry(), Qt::Key_Return);
+        test::pressOnFocus(Qt::Key_A, Qt::ControlModifier);
+        enterDni(QStringLiteral("9999999999")); // more than 32 bits hold
         EXPECT_TRUE(w.teacherText()->isHidden());
         EXPECT_FALSE(w.dniEntry()->isHidden());
+        // Kept, selected, for the correction.
+        EXPECT_EQ(QApplication::focusWidget(), w.dniEntry());
+        EXPECT_EQ(w.dniEntry()->selectedText(), QStringLiteral("9999999999"));
     });
     EXPECT_EQ(trackingCalls, 0);
 }
@@ -171,8 +252,8 @@ TEST_F(LoginTest, SalirClosesWithoutLoggingInAndTheWindowNamesItself)
     test::runWindow(w, [&] {
         nameWhileOpen = app.errors.procedureName();
         usesWhileOpen = app.dict.kvmaterias.relate.useCount();
-        enterDni(w, QStringLiteral("123"));
-        QTest::mouseClick(w.exitButton(), Qt::LeftButton);
+        enterDni(QStringLiteral("123"));
+        test::clickAt(w.exitButton());
         EXPECT_FALSE(w.isVisible());
     });
     EXPECT_EQ(trackingCalls, 0);

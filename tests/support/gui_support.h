@@ -6,9 +6,12 @@
 #include "shell/procedure_window.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace kv::test {
 
@@ -24,15 +27,49 @@ inline void runWindow(ProcedureWindow& window, const std::function<void()>& scri
     window.run();
 }
 
-// Types into whatever has the focus, as a user would.
+// Whatever has the keyboard focus now; a failure when nothing has it.
+inline QWidget* focusedWidget()
+{
+    QWidget* w = QApplication::focusWidget();
+    if (!w) {
+        ADD_FAILURE() << "no widget has the keyboard focus";
+    }
+    return w;
+}
+
+// Types into whatever has the focus, one key event per character (also
+// characters that have no key of their own), as a user would: a key that
+// moves the focus sends the next one to the new place.
 inline void typeIntoFocus(const QString& text)
 {
-    QTest::keyClicks(QApplication::focusWidget(), text);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = text[i].isHighSurrogate() ? 2 : 1;
+        const QString ch = text.mid(i, n);
+        i += n - 1;
+        QWidget* w = focusedWidget();
+        if (!w) {
+            return;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, ch);
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, ch);
+        QApplication::sendEvent(w, &release);
+    }
 }
 
 inline void pressOnFocus(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
-    QTest::keyClick(QApplication::focusWidget(), key, mods);
+    if (QWidget* w = focusedWidget()) {
+        QTest::keyClick(w, key, mods);
+    }
+}
+
+// A left click where a person clicks: the middle of the control, or a
+// point of it. The click moves the focus as the control's policy says.
+inline void clickAt(QWidget* control, QPoint at = {})
+{
+    QTest::mouseClick(control, Qt::LeftButton, {}, at.isNull() ? control->rect().center() : at);
+    QCoreApplication::processEvents();
 }
 
 } // namespace kv::test

@@ -16,11 +16,14 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kv {
@@ -86,7 +89,8 @@ protected:
         l.setText(KVL::OBSERVACION15, QStringLiteral("kept"));
         ASSERT_EQ(app.dict.kvlibreta.access.insert(), Status::Ok);
     }
-    void addTracking(int legajo, int subject, int order, const QString& content, const QString& logrado)
+    void addTracking(int legajo, int subject, int order, const QString& content, const QString& logrado,
+        const QString& learning = {}, const QString& observation = {})
     {
         Record& g = app.dict.kvseguir.buffer;
         g.clear();
@@ -95,6 +99,8 @@ protected:
         g.setInteger(KVG::NRO_ORDEN, order);
         g.setText(KVG::CONTENIDO_PRIORIZADO, content);
         g.setText(KVG::LOGRADO, logrado);
+        g.setMemo(KVG::APRENDIZAJE_TRABAJO, learning);
+        g.setMemo(KVG::OBSPPI, observation);
         ASSERT_EQ(app.dict.kvseguir.access.insert(), Status::Ok);
     }
 
@@ -135,10 +141,28 @@ protected:
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, p);
     }
 
-    void contentsTab(TrackingWindow& w, int studentRow)
+    // A click on a row of a list, at `x` in the list (the middle of its first column by default).
+    static void clickRow(QTableView* view, int row, int x = -1)
     {
-        w.tabs()->setCurrentIndex(1);
-        w.students().setCurrentRow(studentRow);
+        const QRect cell = view->visualRect(view->model()->index(row, 0));
+        test::clickAt(view->viewport(), QPoint(x < 0 ? cell.center().x() : x, cell.center().y()));
+    }
+
+    // The drop-down opened by a click, the next subject taken with Down and Enter.
+    static void chooseNextSubject(TrackingWindow& w)
+    {
+        test::clickAt(w.subjectList());
+        ASSERT_TRUE(w.subjectList()->view()->isVisible());
+        test::pressOnFocus(Qt::Key_Down);
+        test::pressOnFocus(Qt::Key_Return);
+        EXPECT_FALSE(w.subjectList()->view()->isVisible());
+    }
+
+    // The tab "Contenidos" clicked, then a student.
+    static void contentsTab(TrackingWindow& w, int studentRow)
+    {
+        test::clickAt(w.tabs(), w.tabs()->tabRect(1).center());
+        clickRow(w.studentList(), studentRow);
     }
 
     test::TempFolder folder;
@@ -152,6 +176,7 @@ TEST_F(TrackingTest, SubjectsOfTheTeacherAndListsFollowTheHighlightedSubject)
     TrackingWindow w(app);
     test::runWindow(w, [&] {
         EXPECT_EQ(w.windowTitle(), QStringLiteral("MIRADEL - Nivel Divodade 2025"));
+        EXPECT_EQ(QApplication::focusWidget(), w.subjectList());
         EXPECT_EQ(column(w.subjects(), 0), (QStringList {"Matemática", "Lengua", "Música"}));
         EXPECT_EQ(column(w.grades(), 1), (QStringList {"BENÍTEZ, Ana", "acosta, Luis"}));
         EXPECT_EQ(column(w.students(), 0), (QStringList {"acosta, Luis", "BENÍTEZ, Ana"}));
@@ -159,7 +184,7 @@ TEST_F(TrackingTest, SubjectsOfTheTeacherAndListsFollowTheHighlightedSubject)
         EXPECT_EQ(column(w.tracking(), 0), (QStringList {"Números", "Fracciones"}));
 
         // Same course: the same students, other grade book and other tracking rows.
-        w.subjectList()->setCurrentIndex(1);
+        chooseNextSubject(w);
         EXPECT_EQ(w.subjectName()->text(), QStringLiteral("Lengua"));
         EXPECT_EQ(column(w.grades(), 1), (QStringList {"BENÍTEZ, Ana"}));
         EXPECT_EQ(column(w.students(), 0), (QStringList {"acosta, Luis", "BENÍTEZ, Ana"}));
@@ -167,7 +192,7 @@ TEST_F(TrackingTest, SubjectsOfTheTeacherAndListsFollowTheHighlightedSubject)
         EXPECT_TRUE(w.editTracking()->isEnabled());
 
         // A course without students: empty lists, cleared buffer, disabled commands.
-        w.subjectList()->setCurrentIndex(2);
+        chooseNextSubject(w);
         EXPECT_EQ(w.students().rowCount(), 0);
         EXPECT_EQ(app.dict.kvaluap.buffer.integer(KVA::LEGAJO), 0);
         EXPECT_EQ(w.tracking().rowCount(), 0);
@@ -191,7 +216,7 @@ TEST_F(TrackingTest, GradeMarksAreStoredInCapitalsAndOnlyWhenChanged)
         EXPECT_EQ(w.grades().currentRow(), 0);
 
         // Four characters do not fit a mark.
-        w.editGrades()->click();
+        test::clickAt(w.editGrades());
         ASSERT_TRUE(w.gradeEditor().isEditing());
         test::typeIntoFocus(QStringLiteral("abcd"));
         EXPECT_EQ(w.gradeEditor().editor()->text(), QStringLiteral("abc"));
@@ -216,18 +241,18 @@ TEST_F(TrackingTest, NothingIsWrittenWhenARowIsLeftUnchangedOrAbandoned)
     };
     TrackingWindow w(app);
     test::runWindow(w, [&] {
-        w.grades().setCurrentRow(1);
+        clickRow(w.gradeBook(), 1);
         const auto before = version();
-        w.editGrades()->click();
+        test::clickAt(w.editGrades());
         test::pressOnFocus(Qt::Key_Return); // "R" stays "R": no change
-        w.editGrades()->click();
+        test::clickAt(w.editGrades());
         test::typeIntoFocus(QStringLiteral("mb"));
         test::pressOnFocus(Qt::Key_Escape);
         EXPECT_EQ(version(), before);
 
         // A change meets another program's write made while the row was open:
         // reported, and the other program's data is not overwritten.
-        w.editGrades()->click();
+        test::clickAt(w.editGrades());
         {
             Dictionary other(recordedElsewhere.errors, folder.path());
             other.kvlibreta.buffer.setInteger(KVL::NRO_LEGAJO, 12);
@@ -284,8 +309,8 @@ TEST_F(TrackingTest, EnteringAnXCellAndLeavingWithTabMarksTheOthers)
     TrackingWindow w(app);
     test::runWindow(w, [&] {
         contentsTab(w, 1);
-        w.tracking().setCurrentRow(0);
-        w.editTracking()->click(); // starts in LOGRADO, which holds "X"
+        clickRow(w.trackingList(), 0);
+        test::clickAt(w.editTracking()); // starts in LOGRADO, which holds "X"
         EXPECT_EQ(w.trackingEditor().editedColumn(), 2);
         test::pressOnFocus(Qt::Key_Tab);
         EXPECT_EQ(w.trackingEditor().editedColumn(), 3);
@@ -302,7 +327,7 @@ TEST_F(TrackingTest, KeysMoveAsEachListSays)
     TrackingWindow w(app);
     test::runWindow(w, [&] {
         // Grade book: Tab in ANUAL ends editing; Down goes on in the next row, same column.
-        w.editGrades()->click();
+        test::clickAt(w.editGrades());
         test::pressOnFocus(Qt::Key_Tab);
         test::pressOnFocus(Qt::Key_Tab);
         EXPECT_EQ(w.gradeEditor().editedColumn(), 4);
@@ -318,8 +343,8 @@ TEST_F(TrackingTest, KeysMoveAsEachListSays)
 
         // Tracking rows: Tab in OBSPPI goes on in the next row's first mark.
         contentsTab(w, 1);
-        w.tracking().setCurrentRow(0);
-        w.editTracking()->click();
+        clickRow(w.trackingList(), 0);
+        test::clickAt(w.editTracking());
         for (int i = 0; i < 4; ++i) {
             test::pressOnFocus(Qt::Key_Tab);
         }
@@ -334,8 +359,132 @@ TEST_F(TrackingTest, KeysMoveAsEachListSays)
         test::pressOnFocus(Qt::Key_Escape);
         EXPECT_FALSE(w.trackingEditor().isEditing());
         // Esc never closes the window.
-        QTest::keyClick(&w, Qt::Key_Escape);
+        test::pressOnFocus(Qt::Key_Escape);
         EXPECT_TRUE(w.isVisible());
+    });
+}
+
+// Each list moves its highlight by rows over its whole range (read a page at a
+// time), never scrolls sideways, and Tab leaves it for the next control.
+TEST_F(TrackingTest, ListsMoveTheirHighlightByRowsAndTabGoesOnToTheNextControl)
+{
+    for (int i = 1; i <= 45; ++i) {
+        const QString name = QStringLiteral("ZZ %1").arg(i, 2, 10, QLatin1Char('0'));
+        addStudent(200 + i, name, 10);
+        addGrade(200 + i, name, 1, QString(), QString());
+        addTracking(11, 1, 100 + i, QStringLiteral("Contenido %1").arg(i), QString());
+    }
+    using Pick = std::function<QWidget*(TrackingWindow&)>;
+    struct Case {
+        const char* name;
+        int tab;
+        Pick view;
+        Pick next; // the control after the list in the tab order
+        int lastRowField;
+        QString lastRow;
+    };
+    const Case cases[] = {
+        {"grade book", 0, [](TrackingWindow& w) { return w.gradeBook(); },
+            [](TrackingWindow& w) { return w.progressPrint(); }, KVL::ALUMNO,
+            QStringLiteral("acosta, Luis")}, // small letters sort after capitals here
+        {"students", 1, [](TrackingWindow& w) { return w.studentList(); },
+            [](TrackingWindow& w) { return w.trackingList(); }, KVA::APELLIDO_NOMBRE,
+            QStringLiteral("ZZ 45")},
+        {"tracking rows", 1, [](TrackingWindow& w) { return w.trackingList(); },
+            [](TrackingWindow& w) { return w.contentsPrint(); }, KVG::CONTENIDO_PRIORIZADO,
+            QStringLiteral("Contenido 45")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrackingWindow w(app);
+        test::runWindow(w, [&] {
+            if (c.tab == 1) {
+                test::clickAt(w.tabs(), w.tabs()->tabRect(1).center());
+                clickRow(w.studentList(), 1); // Ana, whose tracking rows are listed
+            }
+            auto* view = static_cast<QTableView*>(c.view(w));
+            auto& list = *static_cast<BrowseModel*>(view->model());
+            // A click on the partly visible column at the right edge.
+            clickRow(view, 0, view->viewport()->width() - 4);
+            ASSERT_EQ(QApplication::focusWidget(), view);
+            const auto sideways = [view] { return view->horizontalScrollBar()->value(); };
+            EXPECT_EQ(sideways(), 0);
+
+            test::pressOnFocus(Qt::Key_End);
+            EXPECT_EQ(list.rowCount(), 47);
+            EXPECT_EQ(view->currentIndex().row(), 46);
+            EXPECT_EQ(list.record(view->currentIndex().row()).text(c.lastRowField), c.lastRow);
+            EXPECT_EQ(sideways(), 0);
+            test::pressOnFocus(Qt::Key_Home);
+            EXPECT_EQ(view->currentIndex().row(), 0);
+            for (int i = 0; i < 12; ++i) {
+                test::pressOnFocus(Qt::Key_Right);
+            }
+            EXPECT_EQ(sideways(), 0);
+            EXPECT_EQ(view->currentIndex().row(), 0);
+
+            test::pressOnFocus(Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), c.next(w));
+            test::pressOnFocus(Qt::Key_Backtab);
+            EXPECT_EQ(QApplication::focusWidget(), view);
+            EXPECT_EQ(sideways(), 0);
+        });
+    }
+
+    // The row End highlights is the one "Editar" then edits.
+    TrackingWindow w(app);
+    test::runWindow(w, [&] {
+        clickRow(w.gradeBook(), 0);
+        test::pressOnFocus(Qt::Key_End);
+        test::clickAt(w.editGrades());
+        test::typeIntoFocus(QStringLiteral("mb"));
+        test::pressOnFocus(Qt::Key_Return);
+    });
+    EXPECT_EQ(storedGrade(12, 1).text(KVL::FINAL1), QStringLiteral("MB"));
+}
+
+TEST_F(TrackingTest, ALineBreakInAOneLineCellIsShownAsASpaceAndStoredAsItIs)
+{
+    addTracking(11, 1, 3, QStringLiteral("Restas"), QString(), QStringLiteral("Suma\r\nresta"),
+        QStringLiteral("uno\ndos"));
+    TrackingWindow w(app);
+    test::runWindow(w, [&] {
+        test::clickAt(w.tabs(), w.tabs()->tabRect(1).center());
+        clickRow(w.studentList(), 1);
+        EXPECT_EQ(column(w.tracking(), 1), (QStringList {QString(), QString(), "Suma resta"}));
+        EXPECT_EQ(column(w.tracking(), 6), (QStringList {QString(), QString(), "uno dos"}));
+        // The row edited through its observation cell: the texts stay as stored.
+        clickRow(w.trackingList(), 2);
+        test::clickAt(w.editTracking());
+        test::typeIntoFocus(QStringLiteral("x"));
+        for (int i = 0; i < 4; ++i) {
+            test::pressOnFocus(Qt::Key_Tab);
+        }
+        EXPECT_EQ(w.trackingEditor().editedColumn(), 6);
+        test::pressOnFocus(Qt::Key_Return);
+    });
+    const Record stored = storedTracking(11, 1, 3);
+    EXPECT_EQ(stored.text(KVG::LOGRADO), QStringLiteral("X"));
+    EXPECT_EQ(stored.memo(KVG::APRENDIZAJE_TRABAJO), QStringLiteral("Suma\r\nresta"));
+    EXPECT_EQ(stored.memo(KVG::OBSPPI), QStringLiteral("uno\ndos"));
+}
+
+TEST_F(TrackingTest, EveryHeaderOfAVisibleColumnFitsItsColumn)
+{
+    TrackingWindow w(app);
+    test::runWindow(w, [&] {
+        for (QTableView* view : {w.gradeBook(), w.studentList(), w.trackingList()}) {
+            QHeaderView* header = view->horizontalHeader();
+            const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int c = 0; c < header->count(); ++c) {
+                if (header->sectionViewportPosition(c) + header->sectionSize(c) > view->viewport()->width()) {
+                    break; // beyond the visible width
+                }
+                const QString text = view->model()->headerData(c, Qt::Horizontal).toString();
+                EXPECT_LE(header->fontMetrics().horizontalAdvance(text) + 2 * margin, header->sectionSize(c))
+                    << qPrintable(text);
+            }
+        }
     });
 }
 
@@ -345,8 +494,8 @@ TEST_F(TrackingTest, ThePpiObservationBoxFollowsTheHighlightedRow)
     test::runWindow(w, [&] {
         contentsTab(w, 1);
         EXPECT_TRUE(w.observationBox()->isHidden());
-        w.tracking().setCurrentRow(1);
-        w.editTracking()->click();
+        clickRow(w.trackingList(), 1);
+        test::clickAt(w.editTracking());
         for (int i = 0; i < 3; ++i) {
             test::pressOnFocus(Qt::Key_Tab);
         }
@@ -356,9 +505,13 @@ TEST_F(TrackingTest, ThePpiObservationBoxFollowsTheHighlightedRow)
         EXPECT_FALSE(w.observationBox()->isHidden());
         EXPECT_FALSE(w.storeObservation()->isHidden());
 
-        w.observationBox()->setPlainText(QString(1200, QLatin1Char('o')));
-        w.storeObservation()->click();
-        w.tracking().setCurrentRow(0);
+        test::clickAt(w.observationBox());
+        test::typeIntoFocus(QString(1200, QLatin1Char('o')));
+        // Tab leaves the box for its button, which Enter presses.
+        test::pressOnFocus(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), w.storeObservation());
+        test::pressOnFocus(Qt::Key_Return);
+        clickRow(w.trackingList(), 0);
         EXPECT_TRUE(w.observationBox()->isHidden());
     });
     const Record g = storedTracking(11, 1, 2);
@@ -370,9 +523,9 @@ TEST_F(TrackingTest, SalirClosesAndAPendingEditIsSaved)
 {
     TrackingWindow w(app);
     test::runWindow(w, [&] {
-        w.editGrades()->click();
+        test::clickAt(w.editGrades());
         test::typeIntoFocus(QStringLiteral("e"));
-        w.exitButton()->click();
+        test::clickAt(w.exitButton());
         EXPECT_FALSE(w.isVisible());
     });
     EXPECT_EQ(storedGrade(11, 1).text(KVL::FINAL1), QStringLiteral("E"));
@@ -395,7 +548,7 @@ TEST_F(TrackingTest, ContenidosRunsTheCatalogueThenGivesEveryStudentTheNewRows)
     test::runWindow(w, [&] {
         contentsTab(w, 1);
         const QString student = w.students().model().record(1).text(KVA::APELLIDO_NOMBRE);
-        w.contentsButton()->click();
+        test::clickAt(w.contentsButton());
         // Shown at once, the same student still highlighted. The rows that had
         // no catalogue entry are gone.
         EXPECT_EQ(w.students().currentRow(), 1);
@@ -419,12 +572,12 @@ TEST_F(TrackingTest, PlanillaSavesTheRowBeingEditedAndFindsTheSubjectInTheBuffer
     TrackingWindow w(app);
     test::runWindow(w, [&] {
         contentsTab(w, 1);
-        w.tracking().setCurrentRow(1);
-        w.editTracking()->click();
+        clickRow(w.trackingList(), 1);
+        test::clickAt(w.editTracking());
         test::pressOnFocus(Qt::Key_Tab);
         test::pressOnFocus(Qt::Key_Tab);
         test::typeIntoFocus(QStringLiteral("x"));
-        w.contentsPrint()->click();
+        test::clickAt(w.contentsPrint());
         EXPECT_FALSE(w.trackingEditor().isEditing());
     });
     EXPECT_EQ(printedSubject, 1);

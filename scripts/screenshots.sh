@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Renders KVAPP's windows on Xvfb with the demo school to PNG files, for a
+# person to look at (nothing is checked): the login asking the D.N.I. and
+# the date, the tracking window's two tabs with a cell being edited, the
+# catalogue's list and form, the preview of both sheets.
+# Usage: scripts/screenshots.sh [OUTPUT_FOLDER]   (default: build/screenshots/real-display)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${KV_BUILD_DIR:-$root/build}
+out=${1:-$build/screenshots/real-display}
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh"
+"$build/tests/journeys/kv_screen_tour" "$out"
+echo "PNG files in $out"

@@ -1,0 +1,30 @@
+#pragma once
+
+// The focus cue of controls drawn flat: a thin dotted frame inside the
+// control, so a keyboard user sees where the focus is without the control
+// losing its flat look.
+
+#include <QPushButton>
+
+class QPainter;
+class QRect;
+
+namespace kv {
+
+// Draws the frame along the inside of `area`.
+void paintFocusFrame(QPainter& painter, const QRect& area);
+
+// A flat button: a focus frame while it has the focus, and Enter or Return
+// presses it as Space does (the window's default button is pressed by Enter
+// only while the focus is in an entry).
+class FlatButton : public QPushButton {
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+};
+
+} // namespace kv

@@ -1,0 +1,113 @@
+#pragma once
+
+// KVAPP on an X server of its own, driven as a person drives it: keys go to
+// whatever has the focus, clicks land on places of the screen computed from
+// the window layouts, results come back through kvadmin exports and
+// screenshots.
+
+#include "tests/journeys/x_server.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace kv::journey {
+
+// A window of the program as its layout gives it: its title (empty: a
+// window without caption, found by its proportions) and its size in
+// dialog units, from which the unit's size in pixels follows.
+struct WindowSpec {
+    QString title;
+    int widthDu;
+    int heightDu;
+};
+
+// A point of a window in dialog units.
+struct Place {
+    const WindowSpec* window;
+    int xDu;
+    int yDu;
+};
+
+// A window found on the screen.
+struct ShownWindow {
+    QString id;
+    QRect rect; // screen pixels
+    double xUnit = 1;
+    double yUnit = 1;
+    QPoint at(int xDu, int yDu) const;
+};
+
+// The rows of one exported file, each a map from field label to text.
+struct ExportedTable {
+    QStringList header;
+    std::vector<std::map<QString, QString>> rows;
+};
+
+class Desktop {
+public:
+    explicit Desktop(QString name);
+    ~Desktop();
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    // The demo school in a fresh data folder, an X server, then KVAPP in
+    // that folder; false with the reason in `error` when any fails.
+    bool start(QString* error);
+
+    // Waits for a window to be shown (polling, up to `timeoutMs`).
+    std::optional<ShownWindow> waitFor(const WindowSpec& spec, int timeoutMs = 10000);
+    bool isShown(const WindowSpec& spec);
+    // The caption X shows for a shown window.
+    std::optional<QString> caption(const WindowSpec& spec);
+    // Waits until no such window is shown.
+    bool waitGone(const WindowSpec& spec, int timeoutMs = 10000);
+
+    // Keys and text go to whatever has the focus; then the program gets
+    // a moment to act on them.
+    void type(const QString& text);
+    void keys(const QString& keyNames); // xdotool key names, separated by spaces
+    // Clicks; false when the place's window is not shown.
+    bool click(const Place& place);
+    bool doubleClick(const Place& place);
+    void clickPixel(QPoint screen);
+    // Clicks the last (rightmost) button of the toolbar along the window's
+    // top, as seen on the screen; false when none is seen.
+    bool clickLastToolButton(const WindowSpec& spec);
+
+    QImage screenshot();
+    bool saveScreenshot(const QString& path);
+    // The part of the screen that a shown window covers.
+    bool saveWindowShot(const WindowSpec& spec, const QString& path);
+
+    bool programRunning() const;
+    // Waits for the program to end; its exit code, or nothing on timeout.
+    std::optional<int> waitForExit(int timeoutMs);
+
+    // kvadmin export LABEL [--key KEY] of the data folder.
+    ExportedTable exportFile(const QString& label, const QString& key = QString());
+    QString dataPath(const QString& file) const;
+    const QString& name() const { return name_; }
+
+private:
+    QString xdotool(const QStringList& args, int* exitCode = nullptr);
+    std::optional<ShownWindow> find(const WindowSpec& spec);
+    std::optional<ShownWindow> geometry(const QString& id, const WindowSpec& spec);
+
+    QString name_;
+    QTemporaryDir folder_;
+    XServer server_;
+    QProcess program_;
+};
+
+// The place a failed journey's screenshot is kept.
+QString shotPath(const QString& journey);
+
+} // namespace kv::journey

@@ -1,0 +1,45 @@
+#include "tests/journeys/journey_fixture.h"
+
+#include <iostream>
+
+namespace kv::journey {
+namespace {
+
+QString currentJourneyName()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return QString::fromStdString(std::string(info->test_suite_name()) + "." + info->name())
+        .replace(QLatin1Char('/'), QLatin1Char('_'));
+}
+
+} // namespace
+
+void Journey::SetUp()
+{
+    desktop = std::make_unique<Desktop>(currentJourneyName());
+    QString error;
+    ASSERT_TRUE(desktop->start(&error)) << error.toStdString();
+    ASSERT_TRUE(desktop->waitFor(kLogin)) << "the login window did not come up";
+}
+
+void Journey::TearDown()
+{
+    if (HasFailure() && desktop) {
+        const QString path = shotPath(desktop->name());
+        if (desktop->saveScreenshot(path)) {
+            std::cout << "Screenshot of the failed journey: " << path.toStdString() << std::endl;
+        }
+    }
+    desktop.reset();
+}
+
+::testing::AssertionResult Journey::walk(const Steps& steps)
+{
+    const QString failure = takeSteps(*desktop, steps);
+    if (failure.isEmpty()) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << failure.toStdString();
+}
+
+} // namespace kv::journey

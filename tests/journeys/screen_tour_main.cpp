@@ -1,0 +1,91 @@
+// Renders KVAPP's windows on Xvfb to PNG files for a person to look at:
+// the login in both states, the tracking window's two tabs with a cell
+// being edited, the catalogue's list and form, the preview of both sheets.
+// Usage: kv_screen_tour OUTPUT_FOLDER
+
+#include "tests/journeys/desktop.h"
+#include "tests/journeys/screen_places.h"
+#include "tests/journeys/steps.h"
+
+#include <QDir>
+#include <iostream>
+
+using namespace kv::journey;
+
+namespace {
+
+struct Shot {
+    QString file;
+    Steps before; // steps that bring the window up as it is to be seen
+    const WindowSpec* window;
+    Steps after; // steps that leave it for the next shot
+};
+
+const QString kDni = QStringLiteral("20345678");
+
+// Home first: the date is typed from its first position however the
+// entry got the focus.
+const std::vector<Shot> kTour {
+    {QStringLiteral("login-dni"), {type(kDni)}, &kLogin, {keys(QStringLiteral("Return"))}},
+    {QStringLiteral("login-date"), {type(QStringLiteral("1403"))}, &kLogin,
+        {keys(QStringLiteral("Home")), type(QStringLiteral("14031968")), keys(QStringLiteral("Return")),
+            shown(kTracking)}},
+    {QStringLiteral("tracking-progreso"), {}, &kTracking, {}},
+    {QStringLiteral("tracking-progreso-editing"), {keys(QStringLiteral("alt+e")), type(QStringLiteral("mb"))},
+        &kTracking, {keys(QStringLiteral("Escape"))}},
+    {QStringLiteral("tracking-contenidos"), {click(tracking::kContenidosTab)}, &kTracking, {}},
+    {QStringLiteral("tracking-contenidos-editing"),
+        {keys(QStringLiteral("alt+m")), keys(QStringLiteral("Tab Tab Tab")), type(QStringLiteral("x"))},
+        &kTracking, {keys(QStringLiteral("Escape"))}},
+    {QStringLiteral("catalogue-list"), {click(tracking::kContenidosButton), shown(kCatalogue)}, &kCatalogue,
+        {}},
+    {QStringLiteral("catalogue-form"),
+        {click(catalogue::kAgregar), shown(kContentForm),
+            type(QStringLiteral("Estadística: tablas y gráficos")), keys(QStringLiteral("Tab")),
+            type(QStringLiteral("Lee e interpreta gráficos sencillos."))},
+        &kContentForm,
+        {keys(QStringLiteral("Escape")), gone(kContentForm), click(catalogue::kSalir), gone(kCatalogue)}},
+    {QStringLiteral("preview-contenidos"), {click(tracking::kPlanilla), shown(kPreview)}, &kPreview,
+        {keys(QStringLiteral("Escape")), gone(kPreview)}},
+    {QStringLiteral("preview-progreso"),
+        {click(tracking::kGradeBookTab), click(tracking::kPlanilla), shown(kPreview)}, &kPreview,
+        {keys(QStringLiteral("Escape")), gone(kPreview)}},
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: kv_screen_tour OUTPUT_FOLDER\n";
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    QDir().mkpath(out.path());
+    Desktop desktop(QStringLiteral("tour"));
+    QString error;
+    if (!desktop.start(&error) || !desktop.waitFor(kLogin)) {
+        std::cerr << "KVAPP did not come up: " << error.toStdString() << "\n";
+        return 1;
+    }
+    int failed = 0;
+    for (const Shot& shot : kTour) {
+        const QString path = out.filePath(shot.file + QStringLiteral(".png"));
+        QString failure = takeSteps(desktop, shot.before);
+        if (failure.isEmpty() && !desktop.saveWindowShot(*shot.window, path)) {
+            failure = QStringLiteral("the window is not shown");
+        }
+        if (failure.isEmpty()) {
+            failure = takeSteps(desktop, shot.after);
+        }
+        if (!failure.isEmpty()) {
+            // Keep the whole screen instead, to see what went wrong.
+            desktop.saveScreenshot(path);
+            std::cerr << shot.file.toStdString() << ": " << failure.toStdString() << " (whole screen kept)\n";
+            ++failed;
+            continue;
+        }
+        std::cout << path.toStdString() << "\n";
+    }
+    return failed == 0 ? 0 : 1;
+}

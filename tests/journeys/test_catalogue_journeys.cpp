@@ -1,0 +1,121 @@
+// The teacher adds a prioritised content through the catalogue's list and
+// form; closing the catalogue gives every student of the course a tracking
+// row for it.
+
+#include "tests/journeys/journey_fixture.h"
+#include "tests/journeys/school_records.h"
+
+namespace kv::journey {
+namespace {
+
+using journey::PrintTo;
+
+const QString kContent = QStringLiteral("Estadística: tablas y gráficos de barras");
+const QString kLearning = QStringLiteral("Lee e interpreta gráficos sencillos.");
+
+struct CatalogueRow {
+    std::string name;
+    Steps toForm; // in the open catalogue, up to the form
+    Steps accept; // with both fields typed, up to the form's closing
+};
+
+class CatalogueJourney : public JourneyTable<CatalogueRow> { };
+
+TEST_P(CatalogueJourney, NewEntryGivesEveryStudentATrackingRow)
+{
+    const CatalogueRow& row = GetParam();
+    ASSERT_TRUE(walk(logInByEnter()));
+    const FirstSubject before(*desktop);
+    ASSERT_TRUE(
+        walk(Steps {click(tracking::kContenidosTab), click(tracking::kContenidosButton), shown(kCatalogue)}
+            + row.toForm
+            + Steps {shown(kContentForm), type(kContent), keys(QStringLiteral("Tab")), type(kLearning)}
+            + row.accept + Steps {gone(kContentForm), click(catalogue::kSalir), gone(kCatalogue)}));
+
+    // The tracking rows are made when the catalogue closes.
+    const FirstSubject school(*desktop, before);
+    const auto entries = rowsWhere(desktop->exportFile(QStringLiteral("KVAPRENDE")),
+        QStringLiteral("KVAP:CONTENIDO_PRIORIZADO"), kContent);
+    ASSERT_EQ(entries.size(), 1u) << "the entry is stored once";
+    EXPECT_EQ(entries[0].at(QStringLiteral("KVAP:APRENDIZAJE_TRABAJO")), kLearning);
+    EXPECT_EQ(entries[0].at(QStringLiteral("KVAP:COD_MATERIA")), kFirstSubject);
+
+    QStringList course;
+    for (const Fields& s : school.courseStudents()) {
+        course << s.at(QStringLiteral("KVA:LEGAJO"));
+    }
+    QStringList withRow;
+    for (const Fields& t : rowsWhere(school.tracking, QStringLiteral("KVG:CONTENIDO_PRIORIZADO"), kContent)) {
+        EXPECT_EQ(t.at(QStringLiteral("KVG:COD_MATERIA")), kFirstSubject);
+        EXPECT_EQ(t.at(QStringLiteral("KVG:APRENDIZAJE_TRABAJO")), kLearning);
+        EXPECT_EQ(t.at(QStringLiteral("KVG:LOGRADO")) + t.at(QStringLiteral("KVG:PPI")), QString());
+        withRow << t.at(QStringLiteral("KVG:NRO_LEGAJO"));
+    }
+    course.sort();
+    withRow.sort();
+    EXPECT_EQ(withRow, course) << "one new row for each student of the course";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CatalogueJourney,
+    ::testing::Values(
+        CatalogueRow {"AgregarAndAceptarClicked", {click(catalogue::kAgregar)}, {click(catalogue::kAceptar)}},
+        // Insert on the list; Tab from the learning text to "Aceptar", Enter.
+        CatalogueRow {"InsertKeyAndEnterOnAceptar", {keys(QStringLiteral("Insert"))},
+            {keys(QStringLiteral("Tab")), keys(QStringLiteral("Return"))}}),
+    rowName<CatalogueRow>);
+
+struct CatalogueKeyRow {
+    std::string name;
+    Steps keys; // in the catalogue list
+    bool last; // the last entry is highlighted, else the first
+};
+
+class CatalogueKeyJourney : public JourneyTable<CatalogueKeyRow> { };
+
+// Home and End move the catalogue's highlight; "&Modificar" then changes
+// that entry (its learning gets a sentence more).
+TEST_P(CatalogueKeyJourney, ChangesTheEntryTheKeysHighlighted)
+{
+    const CatalogueKeyRow& row = GetParam();
+    const auto subjectEntries = [this] {
+        return rowsWhere(desktop->exportFile(QStringLiteral("KVAPRENDE")), QStringLiteral("KVAP:COD_MATERIA"),
+            kFirstSubject);
+    };
+    ASSERT_TRUE(walk(logInByEnter()));
+    const FirstSubject school(*desktop);
+    const auto before = subjectEntries();
+    ASSERT_TRUE(walk(Steps {click(tracking::kContenidosTab), click(tracking::kContenidosButton),
+                         shown(kCatalogue), click(catalogue::kList)}
+        + row.keys
+        + Steps {keys(QStringLiteral("alt+m")), shown(kContentForm), keys(QStringLiteral("Tab ctrl+End")),
+            type(QStringLiteral(" Con ejemplos.")), click(catalogue::kAceptar), gone(kContentForm),
+            click(catalogue::kSalir), gone(kCatalogue)}));
+    const FirstSubject synchronised(*desktop, school); // the old rows go, new ones come
+    const auto after = subjectEntries();
+
+    ASSERT_EQ(after.size(), before.size());
+    std::vector<QString> changedOrder;
+    QString highest;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        const QString order = before[i].at(QStringLiteral("KVAP:NRO_ORDEN"));
+        if (highest.isEmpty() || order.toInt() > highest.toInt()) {
+            highest = order;
+        }
+        if (after[i] != before[i]) {
+            changedOrder.push_back(order);
+            EXPECT_TRUE(after[i]
+                            .at(QStringLiteral("KVAP:APRENDIZAJE_TRABAJO"))
+                            .endsWith(QStringLiteral(" Con ejemplos.")));
+        }
+    }
+    ASSERT_EQ(changedOrder.size(), 1u) << "exactly one entry is changed";
+    EXPECT_EQ(changedOrder[0], row.last ? highest : QStringLiteral("1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, CatalogueKeyJourney,
+    ::testing::Values(CatalogueKeyRow {"EndInCatalogueList", {keys(QStringLiteral("End"))}, true},
+        CatalogueKeyRow {"HomeInCatalogueList", {keys(QStringLiteral("Down Down Home"))}, false}),
+    rowName<CatalogueKeyRow>);
+
+} // namespace
+} // namespace kv::journey

@@ -1,0 +1,66 @@
+// "Planilla" to the print preview, and the sheet saved from there as PDF
+// (no printer is installed: the print window offers a PDF file beside the
+// data, which Enter accepts).
+
+#include "tests/journeys/journey_fixture.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+namespace kv::journey {
+namespace {
+
+using journey::PrintTo;
+
+struct PrintRow {
+    std::string name;
+    Steps toPlanilla; // from the tracking window, up to the preview
+    QString sheetText; // a text only that sheet prints
+};
+
+class PrintJourney : public JourneyTable<PrintRow> { };
+
+// The text of a PDF once it is fully written.
+QString pdfText(const QString& path)
+{
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        if (QFileInfo(path).size() > 0) {
+            QProcess text;
+            text.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+            if (text.waitForFinished(10000) && text.exitCode() == 0) {
+                return QString::fromUtf8(text.readAllStandardOutput());
+            }
+        }
+        QThread::msleep(100);
+    }
+    return {};
+}
+
+TEST_P(PrintJourney, SheetIsSavedAsPdfFromThePreview)
+{
+    const PrintRow& row = GetParam();
+    ASSERT_TRUE(walk(logInByEnter()));
+    ASSERT_TRUE(walk(row.toPlanilla
+        + Steps {shown(kPreview), clickLastToolButton(kPreview), shown(kPrintDialog),
+            keys(QStringLiteral("Return")), gone(kPrintDialog), gone(kPreview), shown(kTracking)}));
+    const QString text = pdfText(desktop->dataPath(QStringLiteral("Planilla.pdf")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Matemática"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("ACUÑA, Ignacio"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(row.sheetText)) << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, PrintJourney,
+    ::testing::Values(PrintRow {"ProgressByClick", {click(tracking::kPlanilla)}, QStringLiteral("Etapa 1")},
+        // Tab from the grade book reaches "Planilla"; Space presses it.
+        PrintRow {"ProgressByTabFromGradeBook",
+            {click(tracking::kGradeBookList), keys(QStringLiteral("Tab")), keys(QStringLiteral("space"))},
+            QStringLiteral("Etapa 1")},
+        PrintRow {"ContentsByClick", {click(tracking::kContenidosTab), click(tracking::kPlanilla)},
+            QStringLiteral("Números naturales hasta el 10.000")}),
+    rowName<PrintRow>);
+
+} // namespace
+} // namespace kv::journey
