@@ -31,10 +31,11 @@ INSTANTIATE_TEST_SUITE_P(Ways, LoginJourney,
             {type(kDni), kEnter, click(login::kDateBoxMiddle), type(kBirthDate), kEnter}},
         LoginRow {"ByClickAtTheDateBoxEnd",
             {type(kDni), kEnter, click(login::kDateBoxRightEnd), type(kBirthDate), kEnter}},
-        // The wrong date is not reported; Home and the right date get in.
+        // The wrong date is not reported; it stays selected, so the right date
+        // typed next replaces it.
         LoginRow {"WrongDateThenRight",
             {type(kDni), kEnter, type(QStringLiteral("01011970")), kEnter, notShown(kTracking), shown(kLogin),
-                keys(QStringLiteral("Home")), type(kBirthDate), kEnter}},
+                type(kBirthDate), kEnter}},
         // After "not found" the new number replaces the old one.
         LoginRow {"UnknownDniThenRight",
             {type(QStringLiteral("111")), kEnter, type(kDni), kEnter, type(kBirthDate), kEnter}}),
