@@ -38,13 +38,13 @@ QString exactTitle(const QString& title)
 
 // Two shapes agree when their proportions differ by less than 10 % (the
 // two dialog units come from different font measures).
-bool sameProportions(const QRect& rect, const WindowSpec& spec)
+bool sameProportions(const QRect& rect, const WindowShape& shape)
 {
     if (rect.height() <= 0) {
         return false;
     }
     const double seen = double(rect.width()) / rect.height();
-    const double designed = double(spec.widthDu) / spec.heightDu;
+    const double designed = double(shape.widthDu) / shape.heightDu;
     return std::abs(seen - designed) / designed < 0.1;
 }
 
@@ -147,7 +147,7 @@ QString Desktop::xdotool(const QStringList& args, int* exitCode)
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
-std::optional<ShownWindow> Desktop::geometry(const QString& id, const WindowSpec& spec)
+std::optional<ShownWindow> Desktop::geometry(const QString& id, const WindowShape& shape)
 {
     const QString shell = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
     std::map<QString, int> values;
@@ -164,27 +164,27 @@ std::optional<ShownWindow> Desktop::geometry(const QString& id, const WindowSpec
     w.id = id;
     w.rect = QRect(values[QStringLiteral("X")], values[QStringLiteral("Y")], values[QStringLiteral("WIDTH")],
         values[QStringLiteral("HEIGHT")]);
-    w.xUnit = double(w.rect.width()) / spec.widthDu;
-    w.yUnit = double(w.rect.height()) / spec.heightDu;
+    w.xUnit = double(w.rect.width()) / shape.widthDu;
+    w.yUnit = double(w.rect.height()) / shape.heightDu;
     return w;
 }
 
-std::optional<ShownWindow> Desktop::find(const WindowSpec& spec)
+std::optional<ShownWindow> Desktop::find(const WindowShape& shape)
 {
     const QString pid = QString::number(program_.processId());
     QStringList args {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
         QStringLiteral("--pid"), pid};
-    if (!spec.title.isEmpty()) {
-        args << QStringLiteral("--name") << exactTitle(spec.title);
+    if (!shape.title.isEmpty()) {
+        args << QStringLiteral("--name") << exactTitle(shape.title);
     }
     for (const QString& id : xdotool(args).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const auto shown = geometry(id, spec);
+        const auto shown = geometry(id, shape);
         if (!shown) {
             continue;
         }
         // A window without caption is told from the others by its shape.
-        if (!spec.title.isEmpty()
-            || (sameProportions(shown->rect, spec)
+        if (!shape.title.isEmpty()
+            || (sameProportions(shown->rect, shape)
                 && uncaptioned(xdotool({QStringLiteral("getwindowname"), id}).trimmed()))) {
             return shown;
         }
@@ -192,11 +192,11 @@ std::optional<ShownWindow> Desktop::find(const WindowSpec& spec)
     return std::nullopt;
 }
 
-std::optional<ShownWindow> Desktop::waitFor(const WindowSpec& spec, int timeoutMs)
+std::optional<ShownWindow> Desktop::waitFor(const WindowShape& shape, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     for (;;) {
-        if (auto shown = find(spec)) {
+        if (auto shown = find(shape)) {
             settle(); // let it finish painting and take the focus
             return shown;
         }
@@ -207,14 +207,14 @@ std::optional<ShownWindow> Desktop::waitFor(const WindowSpec& spec, int timeoutM
     }
 }
 
-bool Desktop::isShown(const WindowSpec& spec)
+bool Desktop::isShown(const WindowShape& shape)
 {
-    return find(spec).has_value();
+    return find(shape).has_value();
 }
 
-std::optional<QString> Desktop::caption(const WindowSpec& spec)
+std::optional<QString> Desktop::caption(const WindowShape& shape)
 {
-    const auto shown = find(spec);
+    const auto shown = find(shape);
     if (!shown) {
         return std::nullopt;
     }
@@ -225,10 +225,10 @@ std::optional<QString> Desktop::caption(const WindowSpec& spec)
     return name;
 }
 
-bool Desktop::waitGone(const WindowSpec& spec, int timeoutMs)
+bool Desktop::waitGone(const WindowShape& shape, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
-    while (find(spec)) {
+    while (find(shape)) {
         if (deadline.hasExpired()) {
             return false;
         }
@@ -283,9 +283,9 @@ bool Desktop::doubleClick(const Place& place)
     return true;
 }
 
-bool Desktop::clickLastToolButton(const WindowSpec& spec)
+bool Desktop::clickLastToolButton(const WindowShape& shape)
 {
-    const auto shown = find(spec);
+    const auto shown = find(shape);
     const QImage screen = screenshot();
     if (!shown || screen.isNull()) {
         return false;
@@ -345,9 +345,9 @@ bool Desktop::saveScreenshot(const QString& path)
     return import.waitForFinished(kToolTimeoutMs) && import.exitCode() == 0;
 }
 
-bool Desktop::saveWindowShot(const WindowSpec& spec, const QString& path)
+bool Desktop::saveWindowShot(const WindowShape& shape, const QString& path)
 {
-    const auto shown = find(spec);
+    const auto shown = find(shape);
     const QImage screen = screenshot();
     return shown && !screen.isNull() && screen.copy(shown->rect).save(path);
 }

@@ -23,7 +23,7 @@ namespace kv::journey {
 // A window of the program as its layout gives it: its title (empty: a
 // window without caption, found by its proportions) and its size in
 // dialog units, from which the unit's size in pixels follows.
-struct WindowSpec {
+struct WindowShape {
     QString title;
     int widthDu;
     int heightDu;
@@ -31,7 +31,7 @@ struct WindowSpec {
 
 // A point of a window in dialog units.
 struct Place {
-    const WindowSpec* window;
+    const WindowShape* window;
     int xDu;
     int yDu;
 };
@@ -63,12 +63,12 @@ public:
     bool start(QString* error);
 
     // Waits for a window to be shown (polling, up to `timeoutMs`).
-    std::optional<ShownWindow> waitFor(const WindowSpec& spec, int timeoutMs = 10000);
-    bool isShown(const WindowSpec& spec);
+    std::optional<ShownWindow> waitFor(const WindowShape& shape, int timeoutMs = 10000);
+    bool isShown(const WindowShape& shape);
     // The caption X shows for a shown window.
-    std::optional<QString> caption(const WindowSpec& spec);
+    std::optional<QString> caption(const WindowShape& shape);
     // Waits until no such window is shown.
-    bool waitGone(const WindowSpec& spec, int timeoutMs = 10000);
+    bool waitGone(const WindowShape& shape, int timeoutMs = 10000);
 
     // Keys and text go to whatever has the focus; then the program gets
     // a moment to act on them.
@@ -80,12 +80,12 @@ public:
     void clickPixel(QPoint screen);
     // Clicks the last (rightmost) button of the toolbar along the window's
     // top, as seen on the screen; false when none is seen.
-    bool clickLastToolButton(const WindowSpec& spec);
+    bool clickLastToolButton(const WindowShape& shape);
 
     QImage screenshot();
     bool saveScreenshot(const QString& path);
     // The part of the screen that a shown window covers.
-    bool saveWindowShot(const WindowSpec& spec, const QString& path);
+    bool saveWindowShot(const WindowShape& shape, const QString& path);
 
     bool programRunning() const;
     // Waits for the program to end; its exit code, or nothing on timeout.
@@ -98,8 +98,8 @@ public:
 
 private:
     QString xdotool(const QStringList& args, int* exitCode = nullptr);
-    std::optional<ShownWindow> find(const WindowSpec& spec);
-    std::optional<ShownWindow> geometry(const QString& id, const WindowSpec& spec);
+    std::optional<ShownWindow> find(const WindowShape& shape);
+    std::optional<ShownWindow> geometry(const QString& id, const WindowShape& shape);
 
     QString name_;
     QTemporaryDir folder_;

@@ -8,13 +8,13 @@
 namespace kv::journey {
 
 // The login has no caption: it is found by its shape.
-inline const WindowSpec kLogin {QString(), 400, 106};
-inline const WindowSpec kTracking {QStringLiteral("MIRADEL - Nivel Divodade 2025"), 900, 440};
-inline const WindowSpec kCatalogue {QStringLiteral("Caption"), 700, 360};
-inline const WindowSpec kContentForm {QStringLiteral("Actualización Aprendizajes ..."), 440, 120};
+inline const WindowShape kLogin {QString(), 400, 106};
+inline const WindowShape kTracking {QStringLiteral("MIRADEL - Nivel Divodade 2025"), 900, 440};
+inline const WindowShape kCatalogue {QStringLiteral("Caption"), 700, 360};
+inline const WindowShape kContentForm {QStringLiteral("Actualización Aprendizajes ..."), 440, 120};
 // The toolkit's own print windows have no layout of ours.
-inline const WindowSpec kPreview {QStringLiteral("Report Preview"), 1, 1};
-inline const WindowSpec kPrintDialog {QStringLiteral("Print"), 1, 1};
+inline const WindowShape kPreview {QStringLiteral("Report Preview"), 1, 1};
+inline const WindowShape kPrintDialog {QStringLiteral("Print"), 1, 1};
 
 namespace login {
 inline const Place kDniBox {&kLogin, 234, 26};

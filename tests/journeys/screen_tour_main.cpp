@@ -17,7 +17,7 @@ namespace {
 struct Shot {
     QString file;
     Steps before; // steps that bring the window up as it is to be seen
-    const WindowSpec* window;
+    const WindowShape* window;
     Steps after; // steps that leave it for the next shot
 };
 

@@ -5,7 +5,7 @@ namespace {
 
 constexpr int kAbsenceWaitMs = 1000;
 
-QString windowName(const WindowSpec& w)
+QString windowName(const WindowShape& w)
 {
     return w.title.isEmpty() ? QStringLiteral("the login window") : QStringLiteral("\"%1\"").arg(w.title);
 }

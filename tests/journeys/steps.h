@@ -14,7 +14,7 @@ struct Step {
     Kind kind;
     QString text;
     Place place {};
-    const WindowSpec* window = nullptr;
+    const WindowShape* window = nullptr;
 };
 
 inline Step type(const QString& text)
@@ -34,23 +34,23 @@ inline Step doubleClick(const Place& place)
     return {Step::Kind::DoubleClick, {}, place};
 }
 // The last button of the window's toolbar, found on the screen.
-inline Step clickLastToolButton(const WindowSpec& window)
+inline Step clickLastToolButton(const WindowShape& window)
 {
     return {Step::Kind::ClickLastToolButton, {}, {}, &window};
 }
 // The window comes up (waited for).
-inline Step shown(const WindowSpec& window)
+inline Step shown(const WindowShape& window)
 {
     return {Step::Kind::Shown, {}, {}, &window};
 }
 // The window does not come up within a second.
-inline Step notShown(const WindowSpec& window)
+inline Step notShown(const WindowShape& window)
 {
     return {Step::Kind::NotShown, {}, {}, &window};
 }
 
 // The window closes (waited for).
-inline Step gone(const WindowSpec& window)
+inline Step gone(const WindowShape& window)
 {
     return {Step::Kind::Gone, {}, {}, &window};
 }

@@ -51,7 +51,7 @@ TEST_F(Journey, LoginWindowHasNoCaption)
 struct LeavingRow {
     std::string name;
     Steps steps;
-    const WindowSpec* staysOpen; // none: the program ends
+    const WindowShape* staysOpen; // none: the program ends
 };
 
 class LeavingJourney : public JourneyTable<LeavingRow> { };
