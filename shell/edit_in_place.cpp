@@ -130,6 +130,8 @@ void EditInPlace::moveTo(int column)
     const int width = c.picture.width > 0 ? c.picture.width : 255;
     moving_ = true;
     editor_->setMaxLength(width);
+    // The text stays where the cell shows it, so it does not jump when editing ends.
+    editor_->setAlignment((c.format.align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
     const QModelIndex index = list_.model().index(row_, column);
     list_.view()->scrollTo(index);
     editor_->setGeometry(list_.view()->visualRect(index));

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -312,6 +313,10 @@ TEST_F(TrackingTest, EnteringAnXCellAndLeavingWithTabMarksTheOthers)
         clickRow(w.trackingList(), 0);
         test::clickAt(w.editTracking()); // starts in LOGRADO, which holds "X"
         EXPECT_EQ(w.trackingEditor().editedColumn(), 2);
+        // The mark columns are centred, and so is the text being typed.
+        const auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
         test::pressOnFocus(Qt::Key_Tab);
         EXPECT_EQ(w.trackingEditor().editedColumn(), 3);
         test::pressOnFocus(Qt::Key_Return);
