@@ -3,8 +3,11 @@
 
 #include "app/admin/admin_commands.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -12,6 +15,16 @@ int main(int argc, char** argv)
     // window ever opens: without a display the offscreen platform serves.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // On a server or under cron there is no session runtime folder and Qt
+    // would warn about it on every command; a private one (mode 0700,
+    // removed at exit) keeps standard error for kvadmin's own messages.
+    std::unique_ptr<QTemporaryDir> runtimeDir;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        runtimeDir = std::make_unique<QTemporaryDir>();
+        if (runtimeDir->isValid()) {
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir->path()));
+        }
     }
     QGuiApplication app(argc, argv);
     QStringList args = QGuiApplication::arguments();

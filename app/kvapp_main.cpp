@@ -2,10 +2,10 @@
 // working folder.
 
 #include "app/procedures.h"
+#include "format/dialog_units.h"
 #include "resources/kv_resources.h"
 #include "shell/app_state.h"
 #include "shell/daily_copy.h"
-#include "shell/dialog_units.h"
 #include "shell/drag_setting.h"
 #include "shell/login_window.h"
 #include "shell/message_box_presenter.h"

@@ -4,9 +4,9 @@
 
 #include "app/procedures.h"
 #include "data/files/kvmaterias.h"
+#include "format/dialog_units.h"
 #include "resources/kv_resources.h"
 #include "shell/browse_list.h"
-#include "shell/dialog_units.h"
 #include "tracking/tracking_window.h"
 
 #include <QApplication>

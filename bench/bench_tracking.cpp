@@ -9,9 +9,9 @@
 #include "data/files/kvlibreta.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
+#include "format/dialog_units.h"
 #include "resources/kv_resources.h"
 #include "shell/browse_list.h"
-#include "shell/dialog_units.h"
 #include "tracking/tracking_window.h"
 
 #include <QApplication>

@@ -2,9 +2,9 @@
 
 #include "data/files/kvaprende.h"
 #include "data/files/kvmaterias.h"
+#include "format/picture.h"
 #include "shell/browse_list.h"
 #include "shell/layout_helpers.h"
-#include "shell/picture.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "sheets/report_writer.h"
 
+#include "format/picture.h"
 #include "sheets/text_measure.h"
-#include "shell/picture.h"
 
 #include <algorithm>
 

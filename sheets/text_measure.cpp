@@ -1,6 +1,6 @@
 #include "sheets/text_measure.h"
 
-#include "shell/dialog_units.h"
+#include "format/dialog_units.h"
 
 #include <QFontMetricsF>
 #include <QImage>

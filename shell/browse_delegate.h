@@ -3,8 +3,8 @@
 // Paints list cells as their format asks: fixed colours, indent, a border
 // line at the column's right edge, underlining, the highlighted row's colours.
 
+#include "format/dialog_units.h"
 #include "shell/browse_model.h"
-#include "shell/dialog_units.h"
 
 #include <QStyledItemDelegate>
 

@@ -7,8 +7,8 @@
 
 #include "data/file_manager.h"
 #include "data/key_reader.h"
+#include "format/picture.h"
 #include "shell/list_format.h"
-#include "shell/picture.h"
 
 #include <QAbstractTableModel>
 #include <functional>

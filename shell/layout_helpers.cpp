@@ -1,7 +1,7 @@
 #include "shell/layout_helpers.h"
 
+#include "format/picture.h"
 #include "shell/focus_frame.h"
-#include "shell/picture.h"
 
 #include <QIcon>
 #include <QLabel>

@@ -3,7 +3,7 @@
 // Small helpers that every window uses to build its controls from the
 // layouts: positions in dialog units, the flat icon buttons, colours.
 
-#include "shell/dialog_units.h"
+#include "format/dialog_units.h"
 
 #include <QColor>
 #include <QPushButton>

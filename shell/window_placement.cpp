@@ -1,6 +1,6 @@
 #include "shell/window_placement.h"
 
-#include "shell/dialog_units.h"
+#include "format/dialog_units.h"
 
 #include <QGuiApplication>
 #include <QScreen>

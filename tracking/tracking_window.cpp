@@ -5,9 +5,9 @@
 #include "data/files/kvlibreta.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
+#include "format/picture.h"
 #include "shell/browse_combo.h"
 #include "shell/layout_helpers.h"
-#include "shell/picture.h"
 #include "shell/text_rules.h"
 #include "tracking/tracking_lists.h"
 

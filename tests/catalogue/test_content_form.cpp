@@ -6,7 +6,7 @@
 #include "catalogue/content_history.h"
 #include "data/files/kvaprende.h"
 #include "data/files/kvmaterias.h"
-#include "shell/dialog_units.h"
+#include "format/dialog_units.h"
 #include "shell/text_rules.h"
 #include "tests/support/gui_support.h"
 #include "tests/support/test_support.h"

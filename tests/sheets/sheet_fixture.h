@@ -7,9 +7,9 @@
 #include "data/files/kvlibreta.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
+#include "sheet_windows/sheet_output.h"
 #include "sheets/page_model.h"
 #include "sheets/sheet_definition.h"
-#include "sheets/sheet_output.h"
 #include "shell/app_state.h"
 #include "tests/support/test_support.h"
 

@@ -1,8 +1,8 @@
 // The report frame: the progress window's run, "No Records", "Cancel", and
 // the preview it opens.
 
-#include "sheets/progress_window.h"
-#include "sheets/sheet_procedures.h"
+#include "sheet_windows/progress_window.h"
+#include "sheet_windows/sheet_procedures.h"
 #include "tests/sheets/sheet_fixture.h"
 
 #include <QApplication>

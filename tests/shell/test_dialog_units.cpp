@@ -1,4 +1,4 @@
-#include "shell/dialog_units.h"
+#include "format/dialog_units.h"
 #include "shell/ini_file.h"
 #include "shell/ini_manager.h"
 #include "shell/window_placement.h"

@@ -1,6 +1,6 @@
 // Display pictures, as lists and sheets show values.
 
-#include "shell/picture.h"
+#include "format/picture.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "shell/picture.h"
+#include "format/picture.h"
 
 namespace kv {
 

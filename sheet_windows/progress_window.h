@@ -8,10 +8,10 @@
 // Response: RequestCompleted when the run ended by itself, RequestCancelled
 // on an empty range or "Cancel".
 
+#include "sheet_windows/sheet_output.h"
 #include "sheets/record_process.h"
 #include "sheets/report_writer.h"
 #include "sheets/sheet_definition.h"
-#include "sheets/sheet_output.h"
 #include "shell/procedure_window.h"
 
 #include <QTimer>

@@ -1,5 +1,5 @@
+#include "sheet_windows/sheet_output.h"
 #include "sheets/page_painter.h"
-#include "sheets/sheet_output.h"
 #include "shell/window_placement.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
-#include "sheets/sheet_procedures.h"
+#include "sheet_windows/sheet_procedures.h"
 
-#include "sheets/progress_window.h"
+#include "sheet_windows/progress_window.h"
 
 namespace kv::sheets {
 

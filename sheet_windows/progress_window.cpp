@@ -1,4 +1,4 @@
-#include "sheets/progress_window.h"
+#include "sheet_windows/progress_window.h"
 
 #include "shell/layout_helpers.h"
 

@@ -5,8 +5,8 @@
 // file it reads, with the page header from the KVMATERIAS buffer as it
 // stands; the response goes to app.globalResponse.
 
+#include "sheet_windows/sheet_output.h"
 #include "sheets/sheet_definition.h"
-#include "sheets/sheet_output.h"
 #include "shell/app_state.h"
 
 namespace kv::sheets {

@@ -1,4 +1,4 @@
-#include "shell/dialog_units.h"
+#include "format/dialog_units.h"
 
 #include <QFontMetricsF>
 #include <algorithm>
