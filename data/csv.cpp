@@ -18,6 +18,10 @@ bool isLineEnd(QChar c)
 
 bool needsQuotes(const QString& cell)
 {
+    // Unquoted, a leading U+FEFF at the start of a file would be read as a byte-order mark.
+    if (cell.startsWith(QChar(kBom))) {
+        return true;
+    }
     for (const QChar c : cell) {
         if (c == kComma || c == kQuote || isLineEnd(c)) {
             return true;

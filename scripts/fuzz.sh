@@ -23,6 +23,8 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 log=$scratch/fuzz.log
 export QT_QPA_PLATFORM=offscreen
+# A fixed hash seed and -seed make every run try the same inputs.
+export QT_HASH_SEED=0
 status=0
 "$build/tests/fuzz/fuzz_csv_import" -runs="$runs" -seed=1 -max_len=2048 -timeout=20 \
   -artifact_prefix="$scratch/" -print_final_stats=1 "$scratch" "$root/tests/fuzz/corpus/csv" >"$log" 2>&1 || status=$?

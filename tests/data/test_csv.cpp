@@ -126,6 +126,8 @@ TEST(CsvText, WritesRowsThatReadBackUnchanged)
     EXPECT_EQ(csv::formatRow({""}), QByteArray("\"\"\r\n"));
 
     const std::vector<std::vector<QString>> rows {
+        // First in the file, where a reader skips a byte-order mark.
+        {QString(QChar(0xFEFF)) + QStringLiteral("starts like a byte-order mark"), "x"},
         {QStringLiteral("Núñez, José €"), "line\r\nbreak\nand \"quotes\"", " padded "},
         {""},
         {"", "", ""},
