@@ -4,6 +4,8 @@
 // its memos and its keys. Everything else in data/ (record buffers, the SQLite
 // schema, key order, import and export) is generic over these tables.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -24,6 +26,31 @@ struct FieldDef {
     int offset; // in the fixed part of the record
     int size; // bytes
 };
+
+// A field as the tables write it: label, type and size. `layOut` gives each
+// its offset, one after the other in the order written.
+struct FieldSpec {
+    std::string_view label;
+    FieldType type;
+    int size;
+};
+
+template <std::size_t N> constexpr std::array<FieldDef, N> layOut(const FieldSpec (&specs)[N])
+{
+    std::array<FieldDef, N> laidOut {};
+    int offset = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        laidOut[i] = FieldDef {specs[i].label, specs[i].type, offset, specs[i].size};
+        offset += specs[i].size;
+    }
+    return laidOut;
+}
+
+// Bytes the laid-out fields take: the record length of their file.
+template <std::size_t N> constexpr int layoutLength(const std::array<FieldDef, N>& fields)
+{
+    return N == 0 ? 0 : fields[N - 1].offset + fields[N - 1].size;
+}
 
 struct MemoDef {
     std::string_view label; // e.g. "KVG:OBSPPI"

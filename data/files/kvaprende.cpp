@@ -7,17 +7,19 @@ namespace {
 
 using namespace KVAP;
 
-constexpr FieldDef fields[] = {
-    {"KVAP:NRO_REGISTRO", FieldType::Long, 0, 4},
-    {"KVAP:COD_MATERIA", FieldType::Long, 4, 4},
-    {"KVAP:COD_CURSO", FieldType::Long, 8, 4},
-    {"KVAP:COD_DOCENTE", FieldType::Long, 12, 4},
-    {"KVAP:NRO_ORDEN", FieldType::Short, 16, 2},
-    {"KVAP:MATERIAS", FieldType::Text, 18, 60},
-    {"KVAP:DOCENTE", FieldType::Text, 78, 60},
-    {"KVAP:CONTENIDO_PRIORIZADO", FieldType::Text, 138, 255},
-};
+constexpr auto fields = layOut({
+    {"KVAP:NRO_REGISTRO", FieldType::Long, 4},
+    {"KVAP:COD_MATERIA", FieldType::Long, 4},
+    {"KVAP:COD_CURSO", FieldType::Long, 4},
+    {"KVAP:COD_DOCENTE", FieldType::Long, 4},
+    {"KVAP:NRO_ORDEN", FieldType::Short, 2},
+    {"KVAP:MATERIAS", FieldType::Text, 60},
+    {"KVAP:DOCENTE", FieldType::Text, 60},
+    {"KVAP:CONTENIDO_PRIORIZADO", FieldType::Text, 255},
+});
 static_assert(std::size(fields) == CONTENIDO_PRIORIZADO + 1);
+constexpr int kRecordLength = 393;
+static_assert(layoutLength(fields) == kRecordLength);
 
 constexpr MemoDef memos[] = {
     {"KVAP:APRENDIZAJE_TRABAJO", 1000},
@@ -35,19 +37,19 @@ constexpr KeyComponent k_legajo_estado_orden_cmateria[] = {{NRO_ORDEN}, {COD_MAT
 constexpr KeyComponent k_alfamageria_legajo[] = {{MATERIAS}};
 constexpr KeyComponent k_legajo_cod_materia[] = {{COD_MATERIA}};
 
-// label, components, unique, optional, caseInsensitive, primary, autoNumber
 constexpr KeyDef keys[] = {
-    {"KVAP:CLAVE_PRIMARIA", k_primaria, true, true, false, true, false},
-    {"KVAP:CLAVE_LEGAJO_ORDEN_MATERIA", k_legajo_orden_materia, false, true, false, false, false},
-    {"KVAP:CLAVE_COD_MATERIA", k_cod_materia, false, true, false, false, false},
-    {"KVAP:CLAVE_ALFA_MATERIAS", k_alfa_materias, false, true, false, false, false},
-    {"KVAP:CLAVE_MATERIA_REGISTRO_LEGAJO", k_materia_registro_legajo, false, true, false, false, false},
-    {"KVAP:CLAVE_MATERIA_LEGAJO", k_materia_legajo, false, true, true, false, false},
-    {"KVAP:CLAVE_CODMATERIA_ALUALFA", k_codmateria_alualfa, false, true, false, false, false},
-    {"KVAP:CLAVE_LEGAJO_ESTADO_ORDEN_CMATERIA", k_legajo_estado_orden_cmateria, false, true, true, false,
-        false},
-    {"KVAP:CLAVE_ALFAMAGERIA_LEGAJO", k_alfamageria_legajo, false, true, true, false, false},
-    {"KVAP:CLAVE_LEGAJO_COD_MATERIA", k_legajo_cod_materia, false, true, true, false, false},
+    {.label = "KVAP:CLAVE_PRIMARIA", .components = k_primaria, .unique = true, .primary = true},
+    {.label = "KVAP:CLAVE_LEGAJO_ORDEN_MATERIA", .components = k_legajo_orden_materia},
+    {.label = "KVAP:CLAVE_COD_MATERIA", .components = k_cod_materia},
+    {.label = "KVAP:CLAVE_ALFA_MATERIAS", .components = k_alfa_materias},
+    {.label = "KVAP:CLAVE_MATERIA_REGISTRO_LEGAJO", .components = k_materia_registro_legajo},
+    {.label = "KVAP:CLAVE_MATERIA_LEGAJO", .components = k_materia_legajo, .caseInsensitive = true},
+    {.label = "KVAP:CLAVE_CODMATERIA_ALUALFA", .components = k_codmateria_alualfa},
+    {.label = "KVAP:CLAVE_LEGAJO_ESTADO_ORDEN_CMATERIA",
+        .components = k_legajo_estado_orden_cmateria,
+        .caseInsensitive = true},
+    {.label = "KVAP:CLAVE_ALFAMAGERIA_LEGAJO", .components = k_alfamageria_legajo, .caseInsensitive = true},
+    {.label = "KVAP:CLAVE_LEGAJO_COD_MATERIA", .components = k_legajo_cod_materia, .caseInsensitive = true},
 };
 static_assert(std::size(keys) == CLAVE_LEGAJO_COD_MATERIA + 1);
 
@@ -55,7 +57,7 @@ static_assert(std::size(keys) == CLAVE_LEGAJO_COD_MATERIA + 1);
 
 const FileDef& kvaprendeFile()
 {
-    static const FileDef def {"KVAPRENDE", "KVAPRENDE.TPS", "KVAP", 393, fields, memos, keys};
+    static const FileDef def {"KVAPRENDE", "KVAPRENDE.TPS", "KVAP", kRecordLength, fields, memos, keys};
     return def;
 }
 

@@ -7,36 +7,38 @@ namespace {
 
 using namespace KVM;
 
-constexpr FieldDef fields[] = {
-    {"KVM:NRO_REGISTRO", FieldType::Long, 0, 4},
-    {"KVM:NRO_ORDEN", FieldType::Short, 4, 2},
-    {"KVM:MATERIA", FieldType::Text, 6, 60},
-    {"KVM:BILINGUE_MATERIA", FieldType::Text, 66, 50},
-    {"KVM:TIPO", FieldType::Text, 116, 10},
-    {"KVM:TIPO_LENGUAJE", FieldType::Text, 126, 10},
-    {"KVM:COD_PROFESOR", FieldType::Long, 136, 4},
-    {"KVM:PROFESOR", FieldType::Text, 140, 50},
-    {"KVM:COD_CURSO", FieldType::Long, 190, 4},
-    {"KVM:SEXO", FieldType::Text, 194, 20},
-    {"KVM:HORAS", FieldType::Decimal, 214, 3},
-    {"KVM:SINPROMEDIO", FieldType::Text, 217, 4},
-    {"KVM:PROMEDIOGRAL", FieldType::Text, 221, 4},
-    {"KVM:VINCULANTE", FieldType::Text, 225, 4},
-    {"KVM:CONTENIDOSACTITUDINALES", FieldType::Text, 229, 2},
-    {"KVM:INTEGRADORA", FieldType::Text, 231, 2},
-    {"KVM:MATERIASCORRELATIVAS", FieldType::Text, 233, 120},
-    {"KVM:PROMEDIAEN", FieldType::Long, 353, 4},
-    {"KVM:CANTIDADMATEPROM", FieldType::Short, 357, 2},
-    {"KVM:CICLO", FieldType::Text, 359, 30},
-    {"KVM:CURSO", FieldType::Short, 389, 2},
-    {"KVM:DIVISION", FieldType::Text, 391, 4},
-    {"KVM:ESPECIALIDAD", FieldType::Text, 395, 40},
-    {"KVM:TURNO", FieldType::Text, 435, 20},
-    {"KVM:MAIL_PEN_DRIVE", FieldType::Text, 455, 60},
-    {"KVM:DNI_DOCENTE", FieldType::Long, 515, 4},
-    {"KVM:KVP_FECHANAC", FieldType::Date, 519, 4},
-};
+constexpr auto fields = layOut({
+    {"KVM:NRO_REGISTRO", FieldType::Long, 4},
+    {"KVM:NRO_ORDEN", FieldType::Short, 2},
+    {"KVM:MATERIA", FieldType::Text, 60},
+    {"KVM:BILINGUE_MATERIA", FieldType::Text, 50},
+    {"KVM:TIPO", FieldType::Text, 10},
+    {"KVM:TIPO_LENGUAJE", FieldType::Text, 10},
+    {"KVM:COD_PROFESOR", FieldType::Long, 4},
+    {"KVM:PROFESOR", FieldType::Text, 50},
+    {"KVM:COD_CURSO", FieldType::Long, 4},
+    {"KVM:SEXO", FieldType::Text, 20},
+    {"KVM:HORAS", FieldType::Decimal, 3},
+    {"KVM:SINPROMEDIO", FieldType::Text, 4},
+    {"KVM:PROMEDIOGRAL", FieldType::Text, 4},
+    {"KVM:VINCULANTE", FieldType::Text, 4},
+    {"KVM:CONTENIDOSACTITUDINALES", FieldType::Text, 2},
+    {"KVM:INTEGRADORA", FieldType::Text, 2},
+    {"KVM:MATERIASCORRELATIVAS", FieldType::Text, 120},
+    {"KVM:PROMEDIAEN", FieldType::Long, 4},
+    {"KVM:CANTIDADMATEPROM", FieldType::Short, 2},
+    {"KVM:CICLO", FieldType::Text, 30},
+    {"KVM:CURSO", FieldType::Short, 2},
+    {"KVM:DIVISION", FieldType::Text, 4},
+    {"KVM:ESPECIALIDAD", FieldType::Text, 40},
+    {"KVM:TURNO", FieldType::Text, 20},
+    {"KVM:MAIL_PEN_DRIVE", FieldType::Text, 60},
+    {"KVM:DNI_DOCENTE", FieldType::Long, 4},
+    {"KVM:KVP_FECHANAC", FieldType::Date, 4},
+});
 static_assert(std::size(fields) == KVP_FECHANAC + 1);
+constexpr int kRecordLength = 523;
+static_assert(layoutLength(fields) == kRecordLength);
 
 constexpr MemoDef memos[] = {
     {"KVM:OBJETIVO", 4000},
@@ -54,19 +56,18 @@ constexpr KeyComponent k_curso_materia[] = {{COD_CURSO}, {MATERIA}};
 constexpr KeyComponent k_codmateria_codprofesor[] = {{NRO_REGISTRO}, {COD_PROFESOR}};
 constexpr KeyComponent k_dni_profesor[] = {{DNI_DOCENTE}};
 
-// label, components, unique, optional, caseInsensitive, primary, autoNumber
 constexpr KeyDef keys[] = {
-    {"KVM:CLAVE_PRINCIPAL", k_principal, false, true, true, false, false},
-    {"KVM:CLAVE_CURSO", k_curso, false, true, false, false, false},
-    {"KVM:CLAVE_PROFESOR", k_profesor, false, true, false, false, false},
-    {"KVM:CLAVE_ALFA", k_alfa, false, true, false, false, false},
-    {"KVM:CLAVE_PROFESOR_CURSO", k_profesor_curso, false, true, false, false, false},
-    {"KVM:CLAVE_MATERIA_SEXO", k_materia_sexo, false, true, false, false, false},
-    {"KVM:CLAVE_CURSO_ORDEN_CODIGO", k_curso_orden_codigo, false, true, true, false, false},
-    {"KVM:CLAVE_PROMEDIA", k_promedia, false, true, true, false, false},
-    {"KVM:CLAVE_CURSO_MATERIA", k_curso_materia, false, true, true, false, false},
-    {"KVM:CLAVE_CODMATERIA_CODPROFESOR", k_codmateria_codprofesor, false, true, false, false, false},
-    {"KVM:CLAVE_DNI_PROFESOR", k_dni_profesor, false, true, true, false, false},
+    {.label = "KVM:CLAVE_PRINCIPAL", .components = k_principal, .caseInsensitive = true},
+    {.label = "KVM:CLAVE_CURSO", .components = k_curso},
+    {.label = "KVM:CLAVE_PROFESOR", .components = k_profesor},
+    {.label = "KVM:CLAVE_ALFA", .components = k_alfa},
+    {.label = "KVM:CLAVE_PROFESOR_CURSO", .components = k_profesor_curso},
+    {.label = "KVM:CLAVE_MATERIA_SEXO", .components = k_materia_sexo},
+    {.label = "KVM:CLAVE_CURSO_ORDEN_CODIGO", .components = k_curso_orden_codigo, .caseInsensitive = true},
+    {.label = "KVM:CLAVE_PROMEDIA", .components = k_promedia, .caseInsensitive = true},
+    {.label = "KVM:CLAVE_CURSO_MATERIA", .components = k_curso_materia, .caseInsensitive = true},
+    {.label = "KVM:CLAVE_CODMATERIA_CODPROFESOR", .components = k_codmateria_codprofesor},
+    {.label = "KVM:CLAVE_DNI_PROFESOR", .components = k_dni_profesor, .caseInsensitive = true},
 };
 static_assert(std::size(keys) == CLAVE_DNI_PROFESOR + 1);
 
@@ -74,7 +75,7 @@ static_assert(std::size(keys) == CLAVE_DNI_PROFESOR + 1);
 
 const FileDef& kvmateriasFile()
 {
-    static const FileDef def {"KVMATERIAS", "KVMaterias.TPS", "KVM", 523, fields, memos, keys};
+    static const FileDef def {"KVMATERIAS", "KVMaterias.TPS", "KVM", kRecordLength, fields, memos, keys};
     return def;
 }
 

@@ -7,26 +7,28 @@ namespace {
 
 using namespace KVG;
 
-constexpr FieldDef fields[] = {
-    {"KVG:NRO_REGISTRO", FieldType::Long, 0, 4},
-    {"KVG:NRO_LEGAJO", FieldType::Long, 4, 4},
-    {"KVG:COD_MATERIA", FieldType::Long, 8, 4},
-    {"KVG:NRO_ORDEN", FieldType::Short, 12, 2},
-    {"KVG:ALUMNO", FieldType::Text, 14, 60},
-    {"KVG:MATERIAS", FieldType::Text, 74, 60},
-    {"KVG:CONTENIDO_PRIORIZADO", FieldType::Text, 134, 255},
-    {"KVG:LOGRADO", FieldType::Text, 389, 10},
-    {"KVG:PENDIENTE", FieldType::Text, 399, 10},
-    {"KVG:ENPROCESO", FieldType::Text, 409, 10},
-    {"KVG:PPI", FieldType::Text, 419, 10},
-    {"KVG:VALORACION_FINAL", FieldType::Text, 429, 10},
-    {"KVG:COD_CURSO", FieldType::Long, 439, 4},
-    {"KVG:INGRESO", FieldType::Text, 443, 10},
-    {"KVG:OPERADOR", FieldType::Text, 453, 20},
-    {"KVG:DOCENTE", FieldType::Text, 473, 60},
-    {"KVG:COD_DOCENTE", FieldType::Long, 533, 4},
-};
+constexpr auto fields = layOut({
+    {"KVG:NRO_REGISTRO", FieldType::Long, 4},
+    {"KVG:NRO_LEGAJO", FieldType::Long, 4},
+    {"KVG:COD_MATERIA", FieldType::Long, 4},
+    {"KVG:NRO_ORDEN", FieldType::Short, 2},
+    {"KVG:ALUMNO", FieldType::Text, 60},
+    {"KVG:MATERIAS", FieldType::Text, 60},
+    {"KVG:CONTENIDO_PRIORIZADO", FieldType::Text, 255},
+    {"KVG:LOGRADO", FieldType::Text, 10},
+    {"KVG:PENDIENTE", FieldType::Text, 10},
+    {"KVG:ENPROCESO", FieldType::Text, 10},
+    {"KVG:PPI", FieldType::Text, 10},
+    {"KVG:VALORACION_FINAL", FieldType::Text, 10},
+    {"KVG:COD_CURSO", FieldType::Long, 4},
+    {"KVG:INGRESO", FieldType::Text, 10},
+    {"KVG:OPERADOR", FieldType::Text, 20},
+    {"KVG:DOCENTE", FieldType::Text, 60},
+    {"KVG:COD_DOCENTE", FieldType::Long, 4},
+});
 static_assert(std::size(fields) == COD_DOCENTE + 1);
+constexpr int kRecordLength = 537;
+static_assert(layoutLength(fields) == kRecordLength);
 
 constexpr MemoDef memos[] = {
     {"KVG:OBSPPI", 1000},
@@ -45,21 +47,25 @@ constexpr KeyComponent k_legajo_estado_orden_cmateria[] = {{NRO_LEGAJO}, {NRO_OR
 constexpr KeyComponent k_alfamageria_legajo[] = {{MATERIAS}, {NRO_LEGAJO}};
 constexpr KeyComponent k_legajo_cod_materia[] = {{NRO_LEGAJO}, {COD_MATERIA}};
 
-// label, components, unique, optional, caseInsensitive, primary, autoNumber
 constexpr KeyDef keys[] = {
     // Numbered on insert: highest existing NRO_REGISTRO plus one.
-    {"KVG:CLAVE_PRIMARIA", k_primaria, true, true, false, true, true},
-    {"KVG:CLAVE_LEGAJO_ORDEN_MATERIA", k_legajo_orden_materia, false, true, false, false, false},
-    {"KVG:CLAVE_COD_MATERIA", k_cod_materia, false, true, false, false, false},
-    {"KVG:CLAVE_ALFA_MATERIAS", k_alfa_materias, false, true, false, false, false},
-    {"KVG:CLAVE_MATERIA_REGISTRO_LEGAJO", k_materia_registro_legajo, false, true, false, false, false},
-    {"KVG:CLAVE_MATERIA_LEGAJO", k_materia_legajo, false, true, true, false, false},
-    {"KVG:CLAVE_CODMATERIA_ALUALFA", k_codmateria_alualfa, false, true, false, false, false},
-    {"KVG:CLAVE_PROMEDIAEN_LEGAJO", k_promediaen_legajo, false, true, true, false, false},
-    {"KVG:CLAVE_LEGAJO_ESTADO_ORDEN_CMATERIA", k_legajo_estado_orden_cmateria, false, true, true, false,
-        false},
-    {"KVG:CLAVE_ALFAMAGERIA_LEGAJO", k_alfamageria_legajo, false, true, true, false, false},
-    {"KVG:CLAVE_LEGAJO_COD_MATERIA", k_legajo_cod_materia, false, true, true, false, false},
+    {.label = "KVG:CLAVE_PRIMARIA",
+        .components = k_primaria,
+        .unique = true,
+        .primary = true,
+        .autoNumber = true},
+    {.label = "KVG:CLAVE_LEGAJO_ORDEN_MATERIA", .components = k_legajo_orden_materia},
+    {.label = "KVG:CLAVE_COD_MATERIA", .components = k_cod_materia},
+    {.label = "KVG:CLAVE_ALFA_MATERIAS", .components = k_alfa_materias},
+    {.label = "KVG:CLAVE_MATERIA_REGISTRO_LEGAJO", .components = k_materia_registro_legajo},
+    {.label = "KVG:CLAVE_MATERIA_LEGAJO", .components = k_materia_legajo, .caseInsensitive = true},
+    {.label = "KVG:CLAVE_CODMATERIA_ALUALFA", .components = k_codmateria_alualfa},
+    {.label = "KVG:CLAVE_PROMEDIAEN_LEGAJO", .components = k_promediaen_legajo, .caseInsensitive = true},
+    {.label = "KVG:CLAVE_LEGAJO_ESTADO_ORDEN_CMATERIA",
+        .components = k_legajo_estado_orden_cmateria,
+        .caseInsensitive = true},
+    {.label = "KVG:CLAVE_ALFAMAGERIA_LEGAJO", .components = k_alfamageria_legajo, .caseInsensitive = true},
+    {.label = "KVG:CLAVE_LEGAJO_COD_MATERIA", .components = k_legajo_cod_materia, .caseInsensitive = true},
 };
 static_assert(std::size(keys) == CLAVE_LEGAJO_COD_MATERIA + 1);
 
@@ -67,7 +73,7 @@ static_assert(std::size(keys) == CLAVE_LEGAJO_COD_MATERIA + 1);
 
 const FileDef& kvseguirFile()
 {
-    static const FileDef def {"KVSEGUIR", "KVSEGUIR.TPS", "KVG", 537, fields, memos, keys};
+    static const FileDef def {"KVSEGUIR", "KVSEGUIR.TPS", "KVG", kRecordLength, fields, memos, keys};
     return def;
 }
 
