@@ -24,21 +24,34 @@ std::int32_t studentOf(std::int64_t n)
     return static_cast<std::int32_t>(1 + n / 30);
 }
 
+void fillOrStop(Record& record, FieldSettings fields)
+{
+    if (const QString refused = fillRecord(record, fields); !refused.isEmpty()) {
+        qFatal("%s", qPrintable(refused));
+    }
+}
+
+void insertOrStop(FileManager& file, FieldSettings fields)
+{
+    if (const RecordOutcome outcome = insertRecord(file, fields); !outcome.ok()) {
+        qFatal("%s", qPrintable(outcome.error));
+    }
+}
+
 void fillTracking(Record& r, std::int64_t n)
 {
-    r.clear();
-    r.setInteger(KVG::NRO_LEGAJO, studentOf(n));
-    r.setInteger(KVG::COD_MATERIA, static_cast<std::int32_t>(1 + n % 200));
-    r.setInteger(KVG::NRO_ORDEN, static_cast<std::int32_t>(1 + n % 30));
-    r.setTextCut(KVG::ALUMNO, QStringLiteral("GONZÁLEZ, MARÍA %1").arg(studentOf(n)));
-    r.setTextCut(KVG::MATERIAS, QStringLiteral("Prácticas del Lenguaje %1").arg(n % 200));
-    r.setTextCut(KVG::CONTENIDO_PRIORIZADO,
-        QStringLiteral("Lectura y escritura de textos narrativos breves, número %1").arg(n % 30));
-    r.setTextCut(KVG::LOGRADO, (n % 4 == 0) ? QStringLiteral("X") : QStringLiteral("-"));
-    r.setInteger(KVG::COD_CURSO, static_cast<std::int32_t>(1 + n % 40));
-    r.setTextCut(KVG::DOCENTE, QStringLiteral("PÉREZ, ANA"));
-    r.setMemoCut(KVG::APRENDIZAJE_TRABAJO,
-        QStringLiteral("Reconoce la estructura de un cuento y la secuencia de sus hechos principales."));
+    fillOrStop(r,
+        {{"KVG:NRO_LEGAJO", studentOf(n)}, {"KVG:COD_MATERIA", 1 + n % 200}, {"KVG:NRO_ORDEN", 1 + n % 30},
+            {"KVG:ALUMNO", CutText {QStringLiteral("GONZÁLEZ, MARÍA %1").arg(studentOf(n))}},
+            {"KVG:MATERIAS", CutText {QStringLiteral("Prácticas del Lenguaje %1").arg(n % 200)}},
+            {"KVG:CONTENIDO_PRIORIZADO",
+                CutText {QStringLiteral("Lectura y escritura de textos narrativos breves, número %1")
+                             .arg(n % 30)}},
+            {"KVG:LOGRADO", n % 4 == 0 ? "X" : "-"}, {"KVG:COD_CURSO", 1 + n % 40},
+            {"KVG:DOCENTE", CutText {QStringLiteral("PÉREZ, ANA")}},
+            {"KVG:APRENDIZAJE_TRABAJO",
+                CutText {QStringLiteral(
+                    "Reconoce la estructura de un cuento y la secuencia de sus hechos principales.")}}});
 }
 
 QString trackingFile(std::int64_t rows)

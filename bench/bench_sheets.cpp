@@ -5,6 +5,7 @@
 //
 // The data folder is built once per run in a temporary folder.
 
+#include "bench/bench_data.h"
 #include "data/dictionary.h"
 #include "data/error_service.h"
 #include "data/files/kvlibreta.h"
@@ -35,40 +36,34 @@ QString studentName(int n)
 void fillFolder(Dictionary& dict)
 {
     FileManager& grades = dict.kvlibreta.access;
-    Record& g = dict.kvlibreta.buffer;
     grades.beginBatch();
     for (int n = 0; n < kGradeRows; ++n) {
-        g.clear();
-        g.setInteger(KVL::NRO_REGISTRO, n + 1);
-        g.setInteger(KVL::COD_MATERIA, kProgressSubject);
-        g.setTextCut(KVL::ALUMNO, studentName(n));
-        g.setTextCut(KVL::MATERIAS, QStringLiteral("Matemática"));
-        g.setTextCut(KVL::FINAL1, n % 3 ? QStringLiteral("MB") : QStringLiteral("B"));
-        g.setTextCut(KVL::FINAL2, n % 2 ? QStringLiteral("S") : QString());
-        grades.tryInsert();
+        bench::insertOrStop(grades,
+            {{"KVL:NRO_REGISTRO", n + 1}, {"KVL:COD_MATERIA", kProgressSubject},
+                {"KVL:ALUMNO", CutText {studentName(n)}},
+                {"KVL:MATERIAS", CutText {QStringLiteral("Matemática")}}, {"KVL:FINAL1", n % 3 ? "MB" : "B"},
+                {"KVL:FINAL2", n % 2 ? "S" : ""}});
     }
     grades.endBatch();
 
     FileManager& tracking = dict.kvseguir.access;
-    Record& t = dict.kvseguir.buffer;
     tracking.beginBatch();
     for (int s = 0; s < kStudents; ++s) {
         for (int c = 0; c < kContents; ++c) {
-            tracking.primeRecord();
-            t.setInteger(KVG::COD_MATERIA, kContentsSubject);
-            t.setTextCut(KVG::ALUMNO, studentName(s));
-            t.setTextCut(KVG::MATERIAS, QStringLiteral("Prácticas del Lenguaje"));
-            t.setTextCut(KVG::CONTENIDO_PRIORIZADO,
-                QStringLiteral("Lectura y escritura de textos narrativos breves, contenido %1").arg(c));
-            t.setTextCut(KVG::LOGRADO, c % 4 == 0 ? QStringLiteral("X") : QStringLiteral("-"));
-            t.setTextCut(KVG::PENDIENTE, c % 4 == 1 ? QStringLiteral("X") : QStringLiteral("-"));
-            t.setMemoCut(KVG::APRENDIZAJE_TRABAJO,
-                QStringLiteral(
-                    "Reconoce la estructura de un cuento y la secuencia de sus hechos principales."));
-            if (c % 7 == 0) {
-                t.setMemoCut(KVG::OBSPPI, QStringLiteral("Trabaja con apoyo de la maestra integradora."));
-            }
-            tracking.insert();
+            bench::insertOrStop(tracking,
+                {{"KVG:COD_MATERIA", kContentsSubject}, {"KVG:ALUMNO", CutText {studentName(s)}},
+                    {"KVG:MATERIAS", CutText {QStringLiteral("Prácticas del Lenguaje")}},
+                    {"KVG:CONTENIDO_PRIORIZADO",
+                        CutText {
+                            QStringLiteral("Lectura y escritura de textos narrativos breves, contenido %1")
+                                .arg(c)}},
+                    {"KVG:LOGRADO", c % 4 == 0 ? "X" : "-"}, {"KVG:PENDIENTE", c % 4 == 1 ? "X" : "-"},
+                    {"KVG:APRENDIZAJE_TRABAJO",
+                        CutText {QStringLiteral("Reconoce la estructura de un cuento y la secuencia de sus "
+                                                "hechos principales.")}},
+                    {"KVG:OBSPPI",
+                        CutText {c % 7 == 0 ? QStringLiteral("Trabaja con apoyo de la maestra integradora.")
+                                            : QString()}}});
         }
     }
     tracking.endBatch();
@@ -81,13 +76,9 @@ struct School {
         : dict(errors, folder.path())
     {
         fillFolder(dict);
-        Record& m = dict.kvmaterias.buffer;
-        m.clear();
-        m.setTextCut(KVM::PROFESOR, QStringLiteral("GONZÁLEZ, María Inés"));
-        m.setTextCut(KVM::CICLO, QStringLiteral("Segundo Ciclo"));
-        m.setInteger(KVM::CURSO, 4);
-        m.setTextCut(KVM::DIVISION, QStringLiteral("A"));
-        m.setTextCut(KVM::TURNO, QStringLiteral("Mañana"));
+        bench::fillOrStop(dict.kvmaterias.buffer,
+            {{"KVM:PROFESOR", u"GONZÁLEZ, María Inés"}, {"KVM:CICLO", "Segundo Ciclo"}, {"KVM:CURSO", 4},
+                {"KVM:DIVISION", "A"}, {"KVM:TURNO", u"Mañana"}});
     }
     QTemporaryDir folder;
     ErrorService errors;

@@ -65,42 +65,35 @@ void addCatalogue(Dictionary& dict)
         dict.kvaprende.access.tryInsert();
     }
     for (int i = 0; i < kEntries; ++i) {
-        e.clear();
-        e.setInteger(KVAP::COD_MATERIA, kSubject);
-        e.setInteger(KVAP::COD_CURSO, kCourse);
-        e.setInteger(KVAP::COD_DOCENTE, 77);
-        e.setInteger(KVAP::NRO_ORDEN, i + 1);
-        e.setTextCut(KVAP::MATERIAS, QStringLiteral("Ciencias Naturales"));
-        e.setTextCut(KVAP::DOCENTE, QStringLiteral("FERNÁNDEZ, CLAUDIA"));
-        e.setTextCut(KVAP::CONTENIDO_PRIORIZADO,
-            QStringLiteral("Los seres vivos y su ambiente: diversidad, unidad e interrelaciones, eje %1")
-                .arg(i));
-        e.setMemoCut(KVAP::APRENDIZAJE_TRABAJO,
-            QStringLiteral("Identifica relaciones entre los seres vivos y su ambiente, y las explica con "
-                           "ejemplos de su entorno (%1).")
-                .arg(i));
-        dict.kvaprende.access.tryInsert();
+        bench::insertOrStop(dict.kvaprende.access,
+            {{"KVAP:COD_MATERIA", kSubject}, {"KVAP:COD_CURSO", kCourse}, {"KVAP:COD_DOCENTE", 77},
+                {"KVAP:NRO_ORDEN", i + 1}, {"KVAP:MATERIAS", CutText {QStringLiteral("Ciencias Naturales")}},
+                {"KVAP:DOCENTE", CutText {QStringLiteral("FERNÁNDEZ, CLAUDIA")}},
+                {"KVAP:CONTENIDO_PRIORIZADO",
+                    CutText {QStringLiteral(
+                        "Los seres vivos y su ambiente: diversidad, unidad e interrelaciones, eje %1")
+                                 .arg(i)}},
+                {"KVAP:APRENDIZAJE_TRABAJO",
+                    CutText {
+                        QStringLiteral("Identifica relaciones entre los seres vivos y su ambiente, y las "
+                                       "explica con ejemplos de su entorno (%1).")
+                            .arg(i)}}});
     }
 }
 
 void addSchool(Dictionary& dict)
 {
-    Record& m = dict.kvmaterias.buffer;
     for (std::int32_t s = 1; s <= kSubject; ++s) {
-        m.clear();
-        m.setInteger(KVM::NRO_REGISTRO, s);
-        m.setInteger(KVM::COD_CURSO, s == kSubject ? kCourse : 1 + s % 40);
-        m.setInteger(KVM::COD_PROFESOR, 77);
-        m.setTextCut(KVM::MATERIA, QStringLiteral("Materia %1").arg(s));
-        dict.kvmaterias.access.tryInsert();
+        bench::insertOrStop(dict.kvmaterias.access,
+            {{"KVM:NRO_REGISTRO", s}, {"KVM:COD_CURSO", s == kSubject ? kCourse : 1 + s % 40},
+                {"KVM:COD_PROFESOR", 77}, {"KVM:MATERIA", CutText {QStringLiteral("Materia %1").arg(s)}}});
     }
-    Record& a = dict.kvaluap.buffer;
     for (int i = 0; i < kStudents + kOtherStudents; ++i) {
-        a.clear();
-        a.setInteger(KVA::LEGAJO, 10'000 + i);
-        a.setTextCut(KVA::APELLIDO_NOMBRE, QStringLiteral("ALUMNO %1, NOMBRE").arg((i * 7919) % 10'007));
-        a.setInteger(KVA::COD_CURSO, i < kStudents ? kCourse : 1 + i % 40);
-        dict.kvaluap.access.tryInsert();
+        bench::insertOrStop(dict.kvaluap.access,
+            {{"KVA:LEGAJO", 10'000 + i},
+                {"KVA:APELLIDO_NOMBRE",
+                    CutText {QStringLiteral("ALUMNO %1, NOMBRE").arg((i * 7919) % 10'007)}},
+                {"KVA:COD_CURSO", i < kStudents ? kCourse : 1 + i % 40}});
     }
 }
 

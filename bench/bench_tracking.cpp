@@ -44,33 +44,26 @@ QString bigSchool()
     }
     // Three subjects of the teacher, in course 1 (the tracking rows' subjects 1..3).
     for (int s = 1; s <= 3; ++s) {
-        Record& m = d.kvmaterias.buffer;
-        m.clear();
-        m.setInteger(KVM::NRO_REGISTRO, s);
-        m.setTextCut(KVM::MATERIA, QStringLiteral("Materia %1").arg(s));
-        m.setInteger(KVM::COD_CURSO, 1);
-        m.setInteger(KVM::DNI_DOCENTE, kTeacher);
-        d.kvmaterias.access.tryInsert();
+        bench::insertOrStop(d.kvmaterias.access,
+            {{"KVM:NRO_REGISTRO", s}, {"KVM:MATERIA", CutText {QStringLiteral("Materia %1").arg(s)}},
+                {"KVM:COD_CURSO", 1}, {"KVM:DNI_DOCENTE", kTeacher}});
     }
     // 35 students of course 1 whose rows are in the tracking file.
     for (int legajo = 1; legajo <= 35; ++legajo) {
-        Record& a = d.kvaluap.buffer;
-        a.clear();
-        a.setInteger(KVA::LEGAJO, legajo);
-        a.setTextCut(KVA::APELLIDO_NOMBRE, QStringLiteral("ALUMNO %1").arg(legajo, 3, 10, QLatin1Char('0')));
-        a.setInteger(KVA::COD_CURSO, 1);
-        d.kvaluap.access.tryInsert();
+        bench::insertOrStop(d.kvaluap.access,
+            {{"KVA:LEGAJO", legajo},
+                {"KVA:APELLIDO_NOMBRE",
+                    CutText {QStringLiteral("ALUMNO %1").arg(legajo, 3, 10, QLatin1Char('0'))}},
+                {"KVA:COD_CURSO", 1}});
     }
     // 100,000 grade-book rows over 3,000 subjects; 35 of them per subject.
     for (int n = 0; n < 100'000; ++n) {
-        Record& l = d.kvlibreta.buffer;
-        l.clear();
-        l.setInteger(KVL::NRO_REGISTRO, n + 1);
-        l.setInteger(KVL::NRO_LEGAJO, 1 + n % 35);
-        l.setInteger(KVL::COD_MATERIA, 1 + n / 35 % 3000);
-        l.setTextCut(KVL::ALUMNO, QStringLiteral("ALUMNO %1").arg(1 + n % 35, 3, 10, QLatin1Char('0')));
-        l.setTextCut(KVL::FINAL1, QStringLiteral("B"));
-        d.kvlibreta.access.tryInsert();
+        bench::insertOrStop(d.kvlibreta.access,
+            {{"KVL:NRO_REGISTRO", n + 1}, {"KVL:NRO_LEGAJO", 1 + n % 35},
+                {"KVL:COD_MATERIA", 1 + n / 35 % 3000},
+                {"KVL:ALUMNO",
+                    CutText {QStringLiteral("ALUMNO %1").arg(1 + n % 35, 3, 10, QLatin1Char('0'))}},
+                {"KVL:FINAL1", "B"}});
     }
     for (DataFile* f : {&d.kvmaterias, &d.kvaluap, &d.kvlibreta}) {
         f->access.endBatch();

@@ -4,11 +4,8 @@
 #include "app/admin/demo_data.h"
 #include "catalogue/content_sync.h"
 #include "data/dictionary.h"
-#include "data/files/kvaluap.h"
-#include "data/files/kvaprende.h"
-#include "data/files/kvlibreta.h"
-#include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
+#include "data/record_builder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -37,44 +34,22 @@ public:
     QString last;
 };
 
-QString fieldLabel(const Record& record, int field)
-{
-    return labelText(record.def().fields[field].label);
-}
-
 [[noreturn]] void failOn(FileManager& file, const QString& what)
 {
     throw DemoFailure {QStringLiteral("%1: %2: %3").arg(file.name(), what, file.lastErrorText())};
 }
 
-void setText(Record& record, int field, QStringView value)
+void insert(FileManager& file, FieldSettings fields)
 {
-    if (!record.setText(field, value)) {
-        throw DemoFailure {
-            QStringLiteral("\"%1\" cannot be stored in %2").arg(value.toString(), fieldLabel(record, field))};
+    if (const RecordOutcome outcome = insertRecord(file, fields); !outcome.ok()) {
+        throw DemoFailure {outcome.error};
     }
 }
 
-void setDecimal(Record& record, int field, std::int64_t hundredths)
+void set(FileManager& file, FieldSettings fields)
 {
-    if (!record.setDecimal(field, hundredths)) {
-        throw DemoFailure {QStringLiteral("%1 does not fit %2")
-                               .arg(codec::formatHundredths(hundredths), fieldLabel(record, field))};
-    }
-}
-
-void setMemo(Record& record, int memo, QStringView value)
-{
-    if (!record.setMemo(memo, value)) {
-        throw DemoFailure {QStringLiteral("\"%1\" cannot be stored in %2")
-                               .arg(value.toString(), labelText(record.def().memos[memo].label))};
-    }
-}
-
-void insert(FileManager& file)
-{
-    if (file.tryInsert() != Status::Ok) {
-        failOn(file, QStringLiteral("cannot add a record"));
+    if (const QString refused = setFields(file.buffer(), fields); !refused.isEmpty()) {
+        throw DemoFailure {QStringLiteral("%1: %2").arg(file.name(), refused)};
     }
 }
 
@@ -219,74 +194,50 @@ const demo::Subject& SchoolWriter::subject(std::int32_t code) const
 
 void SchoolWriter::writeSubjects()
 {
-    Record& r = dict_.kvmaterias.buffer;
     for (const demo::Subject& s : demo::subjects()) {
         const demo::Teacher& teacher = demo::teachers()[s.teacher];
         const demo::Course& course = demo::courses()[s.course];
-        r.clear();
-        r.setInteger(KVM::NRO_REGISTRO, s.code);
-        r.setInteger(KVM::NRO_ORDEN, s.order);
-        setText(r, KVM::MATERIA, s.name);
-        r.setInteger(KVM::COD_PROFESOR, teacher.code);
-        setText(r, KVM::PROFESOR, teacher.name);
-        r.setInteger(KVM::COD_CURSO, course.code);
-        setDecimal(r, KVM::HORAS, s.hours);
-        r.setInteger(KVM::PROMEDIAEN, s.code);
-        setText(r, KVM::CICLO, course.cycle);
-        r.setInteger(KVM::CURSO, course.grade);
-        setText(r, KVM::DIVISION, course.division);
-        setText(r, KVM::ESPECIALIDAD, u"Educación Primaria");
-        setText(r, KVM::TURNO, course.shift);
-        r.setInteger(KVM::DNI_DOCENTE, teacher.dni);
-        r.setDate(KVM::KVP_FECHANAC, teacher.birthDate);
-        insert(dict_.kvmaterias.access);
-        subjectRecords_.insert_or_assign(s.code, r);
+        insert(dict_.kvmaterias.access,
+            {{"KVM:NRO_REGISTRO", s.code}, {"KVM:NRO_ORDEN", s.order}, {"KVM:MATERIA", s.name},
+                {"KVM:COD_PROFESOR", teacher.code}, {"KVM:PROFESOR", teacher.name},
+                {"KVM:COD_CURSO", course.code}, {"KVM:HORAS", Hundredths {s.hours}},
+                {"KVM:PROMEDIAEN", s.code}, {"KVM:CICLO", course.cycle}, {"KVM:CURSO", course.grade},
+                {"KVM:DIVISION", course.division}, {"KVM:ESPECIALIDAD", u"Educación Primaria"},
+                {"KVM:TURNO", course.shift}, {"KVM:DNI_DOCENTE", teacher.dni},
+                {"KVM:KVP_FECHANAC", teacher.birthDate}});
+        subjectRecords_.insert_or_assign(s.code, dict_.kvmaterias.buffer);
     }
 }
 
 void SchoolWriter::writeStudents()
 {
-    Record& r = dict_.kvaluap.buffer;
     for (const demo::Student& s : roll_) {
-        r.clear();
-        r.setInteger(KVA::LEGAJO, s.legajo);
-        setText(r, KVA::APELLIDO_NOMBRE, s.name);
-        r.setInteger(KVA::DNI, s.dni);
-        setText(r, KVA::SEXO, demo::sexText(s.female));
-        setText(r, KVA::E_MAIL, s.email);
-        r.setInteger(KVA::COD_CURSO, demo::courses()[s.course].code);
-        insert(dict_.kvaluap.access);
+        insert(dict_.kvaluap.access,
+            {{"KVA:LEGAJO", s.legajo}, {"KVA:APELLIDO_NOMBRE", s.name}, {"KVA:DNI", s.dni},
+                {"KVA:SEXO", demo::sexText(s.female)}, {"KVA:E_MAIL", s.email},
+                {"KVA:COD_CURSO", demo::courses()[s.course].code}});
     }
 }
 
 void SchoolWriter::writeGradeBook()
 {
-    Record& r = dict_.kvlibreta.buffer;
     std::int32_t number = 0;
     for (const demo::Subject& s : demo::subjects()) {
         for (const demo::Student& student : roll_) {
             if (student.course != s.course) {
                 continue;
             }
-            r.clear();
-            r.setInteger(KVL::NRO_REGISTRO, ++number);
-            r.setInteger(KVL::NRO_LEGAJO, student.legajo);
-            r.setInteger(KVL::NRO_ORDEN, s.order);
-            setText(r, KVL::SEXO, demo::sexText(student.female));
-            r.setTextCut(KVL::ALUMNO, student.name); // the grade book keeps a shorter name
-            r.setInteger(KVL::COD_MATERIA, s.code);
-            setText(r, KVL::MATERIAS, s.name);
-            r.setInteger(KVL::COD_CURSO, demo::courses()[s.course].code);
-            r.setInteger(KVL::PROMEDIAEN, s.code);
-
             const demo::GradeMarks marks = demo::gradeMarks(student.legajo, s.code);
-            setText(r, KVL::FINAL1, marks.firstStage);
-            setText(r, KVL::FINAL2, marks.secondStage);
-            setText(r, KVL::FINALANUAL, marks.year);
-            setDecimal(r, KVL::ETAPA28, marks.justifiedAbsences);
-            setDecimal(r, KVL::ETAPA29, marks.unjustifiedAbsences);
-            setDecimal(r, KVL::ETAPA30, marks.justifiedAbsences + marks.unjustifiedAbsences);
-            insert(dict_.kvlibreta.access);
+            insert(dict_.kvlibreta.access,
+                {{"KVL:NRO_REGISTRO", ++number}, {"KVL:NRO_LEGAJO", student.legajo},
+                    {"KVL:NRO_ORDEN", s.order}, {"KVL:SEXO", demo::sexText(student.female)},
+                    {"KVL:ALUMNO", CutText {student.name}}, // the grade book keeps a shorter name
+                    {"KVL:COD_MATERIA", s.code}, {"KVL:MATERIAS", s.name},
+                    {"KVL:COD_CURSO", demo::courses()[s.course].code}, {"KVL:PROMEDIAEN", s.code},
+                    {"KVL:FINAL1", marks.firstStage}, {"KVL:FINAL2", marks.secondStage},
+                    {"KVL:FINALANUAL", marks.year}, {"KVL:ETAPA28", Hundredths {marks.justifiedAbsences}},
+                    {"KVL:ETAPA29", Hundredths {marks.unjustifiedAbsences}},
+                    {"KVL:ETAPA30", Hundredths {marks.justifiedAbsences + marks.unjustifiedAbsences}}});
         }
     }
 }
@@ -294,23 +245,17 @@ void SchoolWriter::writeGradeBook()
 void SchoolWriter::writeCatalogue()
 {
     FileManager& file = dict_.kvaprende.access;
-    Record& r = dict_.kvaprende.buffer;
     std::map<std::int32_t, int> perSubject;
     for (const demo::Content& c : demo::contents()) {
         const demo::Subject& s = subject(c.subject);
         const demo::Teacher& teacher = demo::teachers()[s.teacher];
         // Numbered as the content form numbers a new entry: one more than the file holds.
         const auto order = static_cast<std::int16_t>(file.recordCount() + 1);
-        r.clear();
-        r.setInteger(KVAP::COD_MATERIA, s.code);
-        r.setInteger(KVAP::COD_CURSO, demo::courses()[s.course].code);
-        r.setInteger(KVAP::COD_DOCENTE, teacher.code);
-        r.setInteger(KVAP::NRO_ORDEN, order);
-        setText(r, KVAP::MATERIAS, s.name);
-        setText(r, KVAP::DOCENTE, teacher.name);
-        setText(r, KVAP::CONTENIDO_PRIORIZADO, c.content);
-        setMemo(r, KVAP::APRENDIZAJE_TRABAJO, c.learning);
-        insert(file);
+        insert(file,
+            {{"KVAP:COD_MATERIA", s.code}, {"KVAP:COD_CURSO", demo::courses()[s.course].code},
+                {"KVAP:COD_DOCENTE", teacher.code}, {"KVAP:NRO_ORDEN", order}, {"KVAP:MATERIAS", s.name},
+                {"KVAP:DOCENTE", teacher.name}, {"KVAP:CONTENIDO_PRIORIZADO", c.content},
+                {"KVAP:APRENDIZAJE_TRABAJO", c.learning}});
         contentIndex_[order] = perSubject[s.code]++;
     }
 }
@@ -348,14 +293,14 @@ void SchoolWriter::markTracking()
         if (p == demo::Progress::NotAssessed) {
             continue;
         }
-        const auto mark
-            = [&](int field, demo::Progress meaning) { setText(row, field, p == meaning ? u"X" : u"-"); };
-        mark(KVG::LOGRADO, demo::Progress::Achieved);
-        mark(KVG::PENDIENTE, demo::Progress::Pending);
-        mark(KVG::ENPROCESO, demo::Progress::InProgress);
-        mark(KVG::PPI, demo::Progress::IndividualPlan);
+        const auto mark = [&](demo::Progress meaning) { return FieldValue(p == meaning ? u"X" : u"-"); };
+        set(file,
+            {{"KVG:LOGRADO", mark(demo::Progress::Achieved)},
+                {"KVG:PENDIENTE", mark(demo::Progress::Pending)},
+                {"KVG:ENPROCESO", mark(demo::Progress::InProgress)},
+                {"KVG:PPI", mark(demo::Progress::IndividualPlan)}});
         if (p == demo::Progress::IndividualPlan) {
-            setMemo(row, KVG::OBSPPI, demo::individualPlanNote());
+            set(file, {{"KVG:OBSPPI", demo::individualPlanNote()}});
         }
         if (file.tryUpdate() != Status::Ok) {
             failOn(file, QStringLiteral("cannot mark a tracking row"));

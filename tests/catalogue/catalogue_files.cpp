@@ -18,54 +18,34 @@ CatalogueFiles::CatalogueFiles(const QString& dir)
 
 void CatalogueFiles::subject(std::int32_t code, std::int32_t course, const QString& name)
 {
-    Record& m = dict.kvmaterias.buffer;
-    m.clear();
-    m.setInteger(KVM::NRO_REGISTRO, code);
-    m.setInteger(KVM::COD_CURSO, course);
-    m.setInteger(KVM::COD_PROFESOR, 77);
-    EXPECT_TRUE(m.setText(KVM::MATERIA, name));
-    EXPECT_TRUE(m.setText(KVM::PROFESOR, QStringLiteral("PÉREZ, ANA")));
-    ASSERT_EQ(dict.kvmaterias.access.insert(), Status::Ok);
+    addRecord(dict.kvmaterias.access,
+        {{"KVM:NRO_REGISTRO", code}, {"KVM:COD_CURSO", course}, {"KVM:COD_PROFESOR", 77},
+            {"KVM:MATERIA", name}, {"KVM:PROFESOR", u"PÉREZ, ANA"}});
 }
 
 void CatalogueFiles::student(std::int32_t legajo, const QString& name, std::int32_t course)
 {
-    Record& a = dict.kvaluap.buffer;
-    a.clear();
-    a.setInteger(KVA::LEGAJO, legajo);
-    EXPECT_TRUE(a.setText(KVA::APELLIDO_NOMBRE, name));
-    a.setInteger(KVA::COD_CURSO, course);
-    ASSERT_EQ(dict.kvaluap.access.insert(), Status::Ok);
+    addRecord(dict.kvaluap.access,
+        {{"KVA:LEGAJO", legajo}, {"KVA:APELLIDO_NOMBRE", name}, {"KVA:COD_CURSO", course}});
 }
 
 void CatalogueFiles::entry(const NewEntry& wanted)
 {
     const Record m = subjectRecord(wanted.subject);
-    Record& e = dict.kvaprende.buffer;
-    e.clear();
-    e.setInteger(KVAP::NRO_REGISTRO, wanted.nroRegistro);
-    e.setInteger(KVAP::COD_MATERIA, wanted.subject);
-    e.setInteger(KVAP::COD_CURSO, m.integer(KVM::COD_CURSO));
-    e.setInteger(KVAP::COD_DOCENTE, m.integer(KVM::COD_PROFESOR));
-    e.setInteger(KVAP::NRO_ORDEN, wanted.order);
-    e.setRawText(KVAP::MATERIAS, m.rawText(KVM::MATERIA));
-    e.setRawText(KVAP::DOCENTE, m.rawText(KVM::PROFESOR));
-    EXPECT_TRUE(e.setText(KVAP::CONTENIDO_PRIORIZADO, wanted.content));
-    EXPECT_TRUE(e.setMemo(KVAP::APRENDIZAJE_TRABAJO, wanted.learning));
-    ASSERT_EQ(dict.kvaprende.access.insert(), Status::Ok);
+    addRecord(dict.kvaprende.access,
+        {{"KVAP:NRO_REGISTRO", wanted.nroRegistro}, {"KVAP:COD_MATERIA", wanted.subject},
+            {"KVAP:COD_CURSO", m.integer(KVM::COD_CURSO)}, {"KVAP:COD_DOCENTE", m.integer(KVM::COD_PROFESOR)},
+            {"KVAP:NRO_ORDEN", wanted.order}, {"KVAP:MATERIAS", m.text(KVM::MATERIA)},
+            {"KVAP:DOCENTE", m.text(KVM::PROFESOR)}, {"KVAP:CONTENIDO_PRIORIZADO", wanted.content},
+            {"KVAP:APRENDIZAJE_TRABAJO", wanted.learning}});
 }
 
 void CatalogueFiles::row(
     std::int32_t legajo, std::int32_t subject, const QString& content, const QString& learning)
 {
-    Record& g = dict.kvseguir.buffer;
-    g.clear();
-    g.setInteger(KVG::NRO_LEGAJO, legajo);
-    g.setInteger(KVG::COD_MATERIA, subject);
-    EXPECT_TRUE(g.setText(KVG::CONTENIDO_PRIORIZADO, content));
-    EXPECT_TRUE(g.setMemo(KVG::APRENDIZAJE_TRABAJO, learning));
-    EXPECT_TRUE(g.setText(KVG::LOGRADO, QStringLiteral("X")));
-    ASSERT_EQ(dict.kvseguir.access.insert(), Status::Ok);
+    addRecord(dict.kvseguir.access,
+        {{"KVG:NRO_LEGAJO", legajo}, {"KVG:COD_MATERIA", subject}, {"KVG:CONTENIDO_PRIORIZADO", content},
+            {"KVG:APRENDIZAJE_TRABAJO", learning}, {"KVG:LOGRADO", "X"}});
 }
 
 namespace {

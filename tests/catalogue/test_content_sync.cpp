@@ -223,13 +223,10 @@ TEST(SyncNewRow, CopiesTheEntryAndTheStudentAndIsNumberedEntryByEntryInNameOrder
     }
     // A row numbered 40 of another subject that keeps its entry.
     f.entry({30, kLectura, kLecturaLearning});
+    test::addRecord(f.dict.kvseguir.access,
+        {{"KVG:NRO_REGISTRO", 40}, {"KVG:COD_MATERIA", 30}, {"KVG:CONTENIDO_PRIORIZADO", kLectura},
+            {"KVG:APRENDIZAJE_TRABAJO", kLecturaLearning}});
     Record& g = f.dict.kvseguir.buffer;
-    g.clear();
-    g.setInteger(KVG::NRO_REGISTRO, 40);
-    g.setInteger(KVG::COD_MATERIA, 30);
-    ASSERT_TRUE(g.setText(KVG::CONTENIDO_PRIORIZADO, kLectura));
-    ASSERT_TRUE(g.setMemo(KVG::APRENDIZAJE_TRABAJO, kLecturaLearning));
-    ASSERT_EQ(f.dict.kvseguir.access.insert(), Status::Ok);
 
     // The buffers come back as they were.
     g.clear();

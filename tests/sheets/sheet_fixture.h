@@ -28,56 +28,38 @@ struct Marks {
 };
 
 class SheetFixture : public ::testing::Test {
-protected:
+public:
     SheetFixture() { app.errors.setPresenter(&recorder); }
 
     void addGrade(std::int32_t subject, const QString& student, const QString& final1 = {},
         const QString& final2 = {}, const QString& annual = {},
         const QString& materias = QStringLiteral("Matemática"))
     {
-        Record& r = app.dict.kvlibreta.buffer;
-        r.clear();
-        r.setInteger(KVL::NRO_REGISTRO, ++gradeNumber_);
-        r.setInteger(KVL::COD_MATERIA, subject);
-        ASSERT_TRUE(r.setText(KVL::ALUMNO, student));
-        ASSERT_TRUE(r.setText(KVL::MATERIAS, materias));
-        ASSERT_TRUE(r.setText(KVL::FINAL1, final1));
-        ASSERT_TRUE(r.setText(KVL::FINAL2, final2));
-        ASSERT_TRUE(r.setText(KVL::FINALANUAL, annual));
-        ASSERT_EQ(app.dict.kvlibreta.access.insert(), Status::Ok);
+        kv::test::addRecord(app.dict.kvlibreta.access,
+            {{"KVL:NRO_REGISTRO", ++gradeNumber_}, {"KVL:COD_MATERIA", subject}, {"KVL:ALUMNO", student},
+                {"KVL:MATERIAS", materias}, {"KVL:FINAL1", final1}, {"KVL:FINAL2", final2},
+                {"KVL:FINALANUAL", annual}});
     }
 
     void addTracking(std::int32_t subject, const QString& student,
         const QString& content = QStringLiteral("Contenido"), const Marks& marks = {},
         const QString& learning = {}, const QString& observation = {})
     {
-        FileManager& f = app.dict.kvseguir.access;
-        ASSERT_EQ(f.primeRecord(), Status::Ok);
-        Record& r = app.dict.kvseguir.buffer;
-        r.setInteger(KVG::COD_MATERIA, subject);
-        ASSERT_TRUE(r.setText(KVG::ALUMNO, student));
-        ASSERT_TRUE(r.setText(KVG::MATERIAS, QStringLiteral("Prácticas del Lenguaje")));
-        ASSERT_TRUE(r.setText(KVG::CONTENIDO_PRIORIZADO, content));
-        ASSERT_TRUE(r.setText(KVG::LOGRADO, marks.logrado));
-        ASSERT_TRUE(r.setText(KVG::PENDIENTE, marks.pendiente));
-        ASSERT_TRUE(r.setText(KVG::ENPROCESO, marks.enProceso));
-        ASSERT_TRUE(r.setText(KVG::PPI, marks.ppi));
-        ASSERT_TRUE(r.setMemo(KVG::APRENDIZAJE_TRABAJO, learning));
-        ASSERT_TRUE(r.setMemo(KVG::OBSPPI, observation));
-        ASSERT_EQ(f.insert(), Status::Ok);
+        kv::test::addRecord(app.dict.kvseguir.access,
+            {{"KVG:COD_MATERIA", subject}, {"KVG:ALUMNO", student},
+                {"KVG:MATERIAS", u"Prácticas del Lenguaje"}, {"KVG:CONTENIDO_PRIORIZADO", content},
+                {"KVG:LOGRADO", marks.logrado}, {"KVG:PENDIENTE", marks.pendiente},
+                {"KVG:ENPROCESO", marks.enProceso}, {"KVG:PPI", marks.ppi},
+                {"KVG:APRENDIZAJE_TRABAJO", learning}, {"KVG:OBSPPI", observation}});
     }
 
     // The subject the caller leaves in the KVMATERIAS buffer.
     void setCallerSubject(const QString& teacher, const QString& cycle, int course, const QString& division,
         const QString& shift)
     {
-        Record& m = app.dict.kvmaterias.buffer;
-        m.clear();
-        ASSERT_TRUE(m.setText(KVM::PROFESOR, teacher));
-        ASSERT_TRUE(m.setText(KVM::CICLO, cycle));
-        m.setInteger(KVM::CURSO, course);
-        ASSERT_TRUE(m.setText(KVM::DIVISION, division));
-        ASSERT_TRUE(m.setText(KVM::TURNO, shift));
+        kv::test::fillBuffer(app.dict.kvmaterias.buffer,
+            {{"KVM:PROFESOR", teacher}, {"KVM:CICLO", cycle}, {"KVM:CURSO", course},
+                {"KVM:DIVISION", division}, {"KVM:TURNO", shift}});
     }
 
     // The caller leaves a row of `subject` in the read file's buffer.

@@ -33,4 +33,15 @@ TempFolder::TempFolder()
     EXPECT_TRUE(dir_.isValid());
 }
 
+void addRecord(FileManager& file, FieldSettings fields)
+{
+    const RecordOutcome outcome = insertRecord(file, fields);
+    ASSERT_TRUE(outcome.ok()) << outcome.error.toStdString();
+}
+
+void fillBuffer(Record& record, FieldSettings fields)
+{
+    ASSERT_EQ(fillRecord(record, fields), QString());
+}
+
 } // namespace kv::test

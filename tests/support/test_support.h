@@ -1,9 +1,11 @@
 #pragma once
 
 // Helpers shared by the tests: a temporary working folder, a presenter that
-// records messages instead of showing them, readable QString failures.
+// records messages instead of showing them, records added by field label,
+// readable QString failures.
 
 #include "data/error_service.h"
+#include "data/record_builder.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -54,5 +56,11 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// Adds a record to `file`, fields by label; a label the file lacks or a value
+// that does not fit fails the test.
+void addRecord(FileManager& file, FieldSettings fields);
+// Sets fields of a buffer the same way, after clearing it.
+void fillBuffer(Record& record, FieldSettings fields);
 
 } // namespace kv::test
