@@ -6,28 +6,44 @@
 
 namespace kv::admin {
 
-int runPrint(const Context& ctx, const QStringList& args)
+std::variant<PrintRequest, QString> parsePrintArguments(const QStringList& args)
 {
     if (args.size() != 3) {
-        return usageError(ctx,
-            QStringLiteral("print needs a sheet, a subject and a file: "
-                           "print progress|contents SUBJECT OUT.pdf"));
+        return QStringLiteral("print needs a sheet, a subject and a file: "
+                              "print progress|contents SUBJECT OUT.pdf");
     }
-    const sheets::SheetDefinition* sheet = nullptr;
+    PrintRequest request;
+    request.sheetName = args[0];
     if (args[0] == QLatin1String("progress")) {
-        sheet = &sheets::progressSheet();
+        request.sheet = &sheets::progressSheet();
     } else if (args[0] == QLatin1String("contents")) {
-        sheet = &sheets::contentsSheet();
+        request.sheet = &sheets::contentsSheet();
     } else {
-        return usageError(ctx, QStringLiteral("unknown sheet '%1' (progress or contents)").arg(args[0]));
+        return QStringLiteral("unknown sheet '%1' (progress or contents)").arg(args[0]);
     }
     bool isNumber = false;
-    const std::int32_t subject = args[1].toInt(&isNumber);
+    request.subject = args[1].toInt(&isNumber);
     if (!isNumber) {
-        return usageError(
-            ctx, QStringLiteral("the subject is a number (KVM:NRO_REGISTRO), not '%1'").arg(args[1]));
+        return QStringLiteral("the subject is a number (KVM:NRO_REGISTRO), not '%1'").arg(args[1]);
     }
-    const QString& output = args[2];
+    request.output = args[2];
+    return request;
+}
+
+int runPrint(const Context& ctx, const QStringList& args)
+{
+    const std::variant<PrintRequest, QString> parsed = parsePrintArguments(args);
+    if (const QString* error = std::get_if<QString>(&parsed)) {
+        return usageError(ctx, *error);
+    }
+    return printSheet(ctx, std::get<PrintRequest>(parsed));
+}
+
+int printSheet(const Context& ctx, const PrintRequest& request)
+{
+    const sheets::SheetDefinition* sheet = request.sheet;
+    const std::int32_t subject = request.subject;
+    const QString& output = request.output;
 
     Session session(ctx);
     Dictionary& dict = session.dictionary;
@@ -76,7 +92,7 @@ int runPrint(const Context& ctx, const QStringList& args)
     }
     print(ctx.out,
         QStringLiteral("Wrote the %1 sheet of subject %2 to %3: %4 %5 on %6 %7.\n")
-            .arg(args[0])
+            .arg(request.sheetName)
             .arg(subject)
             .arg(output)
             .arg(document->rows)

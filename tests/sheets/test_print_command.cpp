@@ -2,6 +2,8 @@
 
 #include "app/admin/admin_commands.h"
 #include "app/admin/demo_school.h"
+#include "app/admin/print_command.h"
+#include "sheets/sheet_definition.h"
 #include "tests/support/admin_runner.h"
 #include "tests/support/test_support.h"
 
@@ -65,6 +67,55 @@ TEST_F(SheetPrintCommand, FailsWithoutWritingWhenThereIsNothingToPrint)
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(run.err.contains(c.says)) << run.err.toStdString();
         EXPECT_FALSE(QFile::exists(pdf));
+    }
+}
+
+TEST(PrintArguments, GoodListsGiveARequest)
+{
+    const struct {
+        QStringList args;
+        const sheets::SheetDefinition* sheet;
+        std::int32_t subject;
+    } cases[] = {
+        {{"progress", "101", "out.pdf"}, &sheets::progressSheet(), 101},
+        {{"contents", "7", "/tmp/a b.pdf"}, &sheets::contentsSheet(), 7},
+        {{"contents", "-3", "x.pdf"}, &sheets::contentsSheet(), -3},
+        {{"progress", "0", "x.pdf"}, &sheets::progressSheet(), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const auto parsed = admin::parsePrintArguments(c.args);
+        const auto* request = std::get_if<admin::PrintRequest>(&parsed);
+        ASSERT_NE(request, nullptr) << std::get<QString>(parsed).toStdString();
+        EXPECT_EQ(request->sheet, c.sheet);
+        EXPECT_EQ(request->sheetName, c.args[0]);
+        EXPECT_EQ(request->subject, c.subject);
+        EXPECT_EQ(request->output, c.args[2]);
+    }
+}
+
+TEST(PrintArguments, BadListsSayWhatIsWrong)
+{
+    const struct {
+        QStringList args;
+        QString says;
+    } cases[] = {
+        {{}, "needs a sheet, a subject and a file"},
+        {{"progress", "101"}, "needs a sheet, a subject and a file"},
+        {{"progress", "101", "a.pdf", "b.pdf"}, "needs a sheet, a subject and a file"},
+        {{"grades", "101", "a.pdf"}, "unknown sheet 'grades'"},
+        {{"Progress", "101", "a.pdf"}, "unknown sheet 'Progress'"},
+        {{"progress", "Matemática", "a.pdf"}, "not 'Matemática'"},
+        {{"contents", "", "a.pdf"}, "the subject is a number"},
+        {{"contents", "10.5", "a.pdf"}, "not '10.5'"},
+        {{"contents", "99999999999", "a.pdf"}, "not '99999999999'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const auto parsed = admin::parsePrintArguments(c.args);
+        const auto* error = std::get_if<QString>(&parsed);
+        ASSERT_NE(error, nullptr);
+        EXPECT_TRUE(error->contains(c.says)) << error->toStdString();
     }
 }
 
