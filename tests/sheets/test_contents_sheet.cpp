@@ -1,5 +1,6 @@
-// The contents sheet's pages: student bands, the detail row's cells and
-// marks, blank memos, and bands that start a new page.
+// The contents sheet's pages: student bands, marks, and bands that start a
+// new page. Its row cells are tested with the other sheet's in
+// test_sheet_rows.cpp.
 
 #include "tests/sheets/sheet_fixture.h"
 
@@ -44,39 +45,6 @@ TEST_F(ContentsSheet, PrintsAStudentBandBeforeEachNewName)
     EXPECT_EQ(doc.rows, 4);
 }
 
-TEST_F(ContentsSheet, PrintsARowInItsCells)
-{
-    addTracking(2, QStringLiteral("PAZ, Sofía"), QStringLiteral("Lectura de cuentos"), {"X", "-", "E", "P"},
-        QStringLiteral("Lee con fluidez"), QStringLiteral("Con apoyo"));
-    const Page page = build(contentsSheet(), 2).pages.at(0);
-
-    // The detail band follows the student band: it starts at y 36.
-    const struct {
-        QString text;
-        QRectF box;
-        FontSpec font;
-        bool wrap;
-    } cells[] = {
-        {"PAZ, Sofía", {8, 32, 60, 4}, {"Calibri", 8, true}, false},
-        {"Lectura de cuentos", {71.5, 37.5, 62, 9}, {"Calibri", 8, false}, true}, // inside its frame
-        {"Lee con fluidez", {137, 37, 87, 10}, {"Calibri", 7, false}, true},
-        {"X", {225, 38, 6, 6}, {"Calibri", 14, true}, false},
-        {"-", {231, 38, 6, 6}, {"Calibri", 14, true}, false},
-        {"E", {237, 38, 6, 6}, {"Calibri", 14, true}, false},
-        {"P", {244, 38, 6, 6}, {"Calibri", 14, true}, false},
-        {"Con apoyo", {250.5, 37.5, 37, 9}, {"Calibri", 7, false}, true},
-    };
-    for (const auto& cell : cells) {
-        const PageText* t = theText(page, cell.text);
-        ASSERT_TRUE(t) << cell.text.toStdString();
-        EXPECT_EQ(t->box, cell.box) << cell.text.toStdString();
-        EXPECT_EQ(t->font, cell.font) << cell.text.toStdString();
-        EXPECT_EQ(t->wrap, cell.wrap) << cell.text.toStdString();
-    }
-    EXPECT_TRUE(hasBox(page, {71, 37, 63, 10})); // frames of the boxed texts
-    EXPECT_TRUE(hasBox(page, {250, 37, 38, 10}));
-}
-
 TEST_F(ContentsSheet, MarksPrintTheirFirstCharacterLargeAndCentred)
 {
     const struct {
@@ -109,23 +77,6 @@ TEST_F(ContentsSheet, MarksPrintTheirFirstCharacterLargeAndCentred)
         EXPECT_EQ(inColumn[0]->font, (FontSpec {"Calibri", 14, true}));
         EXPECT_TRUE(inColumn[0]->align & Qt::AlignHCenter);
     }
-}
-
-TEST_F(ContentsSheet, EmptyMemosLeaveTheirBoxesBlankButTheRowStands)
-{
-    addTracking(2, QStringLiteral("PAZ, Sofía"), QStringLiteral("Lectura"));
-    const Page page = build(contentsSheet(), 2).pages.at(0);
-
-    for (const PageText* t : page.texts()) {
-        if (t->box.top() >= 36 && t->box.top() < 48) {
-            EXPECT_EQ(t->text, QStringLiteral("Lectura")) << "only the content prints in the row";
-        }
-    }
-    EXPECT_TRUE(hasBox(page, {250, 37, 38, 10})); // the observation's frame, empty
-    for (double x : {6, 69, 135, 225, 231, 237, 244, 289}) {
-        EXPECT_TRUE(hasLine(page, {x, 36, x, 48})) << "rule at " << x;
-    }
-    EXPECT_TRUE(hasLine(page, {6, 48, 289, 48}));
 }
 
 TEST_F(ContentsSheet, ABandThatDoesNotFitStartsANewPage)

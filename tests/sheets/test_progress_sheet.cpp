@@ -1,5 +1,6 @@
 // The progress sheet's pages: 27 rows a page with a cumulative footer, the
-// header from the caller's subject, the detail row's cells.
+// header from the caller's subject, the rows' order. Its row cells are tested
+// with the other sheet's in test_sheet_rows.cpp.
 
 #include "tests/sheets/sheet_fixture.h"
 
@@ -86,49 +87,6 @@ TEST_F(ProgressSheet, HeaderShowsTheCallersSubjectAndEachPagesFirstRow)
         EXPECT_EQ(theText(page, QStringLiteral("B"))->box.topLeft(), QPointF(46, 15));
         EXPECT_EQ(theText(page, QStringLiteral("Tarde"))->box.topLeft(), QPointF(56, 15));
     }
-}
-
-TEST_F(ProgressSheet, PrintsARowInItsCells)
-{
-    const QString longName = QStringLiteral("FERNÁNDEZ DE LA TORRE, María J"); // all 30 characters
-    ASSERT_EQ(longName.size(), 30);
-    addGrade(3, longName, QStringLiteral("MB"), QStringLiteral("B+"), QStringLiteral("10"));
-    const Page page = build(progressSheet(), 3).pages.at(0);
-
-    const struct {
-        QString text;
-        QRectF box;
-        Qt::Alignment align;
-    } cells[] = {
-        {longName, {8, 31, 127, 4}, Qt::AlignLeft},
-        {"MB", {146, 31, 10, 4}, Qt::AlignHCenter},
-        {"B+", {173, 31, 10, 4}, Qt::AlignHCenter},
-        {"10", {200, 31, 10, 4}, Qt::AlignHCenter},
-    };
-    for (const auto& cell : cells) {
-        const PageText* t = theText(page, cell.text);
-        ASSERT_TRUE(t) << cell.text.toStdString();
-        EXPECT_EQ(t->box, cell.box) << cell.text.toStdString();
-        EXPECT_TRUE(t->align & cell.align) << cell.text.toStdString();
-        EXPECT_EQ(t->font, (FontSpec {"Calibri", 8, true}));
-    }
-}
-
-TEST_F(ProgressSheet, EmptyMarksLeaveTheirCellsBlankButTheRowStands)
-{
-    addGrade(3, QStringLiteral("SOSA, Mía"));
-    const Page page = build(progressSheet(), 3).pages.at(0);
-
-    for (const PageText* t : page.texts()) {
-        if (t->box.top() >= 30 && t->box.top() < 36) {
-            EXPECT_EQ(t->text, QStringLiteral("SOSA, Mía")) << "only the name prints in the row";
-        }
-    }
-    EXPECT_TRUE(hasBox(page, {6, 30, 131, 6})); // the shaded name cell
-    for (double x : {6, 137, 164, 192, 219, 289}) {
-        EXPECT_TRUE(hasLine(page, {x, 30, x, 36})) << "rule at " << x;
-    }
-    EXPECT_TRUE(hasLine(page, {6, 36, 289, 36}));
 }
 
 TEST_F(ProgressSheet, PrintsOnlyTheSubjectsRowsInCaseSensitiveNameOrder)
