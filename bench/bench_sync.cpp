@@ -31,6 +31,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -143,15 +144,29 @@ struct Run {
 
     std::int64_t highestPosition()
     {
-        sql::Statement* s = dict.kvseguir.access.database()->cached("SELECT max(pos) FROM KVSEGUIR");
-        sql::StatementUse use(*s);
-        return use->step() == SQLITE_ROW ? use->columnInt(0) : 0;
+        std::int64_t highest = 0;
+        dict.kvseguir.access.readColumns({}, [&](const ColumnRow& row) {
+            highest = row.position();
+            return true;
+        });
+        return highest;
     }
     // Takes back the rows a first run created.
     void dropNewRows()
     {
-        dict.kvseguir.access.database()->exec(
-            "DELETE FROM KVSEGUIR WHERE pos > " + std::to_string(lastPosition));
+        FileManager& seguir = dict.kvseguir.access;
+        std::vector<std::int64_t> created;
+        seguir.readColumns({}, [&](const ColumnRow& row) {
+            if (row.position() > lastPosition) {
+                created.push_back(row.position());
+            }
+            return true;
+        });
+        seguir.beginBatch();
+        for (const std::int64_t position : created) {
+            seguir.deleteAt(position);
+        }
+        seguir.endBatch();
     }
 
     ErrorService errors;

@@ -9,6 +9,7 @@
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
 #include "data/key_reader.h"
+#include "reporting/numbered_insert.h"
 
 #include <QFileInfo>
 #include <unordered_set>
@@ -176,7 +177,7 @@ SyncResult synchroniseContents(Dictionary& dict, const Record& subject)
                 continue;
             }
             fillNewRow(row, entry, student);
-            if (seguir.insert() != Status::Ok) {
+            if (insertAskingToRenumber(seguir) != Status::Ok) {
                 return failure(seguir);
             }
             ++result.created;

@@ -1,8 +1,8 @@
 #pragma once
 
 // Reads the tracking file (KVSEGUIR) for the content synchronisation: only
-// the columns that tie each row to the catalogue, straight from the storage,
-// without building record buffers. A whole file of rows is read in a
+// the columns that tie each row to the catalogue, through the file's column
+// reader, without building record buffers. A whole file of rows is read in a
 // fraction of the time a record-by-record read takes.
 
 #include "data/file_manager.h"

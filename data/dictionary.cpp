@@ -8,12 +8,17 @@
 
 namespace kv {
 
+Dictionary::Dictionary(ErrorService& errors, Storage& storage)
+    : kvlibreta(kvlibretaFile(), errors, storage)
+    , kvaprende(kvaprendeFile(), errors, storage)
+    , kvmaterias(kvmateriasFile(), errors, storage)
+    , kvaluap(kvaluapFile(), errors, storage)
+    , kvseguir(kvseguirFile(), errors, storage)
+{
+}
+
 Dictionary::Dictionary(ErrorService& errors, const QString& directory)
-    : kvlibreta(kvlibretaFile(), errors, directory)
-    , kvaprende(kvaprendeFile(), errors, directory)
-    , kvmaterias(kvmateriasFile(), errors, directory)
-    , kvaluap(kvaluapFile(), errors, directory)
-    , kvseguir(kvseguirFile(), errors, directory)
+    : Dictionary(errors, *folderStorage(directory))
 {
 }
 

@@ -6,15 +6,16 @@
 
 #include "data/file_manager.h"
 #include "data/relation_manager.h"
+#include "data/storage.h"
 
 #include <array>
 
 namespace kv {
 
 struct DataFile {
-    DataFile(const FileDef& def, ErrorService& errors, const QString& directory)
+    DataFile(const FileDef& def, ErrorService& errors, Storage& storage)
         : buffer(def)
-        , access(def, buffer, errors, directory)
+        , access(def, buffer, errors, storage.storeFor(def))
         , relate(access)
     {
     }
@@ -25,6 +26,8 @@ struct DataFile {
 
 class Dictionary {
 public:
+    Dictionary(ErrorService& errors, Storage& storage);
+    // The files in a folder.
     Dictionary(ErrorService& errors, const QString& directory);
     ~Dictionary();
     Dictionary(const Dictionary&) = delete;

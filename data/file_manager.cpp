@@ -1,56 +1,111 @@
 #include "data/file_manager.h"
 
-#include "data/file_manager_internal.h"
 #include "data/key_encoding.h"
-#include "data/key_reader.h"
-#include "data/row_codec.h"
-#include "data/table_schema.h"
-
-#include <QDir>
+#include "data/storage.h"
 
 namespace kv {
 
-using namespace detail;
-
-FileManager::FileManager(const FileDef& def, Record& buffer, ErrorService& errors, QString directory)
+FileManager::FileManager(
+    const FileDef& def, Record& buffer, ErrorService& errors, std::unique_ptr<RecordStore> store)
     : def_(def)
     , buffer_(buffer)
     , errors_(errors)
-    , directory_(std::move(directory))
-    , lockWait_(kBusyWaitMs)
-    , sqlText_(schema::statements(def))
+    , store_(std::move(store))
     , snapshot_(def)
 {
 }
 
-FileManager::~FileManager()
+FileManager::FileManager(const FileDef& def, Record& buffer, ErrorService& errors, const QString& directory)
+    : FileManager(def, buffer, errors, folderStorage(directory)->storeFor(def))
 {
-    if (batchDepth_ > 0 && db_) {
-        db_.exec("ROLLBACK");
-    }
-    discardStaged();
 }
+
+FileManager::~FileManager() = default;
 
 QString FileManager::name() const
 {
     return QString::fromLatin1(def_.fileName.data(), def_.fileName.size());
 }
 
-QString FileManager::path() const
+bool FileManager::reportOpening(const OpenReport& report)
 {
-    return QDir(directory_).filePath(name());
+    if (report.readOnly) {
+        errors_.throwMessage(Msg::AccessDenied, {name(), {}, {}});
+    }
+    if (report.staleKeys) {
+        errors_.throwMessage(Msg::InvalidKey, {name(), {}, {}});
+    }
+    if (report.ok()) {
+        return true;
+    }
+    lastError_ = store_->errorText();
+    switch (report.failure) {
+    case OpenReport::Failure::Open:
+        errors_.throwMessage(Msg::OpenFailed, {name(), {}, lastError_});
+        break;
+    case OpenReport::Failure::Create:
+        errors_.throwMessage(Msg::CreateFailed, {name(), {}, lastError_});
+        break;
+    case OpenReport::Failure::RebuildKeys:
+        errors_.throwMessage(Msg::RebuildKeyFailed, {name(), {}, lastError_});
+        break;
+    case OpenReport::Failure::None:
+        break;
+    }
+    return false;
 }
 
-bool FileManager::fail(const QString& text)
+bool FileManager::open()
 {
-    lastError_ = text;
-    return false;
+    return store_->isOpen() || reportOpening(store_->open());
+}
+
+bool FileManager::openStaged()
+{
+    return store_->isOpen() || reportOpening(store_->openStaged());
+}
+
+placement::Outcome FileManager::publishStaged()
+{
+    const placement::Outcome placed = store_->publishStaged();
+    if (placed == placement::Outcome::Failed) {
+        lastError_ = store_->errorText();
+    }
+    return placed;
+}
+
+void FileManager::discardStaged()
+{
+    store_->discardStaged();
+}
+
+void FileManager::close()
+{
+    if (!store_->isOpen()) {
+        return;
+    }
+    store_->close();
+    orderKey_ = -1;
+    anchor_.reset();
+}
+
+RecordStore* FileManager::store()
+{
+    return open() ? store_.get() : nullptr;
 }
 
 void FileManager::reportReadError()
 {
-    lastError_ = db_ ? db_.errorText() : lastError_;
+    if (store_->isOpen()) {
+        lastError_ = store_->errorText();
+    }
     errors_.throwMessage(Msg::RetrievalFailed, {name(), {}, lastError_});
+}
+
+Status FileManager::readFailed()
+{
+    reportReadError();
+    return Status::Error;
 }
 
 void FileManager::adopt(std::int64_t position, const Record& asRead)
@@ -59,38 +114,27 @@ void FileManager::adopt(std::int64_t position, const Record& asRead)
     snapshot_ = asRead;
 }
 
-Status FileManager::readOne(sql::Statement& stmt)
-{
-    const int rc = stmt.step();
-    if (rc == SQLITE_ROW) {
-        rowcodec::read(stmt, 1, buffer_);
-        adopt(stmt.columnInt(0), buffer_);
-        return Status::Ok;
-    }
-    if (rc == SQLITE_DONE) {
-        return Status::NoRecord;
-    }
-    reportReadError();
-    return Status::Error;
-}
-
 Status FileManager::fetch(int key)
 {
     if (!open()) {
         return Status::Error;
     }
-    const KeyDef& kd = def_.keys[key];
-    const QByteArray value = keyValue(buffer_, kd);
+    // Sort values of a key all have the same length: the range of one value
+    // holds exactly the records equal to it.
+    const QByteArray value = keyValue(buffer_, def_.keys[key]);
     Status s = Status::NoRecord;
     if (!value.isNull()) {
-        sql::Statement* stmt = db_.cached(sqlText_.fetchByKey[key]);
-        if (!stmt) {
-            reportReadError();
-            return Status::Error;
+        bool found = false;
+        s = store_->readKeyRange(key, {value, prefixUpperBound(value)}, Direction::Forward, std::nullopt, 1,
+            buffer_, [&](const KeyAnchor& row, const Record& record) {
+                adopt(row.position, record);
+                found = true;
+                return false;
+            });
+        if (s == Status::Error) {
+            return readFailed();
         }
-        sql::StatementUse use(*stmt);
-        use->bindBlob(1, value);
-        s = readOne(*use);
+        s = found ? Status::Ok : Status::NoRecord;
     }
     if (s == Status::NoRecord) {
         buffer_.clear();
@@ -103,14 +147,11 @@ Status FileManager::reget(std::int64_t position)
     if (!open()) {
         return Status::Error;
     }
-    sql::Statement* stmt = db_.cached(sqlText_.selectByPos);
-    if (!stmt) {
-        reportReadError();
-        return Status::Error;
+    const Status s = store_->readAt(position, buffer_);
+    if (s == Status::Ok) {
+        adopt(position, buffer_);
     }
-    sql::StatementUse use(*stmt);
-    use->bindInt(1, position);
-    return readOne(*use);
+    return s == Status::Error ? readFailed() : s;
 }
 
 void FileManager::setOrder(int key, int fixedComponents)
@@ -118,11 +159,10 @@ void FileManager::setOrder(int key, int fixedComponents)
     orderKey_ = key;
     anchor_.reset();
     if (fixedComponents > 0) {
-        rangeLow_ = keyPrefix(buffer_, def_.keys[key], fixedComponents);
-        rangeHigh_ = prefixUpperBound(rangeLow_);
+        range_.low = keyPrefix(buffer_, def_.keys[key], fixedComponents);
+        range_.high = prefixUpperBound(range_.low);
     } else {
-        rangeLow_ = QByteArray();
-        rangeHigh_ = QByteArray();
+        range_ = {};
     }
 }
 
@@ -141,31 +181,18 @@ Status FileManager::step(Direction direction)
     if (orderKey_ < 0) {
         return Status::NoRecord;
     }
-    KeyReader reader(*this, orderKey_);
-    reader.setRange(rangeLow_, rangeHigh_);
-    Status found = Status::NoRecord;
-    const Status s = reader.read(direction, anchor_, 1, [&](const KeyAnchor& row, const Record& rec) {
-        buffer_ = rec;
-        adopt(row.position, rec);
-        anchor_ = row;
-        found = Status::Ok;
-        return true;
-    });
-    return s == Status::Ok ? found : s;
-}
-
-int FileManager::duplicateKeyIndex() const
-{
-    // SQLite names the column: "UNIQUE constraint failed: KVALUAP.k_CLAVE_DNI".
-    const QString text = db_.errorText();
-    for (int i = 0; i < static_cast<int>(def_.keys.size()); ++i) {
-        const QString column
-            = QStringLiteral(".k_") + QString::fromLatin1(bareName(def_.keys[i].label).data());
-        if (text.endsWith(column) || text.contains(column + QLatin1Char(','))) {
-            return i;
-        }
+    if (!open()) {
+        return Status::Error;
     }
-    return -1;
+    Status found = Status::NoRecord;
+    const Status s = store_->readKeyRange(
+        orderKey_, range_, direction, anchor_, 1, buffer_, [&](const KeyAnchor& row, const Record& record) {
+            adopt(row.position, record);
+            anchor_ = row;
+            found = Status::Ok;
+            return true;
+        });
+    return s == Status::Ok ? found : readFailed();
 }
 
 void FileManager::setRecordOrder()
@@ -178,31 +205,29 @@ Status FileManager::nextInRecordOrder()
     if (!open()) {
         return Status::Error;
     }
-    sql::Statement* stmt = db_.cached(sqlText_.selectAfterPos);
-    if (!stmt) {
-        reportReadError();
+    Status found = Status::NoRecord;
+    const Status s
+        = store_->readRecordOrder(scanPos_, 1, buffer_, [&](std::int64_t position, const Record& record) {
+              adopt(position, record);
+              scanPos_ = position;
+              found = Status::Ok;
+              return true;
+          });
+    return s == Status::Ok ? found : readFailed();
+}
+
+Status FileManager::readColumns(std::span<const ColumnRef> columns, const RecordStore::ColumnSink& sink)
+{
+    if (!open()) {
         return Status::Error;
     }
-    sql::StatementUse use(*stmt);
-    use->bindInt(1, scanPos_);
-    const Status s = readOne(*use);
-    if (s == Status::Ok) {
-        scanPos_ = current_;
-    }
-    return s;
+    const Status s = store_->readColumns(columns, sink);
+    return s == Status::Error ? readFailed() : s;
 }
 
 std::int64_t FileManager::recordCount()
 {
-    if (!open()) {
-        return 0;
-    }
-    sql::Statement* stmt = db_.cached(sqlText_.count);
-    if (!stmt) {
-        return 0;
-    }
-    sql::StatementUse use(*stmt);
-    return use->step() == SQLITE_ROW ? use->columnInt(0) : 0;
+    return open() ? store_->count() : 0;
 }
 
 } // namespace kv

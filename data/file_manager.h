@@ -1,41 +1,27 @@
 #pragma once
 
 // Access:<label> — the file manager of one record file. It reads and writes
-// the file's record buffer and reports failures through GlobalErrors with the
-// file layer's messages. The file is opened lazily on the first read or write
-// and created, empty, when missing.
+// the file's record buffer through the file's store and reports failures
+// through GlobalErrors with the file layer's messages. The file is opened
+// lazily on the first read or write and created, empty, when missing.
 
 #include "data/error_service.h"
-#include "data/file_placement.h"
 #include "data/record.h"
-#include "data/sqlite_db.h"
-#include "data/table_schema.h"
+#include "data/record_store.h"
 
 #include <QString>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace kv {
 
-struct KeyAnchor {
-    QByteArray value;
-    std::int64_t position = 0;
-};
-
-enum class Direction { Forward, Backward };
-
-enum class Status {
-    Ok,
-    NoRecord, // nothing matched, end of the range or of the file
-    Duplicate, // a unique key would hold the value twice
-    Changed, // the record was changed or deleted by another program since it was read
-    Error, // anything else; see lastErrorText()
-};
-
 class FileManager {
 public:
-    FileManager(const FileDef& def, Record& buffer, ErrorService& errors, QString directory);
+    FileManager(const FileDef& def, Record& buffer, ErrorService& errors, std::unique_ptr<RecordStore> store);
+    // The file in a folder.
+    FileManager(const FileDef& def, Record& buffer, ErrorService& errors, const QString& directory);
     ~FileManager();
     FileManager(const FileManager&) = delete;
     FileManager& operator=(const FileManager&) = delete;
@@ -44,10 +30,15 @@ public:
     Record& buffer() const { return buffer_; }
     ErrorService& errors() const { return errors_; }
     QString name() const; // as shown in messages, e.g. "KVSEGUIR.TPS"
-    QString path() const;
+    QString path() const { return store_->location(); }
     QString lastErrorText() const { return lastError_; }
     // The key that refused the last write with Status::Duplicate, -1 when unknown.
     int duplicateKey() const { return duplicateKey_; }
+    // The last insert ran out of numbering attempts: another program kept
+    // taking the numbers. Whether to try again is the caller's question.
+    bool numberingFailed() const { return numberingFailed_; }
+    // The auto-numbered key, -1 when the file numbers nothing.
+    int autoNumberKey() const;
 
     // Opening follows the file layer's recovery rules (create when missing,
     // read-only when write access is refused, rebuild of damaged keys); a
@@ -57,13 +48,13 @@ public:
     // unusable.
     bool open();
     void close();
-    bool isOpen() const { return static_cast<bool>(db_); }
-    bool isReadOnly() const { return readOnly_; }
+    bool isOpen() const { return store_->isOpen(); }
+    bool isReadOnly() const { return store_->isReadOnly(); }
     // True once this manager has put a new, empty file in place.
-    bool createdHere() const { return createdHere_; }
+    bool createdHere() const { return store_->createdHere(); }
     // How long a lock held by another program is waited for, in all, before
     // an operation gives up (the lock-recovery setting).
-    void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
+    void setLockWait(std::chrono::milliseconds wait) { store_->setLockWait(wait); }
 
     // A missing file filled before anyone can see it: openStaged() builds it
     // under a private name and works on that; publishStaged() then puts it in
@@ -71,7 +62,7 @@ public:
     // staged file is discarded and the other program's file left as it is).
     // When the file exists, openStaged() is open() and nothing is staged.
     bool openStaged();
-    bool isStaged() const { return !stagedPath_.isEmpty(); }
+    bool isStaged() const { return store_->isStaged(); }
     placement::Outcome publishStaged();
     void discardStaged();
 
@@ -91,12 +82,14 @@ public:
 
     // Clears the buffer for a new record. On a file with an auto-numbered key
     // the number is taken at once: the record is added with it, and insert()
-    // completes it (cancelPrimed() withdraws it).
+    // completes it (cancelPrimed() withdraws it). When the numbering fails
+    // (numberingFailed()) nothing is reported.
     Status primeRecord();
     void cancelPrimed();
 
-    // The plain forms report failures through GlobalErrors; the try forms
-    // only return the status (the caller reports).
+    // The plain forms report failures through GlobalErrors, except a failed
+    // numbering (numberingFailed(): the caller asks whether to try again);
+    // the try forms only return the status (the caller reports).
     Status insert();
     Status tryInsert();
     Status update();
@@ -117,66 +110,42 @@ public:
     bool beginBatch();
     bool endBatch();
     void abandonBatch();
-    bool inBatch() const { return batchDepth_ > 0; }
-    void setQuickScan(bool on) { quickScan_ = on; }
-    bool quickScan() const { return quickScan_; }
+    bool inBatch() const { return store_->inBatch(); }
 
-    // For readers that page through the file (lists, reports): the open
-    // connection, or null when the file cannot be opened.
-    sql::Database* database();
+    // For readers that page through the file (lists, reports): the opened
+    // store, or null when the file cannot be opened.
+    RecordStore* store();
+    // The selected columns of every record in record order, without record
+    // buffers; read failures are reported (Record Retrieval Error).
+    Status readColumns(std::span<const ColumnRef> columns, const RecordStore::ColumnSink& sink);
     // Makes a record that a reader loaded into the buffer the current one.
     void adopt(std::int64_t position, const Record& asRead);
     // Reports a reading failure (Record Retrieval Error).
     void reportReadError();
+    // Reports a write's failure: Duplicate Key, Record Changed or `failure`.
+    void reportWriteStatus(Status s, Msg failure);
 
 private:
-    bool create();
-    bool openAt(const QString& file);
-    QString buildEmptyFile();
-    bool writeLayout(sql::Database& db);
-    bool stampOwnership(sql::Database& db);
-    static int onLockMet(void* manager, int attempt);
-    bool batchLost();
-    bool verifyAndRepair(sql::Database& db);
-    bool keysAreCurrent(sql::Database& db);
-    bool rebuildKeys(sql::Database& db);
-    void configure(sql::Database& db);
-    bool fail(const QString& text);
-    Status readOne(sql::Statement& stmt);
+    bool reportOpening(const OpenReport& report);
+    Status readFailed();
     Status step(Direction direction);
-    Status insertRow();
-    Status insertNumbered();
-    Status writeRow(std::int64_t position);
-    int duplicateKeyIndex() const;
-    void reportWriteStatus(Status s, Msg failure);
+    Status written(Status s);
 
     const FileDef& def_;
     Record& buffer_;
     ErrorService& errors_;
-    QString directory_;
-    sql::Database db_;
-    bool readOnly_ = false;
-    bool quickScan_ = false;
-    int batchDepth_ = 0;
-    bool compactPending_ = false;
+    std::unique_ptr<RecordStore> store_;
     QString lastError_;
     int duplicateKey_ = -1;
     bool numberingFailed_ = false; // the last insert ran out of numbering attempts
-    bool createdHere_ = false;
-    QString stagedPath_;
-    std::chrono::milliseconds lockWait_;
-    std::chrono::steady_clock::time_point lockDeadline_;
-    bool opening_ = false; // while opening, every lock met shares one wait
-    const schema::StatementTexts& sqlText_;
 
     std::int64_t current_ = 0;
     Record snapshot_; // the current record as read, to detect changes by others
     std::int64_t primed_ = 0;
-    std::optional<std::int64_t> batchHighest_; // highest auto-number while a batch holds the file
 
     // key-order cursor
     int orderKey_ = -1;
-    QByteArray rangeLow_, rangeHigh_;
+    KeyRange range_;
     std::optional<KeyAnchor> anchor_;
     // record-order cursor
     std::int64_t scanPos_ = 0;

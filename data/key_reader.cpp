@@ -1,31 +1,18 @@
 #include "data/key_reader.h"
 
 #include "data/key_encoding.h"
-#include "data/row_codec.h"
-#include "data/table_schema.h"
 
 namespace kv {
 namespace {
 
 constexpr int kPage = 500;
 
-// Steps through a bound statement, decoding the data columns from
-// `firstData` on into `scratch` and handing each row to `onRow`.
-template <class OnRow>
-Status stepRows(FileManager& file, sql::Statement& stmt, int firstData, Record& scratch, OnRow&& onRow)
+Status reportedRead(FileManager& file, Status s)
 {
-    int rc;
-    while ((rc = stmt.step()) == SQLITE_ROW) {
-        rowcodec::read(stmt, firstData, scratch);
-        if (!onRow(stmt)) {
-            return Status::Ok;
-        }
-    }
-    if (rc != SQLITE_DONE) {
+    if (s == Status::Error) {
         file.reportReadError();
-        return Status::Error;
     }
-    return Status::Ok;
+    return s;
 }
 
 // Reads page after page until a page comes back short or the sink stops.
@@ -82,54 +69,10 @@ QByteArray KeyReader::valueOf(const Record& record) const
 Status KeyReader::read(
     Direction direction, const std::optional<KeyAnchor>& anchor, int limit, const Sink& sink)
 {
-    sql::Database* db = file_.database();
-    if (!db) {
-        return Status::Error;
-    }
-    const FileDef& def = file_.def();
-    const KeyDef& key = def.keys[key_];
-    const std::string k = schema::keyColumn(key);
-    const bool forward = direction == Direction::Forward;
-
-    std::string where;
-    auto add = [&where](const std::string& cond) { where += (where.empty() ? " WHERE " : " AND ") + cond; };
-    if (key.optional) {
-        add(k + " IS NOT NULL");
-    }
-    if (!low_.isNull()) {
-        add(k + " >= ?1");
-    }
-    if (!high_.isNull()) {
-        add(k + " < ?2");
-    }
-    if (anchor) {
-        add("(" + k + ", pos) " + (forward ? ">" : "<") + " (?3, ?4)");
-    }
-    const std::string order = forward ? " ORDER BY " + k + ", pos" : " ORDER BY " + k + " DESC, pos DESC";
-    const std::string sql = "SELECT pos, " + k + ", " + schema::dataColumns(def) + " FROM "
-        + schema::table(def) + where + order + " LIMIT ?5";
-
-    sql::Statement* stmt = db->cached(sql);
-    if (!stmt) {
-        file_.reportReadError();
-        return Status::Error;
-    }
-    sql::StatementUse use(*stmt);
-    if (!low_.isNull()) {
-        use->bindBlob(1, low_);
-    }
-    if (!high_.isNull()) {
-        use->bindBlob(2, high_);
-    }
-    if (anchor) {
-        use->bindBlob(3, anchor->value.isNull() ? QByteArray("") : anchor->value);
-        use->bindInt(4, anchor->position);
-    }
-    use->bindInt(5, limit);
-
-    return stepRows(file_, *use, 2, scratch_, [&](const sql::Statement& row) {
-        return sink(KeyAnchor {row.columnBlob(1), row.columnInt(0)}, scratch_);
-    });
+    RecordStore* store = file_.store();
+    return store ? reportedRead(
+               file_, store->readKeyRange(key_, {low_, high_}, direction, anchor, limit, scratch_, sink))
+                 : Status::Error;
 }
 
 Status KeyReader::forEach(const Sink& sink)
@@ -155,22 +98,8 @@ RecordOrderReader::RecordOrderReader(FileManager& file)
 
 Status RecordOrderReader::read(std::int64_t after, int limit, const Sink& sink)
 {
-    sql::Database* db = file_.database();
-    if (!db) {
-        return Status::Error;
-    }
-    const FileDef& def = file_.def();
-    sql::Statement* stmt = db->cached("SELECT pos, " + schema::dataColumns(def) + " FROM "
-        + schema::table(def) + " WHERE pos > ?1 ORDER BY pos LIMIT ?2");
-    if (!stmt) {
-        file_.reportReadError();
-        return Status::Error;
-    }
-    sql::StatementUse use(*stmt);
-    use->bindInt(1, after);
-    use->bindInt(2, limit);
-    return stepRows(file_, *use, 1, scratch_,
-        [&](const sql::Statement& row) { return sink(row.columnInt(0), scratch_); });
+    RecordStore* store = file_.store();
+    return store ? reportedRead(file_, store->readRecordOrder(after, limit, scratch_, sink)) : Status::Error;
 }
 
 Status RecordOrderReader::forEach(const Sink& sink)

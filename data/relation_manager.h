@@ -24,7 +24,6 @@ public:
 
     Status update() { return file_.update(); }
     Status deleteRecord() { return file_.deleteRecord(); }
-    void setQuickScan(bool on) { file_.setQuickScan(on); }
 
 private:
     FileManager& file_;

@@ -1,12 +1,10 @@
 #include "data/table_schema.h"
 
+#include "data/key_encoding.h"
 #include "data/sqlite_db.h"
 
 namespace kv::schema {
 namespace {
-
-// Bump when the key encoding changes, so existing files rebuild their keys.
-constexpr int kKeyEncodingRevision = 1;
 
 const char* sqlType(FieldType t)
 {
@@ -26,26 +24,43 @@ const char* sqlType(FieldType t)
 
 } // namespace
 
+std::string fieldName(const FieldDef& field)
+{
+    return std::string(bareName(field.label));
+}
+std::string memoName(const MemoDef& memo)
+{
+    return std::string(bareName(memo.label));
+}
+std::string keyColumnName(const KeyDef& key)
+{
+    return "k_" + std::string(bareName(key.label));
+}
+std::string indexBareName(const FileDef& def, const KeyDef& key)
+{
+    return std::string(def.label) + "_" + std::string(bareName(key.label));
+}
+
 std::string table(const FileDef& def)
 {
     return sql::quoted(def.label);
 }
 std::string fieldColumn(const FieldDef& field)
 {
-    return sql::quoted(bareName(field.label));
+    return sql::quoted(fieldName(field));
 }
 std::string memoColumn(const MemoDef& memo)
 {
-    return sql::quoted(bareName(memo.label));
+    return sql::quoted(memoName(memo));
 }
 std::string keyColumn(const KeyDef& key)
 {
-    return sql::quoted("k_" + std::string(bareName(key.label)));
+    return sql::quoted(keyColumnName(key));
 }
 
 std::string indexName(const FileDef& def, const KeyDef& key)
 {
-    return sql::quoted(std::string(def.label) + "_" + std::string(bareName(key.label)));
+    return sql::quoted(indexBareName(def, key));
 }
 
 std::string createTableSql(const FileDef& def)
@@ -97,6 +112,11 @@ std::string keyColumns(const FileDef& def)
 
 int layoutVersion(const FileDef& def)
 {
+    return layoutVersion(def, sortValueVersion());
+}
+
+int layoutVersion(const FileDef& def, const QByteArray& sortVersion)
+{
     std::string text = createTableSql(def);
     for (const KeyDef& k : def.keys) {
         text += createIndexSql(def, k);
@@ -105,7 +125,7 @@ int layoutVersion(const FileDef& def)
             text += std::to_string(c.field) + (c.descending ? "d" : "a");
         }
     }
-    text += std::to_string(kKeyEncodingRevision);
+    text += sortVersion.toStdString();
     // FNV-1a, folded to a positive 31-bit number.
     std::uint32_t h = 2166136261u;
     for (unsigned char c : text) {

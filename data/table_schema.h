@@ -9,11 +9,19 @@
 
 #include "data/schema.h"
 
+#include <QByteArray>
 #include <string>
 #include <vector>
 
 namespace kv::schema {
 
+// Names as stored, unquoted: the one place they are spelled.
+std::string fieldName(const FieldDef& field);
+std::string memoName(const MemoDef& memo);
+std::string keyColumnName(const KeyDef& key);
+std::string indexBareName(const FileDef& def, const KeyDef& key);
+
+// The same names quoted for statements.
 std::string table(const FileDef& def);
 std::string fieldColumn(const FieldDef& field);
 std::string memoColumn(const MemoDef& memo);
@@ -28,9 +36,11 @@ std::string dataColumns(const FileDef& def);
 // Key columns, comma-separated.
 std::string keyColumns(const FileDef& def);
 
-// A number that changes whenever the generated layout or key encoding
-// changes; kept in the file's user_version to detect stale keys.
+// A number that changes whenever the generated layout or the sort-value
+// version changes; kept in the file's user_version to detect stale keys.
 int layoutVersion(const FileDef& def);
+// The same for keys built under another sort-value version.
+int layoutVersion(const FileDef& def, const QByteArray& sortVersion);
 
 // Marks our files (PRAGMA application_id).
 constexpr int kApplicationId = 0x4B564150;

@@ -73,7 +73,6 @@ DataFile& ProgressWindow::readFile() const
 void ProgressWindow::prepare()
 {
     userString_->setText(QString());
-    readFile().relate.setQuickScan(true);
     // The report opens once the window is up, so that "No Records" shows
     // over it.
     QTimer::singleShot(0, this, &ProgressWindow::openReport);
@@ -141,7 +140,6 @@ void ProgressWindow::reject()
 void ProgressWindow::finish()
 {
     timer_.stop();
-    readFile().relate.setQuickScan(false);
     if (response() == RequestCompleted && writer_) {
         const SheetDocument document = writer_->finish();
         writer_.reset();

@@ -6,7 +6,8 @@ namespace kv {
 
 AppState::AppState(const QString& directory)
     : ini(QDir(directory).filePath(QStringLiteral("KVAPP.INI")))
-    , dict(errors, directory)
+    , storage(folderStorage(directory))
+    , dict(errors, *storage)
     , directory_(directory)
 {
     ini.init();

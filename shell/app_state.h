@@ -5,11 +5,13 @@
 
 #include "data/dictionary.h"
 #include "data/error_service.h"
+#include "data/storage.h"
 #include "shell/ini_manager.h"
 
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace kv {
 
@@ -37,6 +39,7 @@ public:
 
     ErrorService errors; // GlobalErrors
     INIMgr ini; // INIMgr on KVAPP.INI
+    std::unique_ptr<Storage> storage; // where the five files are kept
     Dictionary dict; // record buffers, Access: and Relate: of the five files
 
     std::uint8_t globalRequest = 0;

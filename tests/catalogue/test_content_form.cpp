@@ -104,16 +104,22 @@ protected:
         return out;
     }
 
-    // A failure planted in the file, as a damaged disk or another program might cause.
-    void refuseInKvaprende(const char* operation)
+    // Runs SQL on KVAPRENDE.TPS as another program would.
+    void runOnKvaprende(const std::string& sql)
     {
+        ASSERT_TRUE(app.dict.kvaprende.access.open()); // made when missing
         sqlite3* other = nullptr;
         ASSERT_EQ(
             sqlite3_open(QFile::encodeName(app.dict.kvaprende.access.path()).constData(), &other), SQLITE_OK);
-        const std::string sql = std::string("CREATE TRIGGER refuse BEFORE ") + operation
-            + " ON KVAPRENDE BEGIN SELECT RAISE(ABORT, 'disk failure'); END";
         EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(other);
+    }
+
+    // A failure planted in the file, as a damaged disk or another program might cause.
+    void refuseInKvaprende(const char* operation)
+    {
+        runOnKvaprende(std::string("CREATE TRIGGER refuse BEFORE ") + operation
+            + " ON KVAPRENDE BEGIN SELECT RAISE(ABORT, 'disk failure'); END");
     }
 
     test::TempFolder folder;
@@ -129,7 +135,7 @@ TEST_F(ContentFormTest, ANewEntryGetsTheSubjectAndTheNextOrderNumberOfTheWholeFi
     } const cases[] = {{0, 1}, {12, 13}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.existing);
-        app.dict.kvaprende.access.database()->exec("DELETE FROM KVAPRENDE");
+        runOnKvaprende("DELETE FROM KVAPRENDE");
         for (int i = 0; i < c.existing; ++i) {
             storeEntry(1 + i % 3, QStringLiteral("Contenido %1").arg(i)); // entries of any subjects
         }

@@ -8,6 +8,7 @@
 #include "tests/catalogue/reference_sync.h"
 
 #include <QFile>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -311,7 +312,8 @@ TEST_P(SyncFailure, LeavesEveryFileAsItWas)
         SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, c.injected, nullptr, nullptr, nullptr), SQLITE_OK);
     // Without waiting the ten seconds of lock recovery.
-    sqlite3_busy_timeout(f.dict.kvseguir.access.database()->get(), 0);
+    ASSERT_TRUE(f.dict.kvseguir.access.open());
+    f.dict.kvseguir.access.setLockWait(std::chrono::milliseconds(0));
     f.recorded.presenter.answers.assign(c.answers.begin(), c.answers.end());
 
     const SyncResult result = f.sync(kSubject);

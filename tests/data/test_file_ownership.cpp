@@ -68,6 +68,34 @@ TEST(FileOwnership, UnmarkedFilesOfOurLayoutAreOursOnlyWithOurNumberOrARebuildRe
     }
 }
 
+TEST(FileOwnership, KeysBuiltUnderAnotherSortValueVersionAreRebuilt)
+{
+    test::TempFolder dir;
+    test::RecordedErrors rec;
+    Dictionary dict(rec.errors, dir.path());
+    FileManager& alumnos = dict.kvaluap.access;
+    Record& a = dict.kvaluap.buffer;
+    for (const auto& [legajo, name] : {std::pair {2, "Bravo"}, std::pair {1, "alfa"}}) {
+        a.clear();
+        a.setInteger(KVA::LEGAJO, legajo);
+        a.setText(KVA::APELLIDO_NOMBRE, QString::fromUtf8(name));
+        ASSERT_EQ(alumnos.insert(), Status::Ok);
+    }
+    alumnos.close();
+    // Sort values of an older collation: whatever they hold, they are not ours.
+    execSql(alumnos.path(),
+        "UPDATE KVALUAP SET k_CLAVE_ALFA = randomblob(8); PRAGMA user_version="
+            + std::to_string(schema::layoutVersion(alumnos.def(), QByteArrayLiteral("older collation"))));
+
+    a.clear();
+    a.setText(KVA::APELLIDO_NOMBRE, QStringLiteral("BRAVO"));
+    ASSERT_EQ(alumnos.fetch(KVA::CLAVE_ALFA), Status::Ok);
+    EXPECT_EQ(a.integer(KVA::LEGAJO), 2);
+    EXPECT_EQ(rec.presenter.titles(), (std::vector<QString> {QStringLiteral("Invalid Key")}));
+    alumnos.close();
+    EXPECT_EQ(pragmaValue(alumnos.path(), "user_version"), schema::layoutVersion(alumnos.def()));
+}
+
 TEST(FileOwnership, AFailedCreationNamesItsCause)
 {
     test::TempFolder dir;

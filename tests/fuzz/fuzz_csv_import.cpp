@@ -18,11 +18,13 @@
 #include "data/table_schema.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <sqlite3.h>
 
 namespace {
 
@@ -118,7 +120,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t after = file.access.recordCount();
     require(result.error ? after == before : after == before + result.imported);
     if (after > 0) {
-        require(file.access.database()->exec("DELETE FROM " + kv::schema::table(file.access.def())));
+        sqlite3* other = nullptr;
+        require(sqlite3_open(QFile::encodeName(file.access.path()).constData(), &other) == SQLITE_OK);
+        const std::string sql = "DELETE FROM " + kv::schema::table(file.access.def());
+        require(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK);
+        sqlite3_close(other);
     }
     return 0;
 }

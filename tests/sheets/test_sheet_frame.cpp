@@ -67,7 +67,6 @@ TEST_F(SheetFrame, ACompletedRunHandsThePagesOverOnceAndClosesItsFiles)
     EXPECT_TRUE(recorder.messages.empty());
     EXPECT_EQ(app.dict.kvlibreta.relate.useCount(), 0);
     EXPECT_EQ(app.dict.kvmaterias.relate.useCount(), 0);
-    EXPECT_FALSE(app.dict.kvlibreta.access.quickScan());
     EXPECT_TRUE(app.ini.fetch(QStringLiteral("Imprimir_Planilla_Informe_Progreso"), false).has_value());
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+
+// What a record file holds, read once when it is opened: the mark, the
+// layout number, the columns of its table and the statements of its
+// indexes. Checking and the rebuild of the keys both work from it.
+
+#include "data/schema.h"
+#include "data/sqlite_db.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+
+namespace kv::schema {
+
+struct StoredSchema {
+    bool hasTable = false;
+    std::int64_t applicationId = 0;
+    std::int64_t layoutNumber = 0;
+    std::set<std::string> columns;
+    std::map<std::string, std::string> indexes; // name -> its CREATE statement
+
+    // False when the file cannot be read (see the connection's error text).
+    bool read(sql::Database& db, const FileDef& def);
+    // The table with the position, every field and every memo.
+    bool hasRecordColumns(const FileDef& def) const;
+    // Keys built under this layout and sort-value version.
+    bool keysAreCurrent(const FileDef& def) const;
+};
+
+} // namespace kv::schema

@@ -1,0 +1,245 @@
+// Reading and writing the rows of a record file kept in SQLite.
+
+#include "data/sqlite_store.h"
+
+#include "data/file_manager_internal.h"
+#include "data/key_encoding.h"
+#include "data/row_codec.h"
+
+#include <QDir>
+
+namespace kv {
+
+using namespace detail;
+
+SqliteStore::SqliteStore(const FileDef& def, QString path)
+    : def_(def)
+    , sqlText_(schema::statements(def))
+    , path_(std::move(path))
+    , lockWait_(kBusyWaitMs)
+{
+}
+
+SqliteStore::~SqliteStore()
+{
+    if (batchDepth_ > 0 && db_) {
+        db_.exec("ROLLBACK");
+    }
+    discardStaged();
+}
+
+void SqliteStore::close()
+{
+    if (!db_) {
+        return;
+    }
+    if (batchDepth_ > 0) {
+        db_.exec("ROLLBACK");
+        batchDepth_ = 0;
+    }
+    db_.close();
+    batchHighest_.reset();
+}
+
+sql::Statement* SqliteStore::prepared(const std::string& text)
+{
+    sql::Statement* stmt = db_.cached(text);
+    if (!stmt) {
+        lastError_ = db_.errorText();
+    }
+    return stmt;
+}
+
+Status SqliteStore::failed()
+{
+    return failed(db_.errorText());
+}
+
+Status SqliteStore::failed(const QString& text)
+{
+    lastError_ = text;
+    return Status::Error;
+}
+
+// Runs a bound statement that writes; a unique key that refuses it names
+// itself in duplicateKey_.
+Status SqliteStore::stepWrite(sql::Statement& stmt)
+{
+    if (stmt.step() == SQLITE_DONE) {
+        return Status::Ok;
+    }
+    lastError_ = db_.errorText();
+    if (sqlite3_extended_errcode(db_.get()) == SQLITE_CONSTRAINT_UNIQUE) {
+        duplicateKey_ = duplicateKeyIndex();
+        return Status::Duplicate;
+    }
+    return Status::Error;
+}
+
+Status SqliteStore::readRows(sql::Statement& stmt, int firstData, Record& scratch,
+    const std::function<bool(const sql::Statement&)>& onRow)
+{
+    int rc;
+    while ((rc = stmt.step()) == SQLITE_ROW) {
+        rowcodec::read(stmt, firstData, scratch);
+        if (!onRow(stmt)) {
+            return Status::Ok;
+        }
+    }
+    return rc == SQLITE_DONE ? Status::Ok : failed();
+}
+
+int SqliteStore::duplicateKeyIndex() const
+{
+    // SQLite names the column: "UNIQUE constraint failed: KVALUAP.k_CLAVE_DNI".
+    const QString text = db_.errorText();
+    for (int i = 0; i < static_cast<int>(def_.keys.size()); ++i) {
+        const QString column = QLatin1Char('.') + QString::fromStdString(schema::keyColumnName(def_.keys[i]));
+        if (text.endsWith(column) || text.contains(column + QLatin1Char(','))) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// After a failure inside a batch (a full disk, an I/O error) SQLite may
+// have rolled the whole batch back by itself. Nothing may be written after
+// that: without its batch a write would be kept on its own, and the caller
+// that abandons the batch would believe it undone.
+bool SqliteStore::batchLost()
+{
+    if (batchDepth_ == 0 || !db_ || sqlite3_get_autocommit(db_.get()) == 0) {
+        return false;
+    }
+    if (lastError_.isEmpty()) {
+        lastError_ = QStringLiteral("the changes were undone after an earlier error");
+    }
+    return true;
+}
+
+Status SqliteStore::readAt(std::int64_t position, Record& record)
+{
+    sql::Statement* stmt = prepared(sqlText_.selectByPos);
+    if (!stmt) {
+        return Status::Error;
+    }
+    sql::StatementUse use(*stmt);
+    use->bindInt(1, position);
+    bool found = false;
+    const Status s = readRows(*use, 1, record, [&](const sql::Statement&) {
+        found = true;
+        return false;
+    });
+    return s == Status::Ok && !found ? Status::NoRecord : s;
+}
+
+Status SqliteStore::readKeyRange(int keyIndex, const KeyRange& range, Direction direction,
+    const std::optional<KeyAnchor>& anchor, int limit, Record& scratch, const KeySink& sink)
+{
+    const KeyDef& key = def_.keys[keyIndex];
+    const std::string k = schema::keyColumn(key);
+    const bool forward = direction == Direction::Forward;
+
+    std::string where;
+    auto add = [&where](const std::string& cond) { where += (where.empty() ? " WHERE " : " AND ") + cond; };
+    if (key.optional) {
+        add(k + " IS NOT NULL");
+    }
+    if (!range.low.isNull()) {
+        add(k + " >= ?1");
+    }
+    if (!range.high.isNull()) {
+        add(k + " < ?2");
+    }
+    if (anchor) {
+        add("(" + k + ", pos) " + (forward ? ">" : "<") + " (?3, ?4)");
+    }
+    const std::string order = forward ? " ORDER BY " + k + ", pos" : " ORDER BY " + k + " DESC, pos DESC";
+    sql::Statement* stmt = prepared("SELECT pos, " + k + ", " + schema::dataColumns(def_) + " FROM "
+        + schema::table(def_) + where + order + " LIMIT ?5");
+    if (!stmt) {
+        return Status::Error;
+    }
+    sql::StatementUse use(*stmt);
+    if (!range.low.isNull()) {
+        use->bindBlob(1, range.low);
+    }
+    if (!range.high.isNull()) {
+        use->bindBlob(2, range.high);
+    }
+    if (anchor) {
+        use->bindBlob(3, anchor->value.isNull() ? QByteArray("") : anchor->value);
+        use->bindInt(4, anchor->position);
+    }
+    use->bindInt(5, limit);
+    return readRows(*use, 2, scratch, [&](const sql::Statement& row) {
+        return sink(KeyAnchor {row.columnBlob(1), row.columnInt(0)}, scratch);
+    });
+}
+
+Status SqliteStore::readRecordOrder(std::int64_t after, int limit, Record& scratch, const PositionSink& sink)
+{
+    sql::Statement* stmt = prepared("SELECT pos, " + schema::dataColumns(def_) + " FROM "
+        + schema::table(def_) + " WHERE pos > ?1 ORDER BY pos LIMIT ?2");
+    if (!stmt) {
+        return Status::Error;
+    }
+    sql::StatementUse use(*stmt);
+    use->bindInt(1, after);
+    use->bindInt(2, limit);
+    return readRows(
+        *use, 1, scratch, [&](const sql::Statement& row) { return sink(row.columnInt(0), scratch); });
+}
+
+namespace {
+
+class StatementColumns final : public ColumnRow {
+public:
+    explicit StatementColumns(const sql::Statement& stmt)
+        : stmt_(stmt)
+    {
+    }
+    std::int64_t position() const override { return stmt_.columnInt(0); }
+    std::int64_t integer(int column) const override { return stmt_.columnInt(column + 1); }
+    std::string_view text(int column) const override { return stmt_.columnText(column + 1); }
+
+private:
+    const sql::Statement& stmt_;
+};
+
+} // namespace
+
+Status SqliteStore::readColumns(std::span<const ColumnRef> columns, const ColumnSink& sink)
+{
+    std::string list = "pos";
+    for (const ColumnRef& c : columns) {
+        list += ", "
+            + (c.kind == ColumnRef::Kind::Field ? schema::fieldColumn(def_.fields[c.index])
+                                                : schema::memoColumn(def_.memos[c.index]));
+    }
+    sql::Statement* stmt = prepared("SELECT " + list + " FROM " + schema::table(def_) + " ORDER BY pos");
+    if (!stmt) {
+        return Status::Error;
+    }
+    sql::StatementUse use(*stmt);
+    const StatementColumns row(*use);
+    int rc;
+    while ((rc = use->step()) == SQLITE_ROW) {
+        if (!sink(row)) {
+            return Status::Ok;
+        }
+    }
+    return rc == SQLITE_DONE ? Status::Ok : failed();
+}
+
+std::int64_t SqliteStore::count()
+{
+    sql::Statement* stmt = prepared(sqlText_.count);
+    if (!stmt) {
+        return 0;
+    }
+    sql::StatementUse use(*stmt);
+    return use->step() == SQLITE_ROW ? use->columnInt(0) : 0;
+}
+
+} // namespace kv

@@ -1,0 +1,109 @@
+#pragma once
+
+// A record file kept in one SQLite file (layout in table_schema.h). Locks
+// held by other programs are waited for through a busy handler; the keys
+// are checked against the stored layout when the file is opened.
+
+#include "data/record_store.h"
+#include "data/sqlite_db.h"
+#include "data/storage.h"
+#include "data/table_schema.h"
+
+namespace kv {
+
+namespace schema {
+struct StoredSchema;
+}
+
+class SqliteStore final : public RecordStore {
+public:
+    SqliteStore(const FileDef& def, QString path);
+    ~SqliteStore() override;
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
+
+    QString location() const override { return path_; }
+    OpenReport open() override;
+    void close() override;
+    bool isOpen() const override { return static_cast<bool>(db_); }
+    bool isReadOnly() const override { return readOnly_; }
+    bool createdHere() const override { return createdHere_; }
+    void setLockWait(std::chrono::milliseconds wait) override { lockWait_ = wait; }
+
+    OpenReport openStaged() override;
+    bool isStaged() const override { return !stagedPath_.isEmpty(); }
+    placement::Outcome publishStaged() override;
+    void discardStaged() override;
+
+    Status readAt(std::int64_t position, Record& record) override;
+    Status readKeyRange(int key, const KeyRange& range, Direction direction,
+        const std::optional<KeyAnchor>& anchor, int limit, Record& scratch, const KeySink& sink) override;
+    Status readRecordOrder(std::int64_t after, int limit, Record& scratch, const PositionSink& sink) override;
+    Status readColumns(std::span<const ColumnRef> columns, const ColumnSink& sink) override;
+    std::int64_t count() override;
+
+    Status insert(const Record& record, std::int64_t& position) override;
+    Status insertNumbered(int key, Record& record, std::int64_t& position) override;
+    Status update(std::int64_t position, const Record& record, const Record* asRead) override;
+    Status remove(std::int64_t position) override;
+    bool compact() override;
+
+    bool beginBatch() override;
+    bool commitBatch() override;
+    void rollbackBatch() override;
+    bool inBatch() const override { return batchDepth_ > 0; }
+
+    QString errorText() const override { return lastError_; }
+    int duplicateKey() const override { return duplicateKey_; }
+
+private:
+    // opening
+    OpenReport openAt(const QString& file, OpenReport report);
+    QString buildEmptyFile();
+    bool writeLayout(sql::Database& db);
+    OpenReport verifyAndRepair(sql::Database& db, OpenReport report);
+    bool rebuildKeys(sql::Database& db, const schema::StoredSchema& stored);
+    static int onLockMet(void* store, int attempt);
+
+    // statements
+    sql::Statement* prepared(const std::string& text);
+    Status failed();
+    Status failed(const QString& text);
+    Status stepWrite(sql::Statement& stmt);
+    Status readRows(sql::Statement& stmt, int firstData, Record& scratch,
+        const std::function<bool(const sql::Statement&)>& onRow);
+    bool batchLost();
+    int duplicateKeyIndex() const;
+
+    const FileDef& def_;
+    const schema::StatementTexts& sqlText_;
+    QString path_;
+    sql::Database db_;
+    bool readOnly_ = false;
+    bool createdHere_ = false;
+    QString stagedPath_;
+    int batchDepth_ = 0;
+    bool compactPending_ = false;
+    std::optional<std::int64_t> batchHighest_; // highest auto-number while a batch holds the file
+    QString lastError_;
+    int duplicateKey_ = -1;
+    std::chrono::milliseconds lockWait_;
+    std::chrono::steady_clock::time_point lockDeadline_;
+    bool opening_ = false; // while opening, every lock met shares one wait
+};
+
+// The record files in a folder.
+class FolderStorage final : public Storage {
+public:
+    explicit FolderStorage(QString directory)
+        : directory_(std::move(directory))
+    {
+    }
+    std::unique_ptr<RecordStore> storeFor(const FileDef& def) override;
+    QString location() const override { return directory_; }
+
+private:
+    QString directory_;
+};
+
+} // namespace kv

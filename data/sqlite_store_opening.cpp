@@ -1,0 +1,317 @@
+// Opening a SQLite record file: creation when missing, recovery, the check
+// that the file is one of ours, and the rebuild of stale keys.
+
+#include "data/file_manager_internal.h"
+#include "data/key_encoding.h"
+#include "data/row_codec.h"
+#include "data/schema_inspector.h"
+#include "data/sqlite_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <thread>
+
+namespace kv {
+
+using namespace detail;
+
+std::unique_ptr<RecordStore> FolderStorage::storeFor(const FileDef& def)
+{
+    return std::make_unique<SqliteStore>(
+        def, QDir(directory_).filePath(QString::fromLatin1(def.fileName.data(), def.fileName.size())));
+}
+
+std::unique_ptr<Storage> folderStorage(const QString& directory)
+{
+    return std::make_unique<FolderStorage>(directory);
+}
+
+int SqliteStore::onLockMet(void* store, int attempt)
+{
+    auto* self = static_cast<SqliteStore*>(store);
+    const auto now = std::chrono::steady_clock::now();
+    // Each operation waits once; the statements of an opening share one wait.
+    if (attempt == 0 && !self->opening_) {
+        self->lockDeadline_ = now + self->lockWait_;
+    }
+    if (now >= self->lockDeadline_) {
+        return 0;
+    }
+    const auto step = std::chrono::milliseconds(attempt < 10 ? 2 : 20);
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(step, self->lockDeadline_ - now));
+    return 1;
+}
+
+OpenReport SqliteStore::open()
+{
+    if (db_) {
+        return {};
+    }
+    opening_ = true;
+    lockDeadline_ = std::chrono::steady_clock::now() + lockWait_;
+    OpenReport report;
+    if (QFileInfo::exists(path_)) {
+        report = openAt(path_, report);
+    } else {
+        // A missing file is built under a private name and put in place only
+        // if nothing is there by then; a file another program created
+        // meanwhile is used as it is.
+        const QString staged = buildEmptyFile();
+        QString error;
+        switch (staged.isEmpty() ? placement::Outcome::Failed
+                                 : placement::placeWithoutReplacing(staged, path_, &error)) {
+        case placement::Outcome::Placed:
+            createdHere_ = true;
+            report = openAt(path_, report);
+            break;
+        case placement::Outcome::Taken:
+            report = openAt(path_, report);
+            break;
+        case placement::Outcome::Failed:
+            if (!error.isEmpty()) {
+                lastError_ = error;
+            }
+            report.failure = OpenReport::Failure::Create;
+            break;
+        }
+    }
+    opening_ = false;
+    return report;
+}
+
+OpenReport SqliteStore::openAt(const QString& file, OpenReport report)
+{
+    const QByteArray native = QFile::encodeName(file);
+    readOnly_ = false;
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(native.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    sql::Database db(raw);
+    if (rc != SQLITE_OK || sqlite3_db_readonly(db.get(), "main") == 1) {
+        if (rc != SQLITE_OK) {
+            db.close();
+            raw = nullptr;
+            rc = sqlite3_open_v2(native.constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+            db = sql::Database(raw);
+            if (rc != SQLITE_OK) {
+                lastError_ = db.errorText();
+                report.failure = OpenReport::Failure::Open;
+                return report;
+            }
+        }
+        readOnly_ = true;
+        report.readOnly = true;
+    }
+    sqlite3_busy_handler(db.get(), &SqliteStore::onLockMet, this);
+    report = verifyAndRepair(db, report);
+    if (!report.ok()) {
+        return report;
+    }
+    db.exec(pragma("cache_size", -kCacheKb));
+    db_ = std::move(db);
+    return report;
+}
+
+bool SqliteStore::writeLayout(sql::Database& db)
+{
+    sql::Transaction tx(db);
+    bool ok = tx.ok() && db.exec(schema::createTableSql(def_));
+    for (const KeyDef& key : def_.keys) {
+        ok = ok && db.exec(schema::createIndexSql(def_, key));
+    }
+    ok = ok && db.exec(pragma("application_id", schema::kApplicationId))
+        && db.exec(pragma("user_version", schema::layoutVersion(def_))) && tx.commit();
+    if (!ok) {
+        lastError_ = db.errorText(); // before the rollback replaces it
+    }
+    return ok;
+}
+
+// An empty file with the layout, under a private name beside the real one;
+// empty on failure (lastError_ says why).
+QString SqliteStore::buildEmptyFile()
+{
+    QString error;
+    const QString staged = placement::stageBeside(path_, &error);
+    if (staged.isEmpty()) {
+        lastError_ = error;
+        return {};
+    }
+    sqlite3* raw = nullptr;
+    const int rc
+        = sqlite3_open_v2(QFile::encodeName(staged).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    sql::Database db(raw);
+    if (rc != SQLITE_OK) {
+        lastError_ = db.errorText();
+    }
+    if (rc != SQLITE_OK || !writeLayout(db)) {
+        db.close();
+        QFile::remove(staged);
+        QFile::remove(staged + QStringLiteral("-journal"));
+        return {};
+    }
+    return staged;
+}
+
+OpenReport SqliteStore::openStaged()
+{
+    if (db_ || QFileInfo::exists(path_)) {
+        return open();
+    }
+    const QString staged = buildEmptyFile();
+    if (staged.isEmpty()) {
+        OpenReport report;
+        report.failure = OpenReport::Failure::Create;
+        return report;
+    }
+    stagedPath_ = staged;
+    const OpenReport report = openAt(staged, {});
+    if (!report.ok()) {
+        discardStaged();
+    }
+    return report;
+}
+
+placement::Outcome SqliteStore::publishStaged()
+{
+    if (stagedPath_.isEmpty()) {
+        return placement::Outcome::Placed;
+    }
+    close();
+    QString error;
+    const placement::Outcome placed = placement::placeWithoutReplacing(stagedPath_, path_, &error);
+    stagedPath_.clear();
+    if (placed == placement::Outcome::Placed) {
+        createdHere_ = true;
+    } else if (placed == placement::Outcome::Failed) {
+        lastError_ = error;
+    }
+    return placed;
+}
+
+void SqliteStore::discardStaged()
+{
+    if (stagedPath_.isEmpty()) {
+        return;
+    }
+    close();
+    // The private name is ours alone, and so is a journal left beside it.
+    QFile::remove(stagedPath_);
+    QFile::remove(stagedPath_ + QStringLiteral("-journal"));
+    stagedPath_.clear();
+}
+
+OpenReport SqliteStore::verifyAndRepair(sql::Database& db, OpenReport report)
+{
+    schema::StoredSchema stored;
+    if (!stored.read(db, def_)) {
+        lastError_ = db.errorText();
+        report.failure = OpenReport::Failure::Open;
+        return report;
+    }
+    // Is this one of our files? Anything else is left exactly as it is.
+    // Ours: the mark, or no mark but our layout with our layout number (made
+    // before files were marked) or with 0 (another program's request for a
+    // rebuild of the keys after writing rows itself).
+    const bool layoutOk = stored.hasRecordColumns(def_);
+    const bool marked = stored.applicationId == schema::kApplicationId;
+    const bool unmarkedButOurs = stored.applicationId == 0 && layoutOk
+        && (stored.layoutNumber == 0 || stored.layoutNumber == schema::layoutVersion(def_));
+    if (!layoutOk || !(marked || unmarkedButOurs)) {
+        if (!stored.hasTable) {
+            lastError_ = QStringLiteral("Not a data file of this program");
+        } else if (!layoutOk) {
+            lastError_ = QStringLiteral("The record layout of the file is not the expected one");
+        } else {
+            lastError_ = QStringLiteral("The file was not made by this program");
+        }
+        report.failure = OpenReport::Failure::Open;
+        return report;
+    }
+    if (stored.keysAreCurrent(def_)) {
+        if (!marked && !readOnly_) {
+            // Best effort: the file is usable without the mark.
+            db.exec(pragma("application_id", schema::kApplicationId));
+        }
+        return report;
+    }
+    report.staleKeys = true;
+    if (readOnly_ || !rebuildKeys(db, stored)) {
+        lastError_ = readOnly_ ? QStringLiteral("The file is read-only") : lastError_;
+        report.failure = OpenReport::Failure::RebuildKeys;
+    }
+    return report;
+}
+
+bool SqliteStore::rebuildKeys(sql::Database& db, const schema::StoredSchema& stored)
+{
+    sql::Transaction tx(db);
+    // The error text is read while the transaction is still there: its
+    // rollback would replace it.
+    const auto failedHere = [&] {
+        lastError_ = db.errorText();
+        return false;
+    };
+    if (!tx.ok()) {
+        return failedHere();
+    }
+    // Drop every index on the table, add missing key columns, recompute every
+    // sort value from the record, then create the indexes again.
+    for (const auto& index : stored.indexes) {
+        if (!db.exec("DROP INDEX " + sql::quoted(index.first))) {
+            return failedHere();
+        }
+    }
+    for (const KeyDef& key : def_.keys) {
+        if (!stored.columns.count(schema::keyColumnName(key))
+            && !db.exec(
+                "ALTER TABLE " + schema::table(def_) + " ADD COLUMN " + schema::keyColumn(key) + " BLOB")) {
+            return failedHere();
+        }
+    }
+    std::string set;
+    for (const KeyDef& key : def_.keys) {
+        set += (set.empty() ? "" : ", ") + schema::keyColumn(key) + "=?";
+    }
+    sql::Statement* select
+        = db.cached("SELECT pos, " + schema::dataColumns(def_) + " FROM " + schema::table(def_));
+    sql::Statement* write = db.cached("UPDATE " + schema::table(def_) + " SET " + set + " WHERE pos=?");
+    if (!select || !write) {
+        return failedHere();
+    }
+    Record record(def_);
+    {
+        sql::StatementUse rows(*select);
+        int rc;
+        while ((rc = rows->step()) == SQLITE_ROW) {
+            rowcodec::read(*rows, 1, record);
+            sql::StatementUse w(*write);
+            int p = 1;
+            for (const KeyDef& key : def_.keys) {
+                w->bindBlob(p++, keyValue(record, key));
+            }
+            w->bindInt(p, rows->columnInt(0));
+            if (w->step() != SQLITE_DONE) {
+                return failedHere();
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            return failedHere();
+        }
+    }
+    for (const KeyDef& key : def_.keys) {
+        if (!db.exec(schema::createIndexSql(def_, key))) {
+            return failedHere();
+        }
+    }
+    // The layout number carries the sort-value version the keys were built with.
+    if (!db.exec(pragma("application_id", schema::kApplicationId))
+        || !db.exec(pragma("user_version", schema::layoutVersion(def_))) || !tx.commit()) {
+        return failedHere();
+    }
+    return true;
+}
+
+} // namespace kv
