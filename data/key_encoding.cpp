@@ -1,26 +1,12 @@
 #include "data/key_encoding.h"
 
-#include "data/cp1252.h"
+#include "data/collation.h"
 
 namespace kv {
 namespace {
 
-int componentLength(const FieldDef& fd)
-{
-    switch (fd.type) {
-    case FieldType::Long:
-        return 4;
-    case FieldType::Short:
-        return 2;
-    case FieldType::Date:
-        return 4;
-    case FieldType::Decimal:
-        return 8;
-    case FieldType::Text:
-        return fd.size;
-    }
-    return 0;
-}
+// Raise when the encoding below changes.
+constexpr int kEncodingRevision = 2;
 
 void appendBigEndian(QByteArray& out, std::uint64_t v, int bytes)
 {
@@ -50,16 +36,10 @@ void appendComponent(QByteArray& out, const Record& record, const KeyDef& key, c
     case FieldType::Decimal:
         appendBigEndian(out, static_cast<std::uint64_t>(record.decimal(c.field)) ^ 0x8000000000000000ull, 8);
         break;
-    case FieldType::Text: {
-        QByteArray text = record.rawText(c.field);
-        if (key.caseInsensitive) {
-            for (char& ch : text) {
-                ch = static_cast<char>(cp1252::toUpper(static_cast<unsigned char>(ch)));
-            }
-        }
-        out.append(text);
+    case FieldType::Text:
+        collation::appendSortKey(out, record.rawText(c.field),
+            key.caseInsensitive ? collation::Level::Accents : collation::Level::AccentsAndCase);
         break;
-    }
     }
     if (c.descending) {
         for (qsizetype i = start; i < out.size(); ++i) {
@@ -74,7 +54,6 @@ QByteArray keyPrefix(const Record& record, const KeyDef& key, int components)
 {
     const int n = components < 0 ? static_cast<int>(key.components.size()) : components;
     QByteArray out;
-    out.reserve(keyLength(record.def(), key, n));
     for (int i = 0; i < n; ++i) {
         appendComponent(out, record, key, key.components[i]);
     }
@@ -98,16 +77,6 @@ QByteArray keyValue(const Record& record, const KeyDef& key)
     return keyPrefix(record, key);
 }
 
-int keyLength(const FileDef& def, const KeyDef& key, int components)
-{
-    const int n = components < 0 ? static_cast<int>(key.components.size()) : components;
-    int length = 0;
-    for (int i = 0; i < n; ++i) {
-        length += componentLength(def.fields[key.components[i].field]);
-    }
-    return length;
-}
-
 QByteArray prefixUpperBound(const QByteArray& prefix)
 {
     QByteArray bound = prefix;
@@ -120,6 +89,11 @@ QByteArray prefixUpperBound(const QByteArray& prefix)
         bound.chop(1);
     }
     return {};
+}
+
+QByteArray sortValueVersion()
+{
+    return QByteArray::number(kEncodingRevision) + ' ' + collation::version();
 }
 
 } // namespace kv
