@@ -14,6 +14,7 @@
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sqlite3.h>
 #include <vector>
 
@@ -125,8 +126,15 @@ TEST_F(KeyOrder, NumbersSortBySignedValueAndRangesFixLeadingComponents)
     addStudent(-5, QStringLiteral("A"), 2);
     addStudent(7, QStringLiteral("C"), 1);
     addStudent(300, QStringLiteral("D"), 2);
+    // Either side of each length the sort value takes (1 to 5 bytes).
+    const int edges[] = {8256, std::numeric_limits<std::int32_t>::min(), 63, -65, 1056832, -1, 64, 1, -64,
+        std::numeric_limits<std::int32_t>::max(), 8255, -8257, 1056831, -8256, 135274559, 135274560};
+    for (int legajo : edges) {
+        addStudent(legajo, QStringLiteral("E"), 3);
+    }
     EXPECT_EQ(listText(dict.kvaluap.access, KVA::CLAVE_PRINCIPAL, KVA::LEGAJO),
-        (QStringList {"-5", "7", "10", "300"}));
+        (QStringList {"-2147483648", "-8257", "-8256", "-65", "-64", "-5", "-1", "1", "7", "10", "63", "64",
+            "300", "8255", "8256", "1056831", "1056832", "135274559", "135274560", "2147483647"}));
     Record course(kvaluapFile());
     course.setInteger(KVA::COD_CURSO, 2);
     EXPECT_EQ(listText(dict.kvaluap.access, KVA::CLAVE_CURSO_LEGAJO, KVA::LEGAJO, &course, 1),
