@@ -1,8 +1,9 @@
 #pragma once
 
 // Sort values of keys. Every key of a file is stored as one derived BLOB
-// column whose byte order (memcmp) is exactly the key's order: integers with
-// the sign bit flipped, big-endian; dates as year, month, day; decimals as
+// column whose byte order (memcmp) is exactly the key's order: whole numbers
+// in one to five bytes by magnitude (the four bytes of the sign-flipped
+// number in an auto-numbered key); dates as year, month, day; decimals as
 // 64-bit hundredths; texts as their Spanish sort key (collation.h), without
 // regard to letter case in case-insensitive keys, each ending with a 0x00
 // byte found nowhere else in it; descending components with every byte
