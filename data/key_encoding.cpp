@@ -1,31 +1,50 @@
 #include "data/key_encoding.h"
 
-#include "data/cp1252.h"
+#include "data/collation.h"
 
 namespace kv {
 namespace {
 
-int componentLength(const FieldDef& fd)
-{
-    switch (fd.type) {
-    case FieldType::Long:
-        return 4;
-    case FieldType::Short:
-        return 2;
-    case FieldType::Date:
-        return 4;
-    case FieldType::Decimal:
-        return 8;
-    case FieldType::Text:
-        return fd.size;
-    }
-    return 0;
-}
+// Raise when the encoding below changes.
+constexpr int kEncodingRevision = 3;
 
 void appendBigEndian(QByteArray& out, std::uint64_t v, int bytes)
 {
     for (int i = bytes - 1; i >= 0; --i) {
         out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+    }
+}
+
+// A whole number in as few bytes as its size needs, memcmp-ordered: the
+// first byte tells the length (longer codes for larger magnitudes), so no
+// code is a prefix of another. A number m >= 0 takes 1 byte below 64, 2 below
+// 64 + 2^13, 3 below that + 2^20, 4 below that + 2^27, else 5; a negative
+// number is the code of -1 - m with every byte inverted, so it sorts below
+// every other number and the more negative the lower.
+void appendCompactInteger(QByteArray& out, std::int64_t value)
+{
+    struct Band {
+        int bytes;
+        unsigned char tag; // the first byte's fixed high bits
+        std::uint64_t size; // how many numbers the band holds
+    };
+    static constexpr Band bands[] = {{1, 0x80, 1ull << 6}, {2, 0xC0, 1ull << 13}, {3, 0xE0, 1ull << 20},
+        {4, 0xF0, 1ull << 27}, {5, 0xF8, 1ull << 32}};
+    const bool negative = value < 0;
+    std::uint64_t m = negative ? static_cast<std::uint64_t>(-1 - value) : static_cast<std::uint64_t>(value);
+    const qsizetype start = out.size();
+    for (const Band& b : bands) {
+        if (m < b.size) {
+            appendBigEndian(out, m, b.bytes);
+            out[start] = static_cast<char>(static_cast<unsigned char>(out[start]) | b.tag);
+            break;
+        }
+        m -= b.size;
+    }
+    if (negative) {
+        for (qsizetype i = start; i < out.size(); ++i) {
+            out[i] = static_cast<char>(~static_cast<unsigned char>(out[i]));
+        }
     }
 }
 
@@ -35,10 +54,15 @@ void appendComponent(QByteArray& out, const Record& record, const KeyDef& key, c
     const qsizetype start = out.size();
     switch (fd.type) {
     case FieldType::Long:
-        appendBigEndian(out, static_cast<std::uint32_t>(record.integer(c.field)) ^ 0x80000000u, 4);
+        if (key.autoNumber) {
+            // The numbering reads the highest number back from these four bytes.
+            appendBigEndian(out, static_cast<std::uint32_t>(record.integer(c.field)) ^ 0x80000000u, 4);
+        } else {
+            appendCompactInteger(out, record.integer(c.field));
+        }
         break;
     case FieldType::Short:
-        appendBigEndian(out, (static_cast<std::uint32_t>(record.integer(c.field)) & 0xFFFFu) ^ 0x8000u, 2);
+        appendCompactInteger(out, static_cast<std::int16_t>(record.integer(c.field)));
         break;
     case FieldType::Date: {
         const Date d = record.date(c.field);
@@ -50,16 +74,10 @@ void appendComponent(QByteArray& out, const Record& record, const KeyDef& key, c
     case FieldType::Decimal:
         appendBigEndian(out, static_cast<std::uint64_t>(record.decimal(c.field)) ^ 0x8000000000000000ull, 8);
         break;
-    case FieldType::Text: {
-        QByteArray text = record.rawText(c.field);
-        if (key.caseInsensitive) {
-            for (char& ch : text) {
-                ch = static_cast<char>(cp1252::toUpper(static_cast<unsigned char>(ch)));
-            }
-        }
-        out.append(text);
+    case FieldType::Text:
+        collation::appendSortKey(out, record.rawText(c.field),
+            key.caseInsensitive ? collation::Level::Accents : collation::Level::AccentsAndCase);
         break;
-    }
     }
     if (c.descending) {
         for (qsizetype i = start; i < out.size(); ++i) {
@@ -70,17 +88,10 @@ void appendComponent(QByteArray& out, const Record& record, const KeyDef& key, c
 
 } // namespace
 
-QByteArray sortValueVersion()
-{
-    // Change it whenever a sort value would come out differently.
-    return QByteArrayLiteral("1");
-}
-
 QByteArray keyPrefix(const Record& record, const KeyDef& key, int components)
 {
     const int n = components < 0 ? static_cast<int>(key.components.size()) : components;
     QByteArray out;
-    out.reserve(keyLength(record.def(), key, n));
     for (int i = 0; i < n; ++i) {
         appendComponent(out, record, key, key.components[i]);
     }
@@ -104,16 +115,6 @@ QByteArray keyValue(const Record& record, const KeyDef& key)
     return keyPrefix(record, key);
 }
 
-int keyLength(const FileDef& def, const KeyDef& key, int components)
-{
-    const int n = components < 0 ? static_cast<int>(key.components.size()) : components;
-    int length = 0;
-    for (int i = 0; i < n; ++i) {
-        length += componentLength(def.fields[key.components[i].field]);
-    }
-    return length;
-}
-
 QByteArray prefixUpperBound(const QByteArray& prefix)
 {
     QByteArray bound = prefix;
@@ -126,6 +127,11 @@ QByteArray prefixUpperBound(const QByteArray& prefix)
         bound.chop(1);
     }
     return {};
+}
+
+QByteArray sortValueVersion()
+{
+    return QByteArray::number(kEncodingRevision) + ' ' + collation::version();
 }
 
 } // namespace kv

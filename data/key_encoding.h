@@ -1,12 +1,17 @@
 #pragma once
 
 // Sort values of keys. Every key of a file is stored as one derived BLOB
-// column whose byte order (memcmp) is exactly the key's order: integers with
-// the sign bit flipped, big-endian; texts as their fixed-size Windows-1252
-// bytes padded with spaces (so they compare as if padded), capitals folded
-// for case-insensitive keys; dates as year, month, day; decimals as 64-bit
-// hundredths; descending components with every byte inverted. Equal values
-// keep insertion order through the record position that follows in the index.
+// column whose byte order (memcmp) is exactly the key's order: whole numbers
+// in one to five bytes by magnitude (the four bytes of the sign-flipped
+// number in an auto-numbered key); dates as year, month, day; decimals as
+// 64-bit hundredths; texts as their Spanish sort key (collation.h), without
+// regard to letter case in case-insensitive keys, each ending with a 0x00
+// byte found nowhere else in it; descending components with every byte
+// inverted. Texts take only the bytes they need, and since no text's key is
+// a proper prefix of another's, the components of a key compare one after
+// the other even when a text is followed by more components or inverted.
+// Equal values keep insertion order through the record position that
+// follows in the index.
 
 #include "data/record.h"
 #include "data/schema.h"
@@ -15,23 +20,21 @@
 
 namespace kv {
 
-// The version of the sort values made here. A store records it with the
-// keys it builds and rebuilds keys recorded under another version. The one
-// place that says which encoding (and later which collation) is in use.
-QByteArray sortValueVersion();
-
-// Bytes of the first `components` components of `key` (all when -1).
+// Bytes of the first `components` components of `key` (all when -1). Every
+// sort value of a record whose first `components` components equal these
+// starts with exactly these bytes.
 QByteArray keyPrefix(const Record& record, const KeyDef& key, int components = -1);
 
 // The key's sort value for the record, or a null QByteArray when the key is
 // optional and every component is empty (the record is not in the key).
 QByteArray keyValue(const Record& record, const KeyDef& key);
 
-// Length in bytes of the sort value of the first `components` components.
-int keyLength(const FileDef& def, const KeyDef& key, int components = -1);
-
 // The smallest byte string greater than every string starting with `prefix`;
 // null when there is none (prefix all 0xFF).
 QByteArray prefixUpperBound(const QByteArray& prefix);
+
+// Identifies how sort values are made: this encoding and the collation data.
+// A file whose keys were made under another value must rebuild them.
+QByteArray sortValueVersion();
 
 } // namespace kv

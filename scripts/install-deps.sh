@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libqt6svg6 libgl-dev libsqlite3-dev sqlite3
+  # Spanish alphabetical order of the keys' texts.
+  libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-crosextra-carlito fonts-dejavu-core
   poppler-utils

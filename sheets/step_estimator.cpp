@@ -1,7 +1,11 @@
 #include "sheets/step_estimator.h"
 
+#include "data/collation.h"
+#include "data/cp1252.h"
+
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace kv::sheets {
 namespace {
@@ -9,34 +13,54 @@ namespace {
 // Four characters tell names apart well enough for a progress bar.
 constexpr int kSignificant = 4;
 
-// Rank of every byte: how many letters and digits sort at or below it.
-// Bytes outside the alphabet share the rank of the alphabet character below
-// them, so the ranking follows the byte order without gaps.
-constexpr std::array<int, 256> makeRanks()
-{
-    std::array<int, 256> ranks {};
-    int rank = 0;
-    for (int b = 0; b < 256; ++b) {
-        const bool alnum = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
-        if (alnum) {
-            ++rank;
-        }
-        ranks[static_cast<std::size_t>(b)] = rank;
-    }
-    return ranks;
-}
+// The alphabet, in order; rank 0 is below all of it.
+constexpr std::u16string_view kAlphabet = u"0123456789ABCDEFGHIJKLMNÑOPQRSTUVWXYZ";
+constexpr std::int64_t kBase = static_cast<std::int64_t>(kAlphabet.size()) + 1;
+constexpr int kIgnored = -1;
 
-constexpr std::array<int, 256> kRanks = makeRanks();
-constexpr std::int64_t kBase = 10 + 26 + 26 + 1;
+// Rank of every Windows-1252 byte: how many letters and digits sort at or
+// below it by base letter (Á with A, capitals and small letters alike, Ñ a
+// letter of its own). Characters outside the alphabet share the rank of the
+// alphabet character below them, so the ranking follows the keys' order
+// without gaps; characters that order skips altogether are skipped here too.
+const std::array<int, 256>& ranks()
+{
+    static const std::array<int, 256> table = [] {
+        std::array<int, 256> t {};
+        const auto letters = collation::Level::Letters;
+        for (int b = 0; b < 256; ++b) {
+            const char16_t ch = cp1252::toUnicode(static_cast<unsigned char>(b));
+            const QStringView c(&ch, 1);
+            int& rank = t[static_cast<std::size_t>(b)];
+            if (collation::compare(c, u"", letters) == 0) {
+                rank = kIgnored;
+                continue;
+            }
+            for (const char16_t a : kAlphabet) {
+                rank += collation::compare(QStringView(&a, 1), c, letters) <= 0 ? 1 : 0;
+            }
+        }
+        return t;
+    }();
+    return table;
+}
 
 } // namespace
 
 std::int64_t StepEstimator::position(const QByteArray& value)
 {
+    const std::array<int, 256>& rank = ranks();
     std::int64_t p = 0;
-    for (int i = 0; i < kSignificant; ++i) {
-        const int rank = i < value.size() ? kRanks[static_cast<unsigned char>(value[i])] : 0;
-        p = p * kBase + rank;
+    int digits = 0;
+    for (qsizetype i = 0; i < value.size() && digits < kSignificant; ++i) {
+        const int r = rank[static_cast<unsigned char>(value[i])];
+        if (r != kIgnored) {
+            p = p * kBase + r;
+            ++digits;
+        }
+    }
+    for (; digits < kSignificant; ++digits) {
+        p *= kBase;
     }
     return p;
 }

@@ -3,8 +3,9 @@
 // Estimates how far through a range a run has come from the value of a text
 // field (the student's name) between the first and the last value of the
 // range. The first characters are read as digits of a number over the
-// alphabet of digits and letters, ranked in the key's own (byte) order, so
-// the estimate never goes back while the records come in key order.
+// alphabet of digits and letters, ranked by base letter in the keys' own
+// (Spanish) order, so the estimate never goes back while the records come in
+// key order.
 
 #include <QByteArray>
 #include <cstdint>

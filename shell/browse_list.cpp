@@ -1,5 +1,6 @@
 #include "shell/browse_list.h"
 
+#include "data/collation.h"
 #include "shell/browse_combo.h"
 
 #include <QComboBox>
@@ -242,7 +243,10 @@ void BrowseList::locate(QChar ch)
     }
     model_.fetchAll();
     const FieldDef& fd = file_.access.def().fields[setup_.locatorField];
-    const Qt::CaseSensitivity cs = setup_.locatorIgnoresCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    // By base letter, as the lists are ordered: "a" finds "Álvarez" but not
+    // "Ñandú"; capitals and small letters alike only when case is ignored.
+    const collation::Level level
+        = setup_.locatorIgnoresCase ? collation::Level::Letters : collation::Level::LettersAndCase;
     const int start = std::max(0, currentRow());
     const int n = model_.rowCount();
     // From the row after the highlighted one, around to the top.
@@ -251,7 +255,8 @@ void BrowseList::locate(QChar ch)
         const Record& r = model_.record(row);
         const QString value = fd.type == FieldType::Text ? r.text(setup_.locatorField)
                                                          : QString::number(r.integer(setup_.locatorField));
-        if (value.startsWith(ch, cs)) {
+        if (!value.isEmpty()
+            && collation::compare(QStringView(value).left(1), QStringView(&ch, 1), level) == 0) {
             setCurrentRow(row);
             return;
         }

@@ -1,14 +1,22 @@
 // Key order: each key attribute against a small table of records.
 
+#include "data/cp1252.h"
 #include "data/dictionary.h"
 #include "data/files/kvaluap.h"
 #include "data/files/kvlibreta.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
+#include "data/key_encoding.h"
 #include "data/key_reader.h"
+#include "data/table_schema.h"
 #include "tests/support/test_support.h"
 
+#include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
+#include <limits>
+#include <sqlite3.h>
+#include <vector>
 
 namespace kv {
 namespace {
@@ -58,30 +66,58 @@ protected:
     }
 };
 
-TEST_F(KeyOrder, CaseInsensitiveKeysFoldWindows1252Letters)
+TEST_F(KeyOrder, CaseInsensitiveKeysFollowSpanishOrder)
 {
-    addStudent(1, QStringLiteral("zapata"), 1);
-    addStudent(2, QStringLiteral("ÑANDÚ"), 1);
-    addStudent(3, QStringLiteral("Zapata"), 1);
-    addStudent(4, QStringLiteral("ñandú, ana"), 1);
-    addStudent(5, QStringLiteral("Abel"), 1);
-    // Windows-1252 order: Ñ (0xD1) after Z; capitals and small letters alike,
-    // equal values in the order they were added.
-    EXPECT_EQ(listText(dict.kvaluap.access, KVA::CLAVE_ALFA, KVA::APELLIDO_NOMBRE),
-        (QStringList {"Abel", "zapata", "Zapata", "ÑANDÚ", "ñandú, ana"}));
+    struct Case {
+        const char* what;
+        std::vector<const char16_t*> added;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        // Capitals and small letters alike, equal values in the order they were added.
+        {"Ñ between N and O", {u"zapata", u"ÑANDÚ", u"Zapata", u"ñandú, ana", u"Abel"},
+            {"Abel", "ÑANDÚ", "ñandú, ana", "zapata", "Zapata"}},
+        {"accents stay with their letter, unaccented first",
+            {u"ÁLVAREZ", u"alvarez", u"BENÍTEZ", u"ÉCIJA", u"ALVAREZ", u"ECHEVERRÍA"},
+            {"alvarez", "ALVAREZ", "ÁLVAREZ", "BENÍTEZ", "ECHEVERRÍA", "ÉCIJA"}},
+        {"Ñ within a name", {u"OJEDA", u"ÑANDÚ", u"NUÑEZ", u"NUNEZ"}, {"NUNEZ", "NUÑEZ", "ÑANDÚ", "OJEDA"}},
+        // Texts compare as if padded with spaces: a character below the space
+        // sorts before the end of a shorter text, wherever a run of spaces
+        // puts it.
+        {"trailing spaces and characters below the space",
+            {u"AB", u"A B", u"A ", u"A\tB", u"A  \t", u"A", u"A\t"},
+            {"A\t", "A\tB", "A  \t", "A", "A", "A B", "AB"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder caseFolder;
+        Dictionary d(rec.errors, caseFolder.path());
+        int legajo = 0;
+        for (const char16_t* name : c.added) {
+            Record& b = d.kvaluap.buffer;
+            b.clear();
+            b.setInteger(KVA::LEGAJO, ++legajo);
+            ASSERT_TRUE(b.setText(KVA::APELLIDO_NOMBRE, QStringView(name)));
+            ASSERT_EQ(d.kvaluap.access.insert(), Status::Ok);
+        }
+        EXPECT_EQ(listText(d.kvaluap.access, KVA::CLAVE_ALFA, KVA::APELLIDO_NOMBRE), c.expected);
+    }
 }
 
 TEST_F(KeyOrder, CaseSensitiveKeysSortCapitalsApart)
 {
     Record& m = dict.kvmaterias.buffer;
-    for (const char* name : {"matematica", "Lengua", "Matematica", "lengua"}) {
+    for (const char* name :
+        {"matematica", "Lengua", "Matematica", "lengua", "Música", "musica", "MUSICA", "Musica"}) {
         m.clear();
         m.setText(KVM::MATERIA, QString::fromUtf8(name));
         m.setInteger(KVM::NRO_REGISTRO, 1);
         ASSERT_EQ(dict.kvmaterias.access.insert(), Status::Ok);
     }
+    // Letters first, then accents, then case, capitals first.
     EXPECT_EQ(listText(dict.kvmaterias.access, KVM::CLAVE_ALFA, KVM::MATERIA),
-        (QStringList {"Lengua", "Matematica", "lengua", "matematica"}));
+        (QStringList {
+            "Lengua", "lengua", "Matematica", "matematica", "MUSICA", "Musica", "musica", "Música"}));
 }
 
 TEST_F(KeyOrder, NumbersSortBySignedValueAndRangesFixLeadingComponents)
@@ -90,8 +126,15 @@ TEST_F(KeyOrder, NumbersSortBySignedValueAndRangesFixLeadingComponents)
     addStudent(-5, QStringLiteral("A"), 2);
     addStudent(7, QStringLiteral("C"), 1);
     addStudent(300, QStringLiteral("D"), 2);
+    // Either side of each length the sort value takes (1 to 5 bytes).
+    const int edges[] = {8256, std::numeric_limits<std::int32_t>::min(), 63, -65, 1056832, -1, 64, 1, -64,
+        std::numeric_limits<std::int32_t>::max(), 8255, -8257, 1056831, -8256, 135274559, 135274560};
+    for (int legajo : edges) {
+        addStudent(legajo, QStringLiteral("E"), 3);
+    }
     EXPECT_EQ(listText(dict.kvaluap.access, KVA::CLAVE_PRINCIPAL, KVA::LEGAJO),
-        (QStringList {"-5", "7", "10", "300"}));
+        (QStringList {"-2147483648", "-8257", "-8256", "-65", "-64", "-5", "-1", "1", "7", "10", "63", "64",
+            "300", "8255", "8256", "1056831", "1056832", "135274559", "135274560", "2147483647"}));
     Record course(kvaluapFile());
     course.setInteger(KVA::COD_CURSO, 2);
     EXPECT_EQ(listText(dict.kvaluap.access, KVA::CLAVE_CURSO_LEGAJO, KVA::LEGAJO, &course, 1),
@@ -106,8 +149,12 @@ TEST_F(KeyOrder, DescendingComponentSortsHighToLowWithinAscendingOnes)
         const char* sexo;
         const char* alumno;
     };
+    // The descending texts include ones that begin with another ("M", "MA",
+    // "MUJER"), ties in all but case, and an empty one; the names after them
+    // still ascend within each.
     const Row rows[]
-        = {{7, "F", "luna"}, {7, "M", "Bruno"}, {7, "F", "Ana"}, {3, "M", "Zoe"}, {7, "M", "ARIEL"}};
+        = {{7, "F", "luna"}, {7, "M", "Bruno"}, {7, "F", "Ana"}, {3, "M", "Zoe"}, {7, "M", "ARIEL"},
+            {7, "MA", "Ñato"}, {7, "MUJER", "Zoe"}, {7, "", "Eva"}, {7, "MA", "Nilda"}, {7, "mujer", "Abel"}};
     for (const Row& r : rows) {
         l.clear();
         l.setInteger(KVL::COD_MATERIA, r.materia);
@@ -118,7 +165,39 @@ TEST_F(KeyOrder, DescendingComponentSortsHighToLowWithinAscendingOnes)
     Record subject(kvlibretaFile());
     subject.setInteger(KVL::COD_MATERIA, 7);
     EXPECT_EQ(listText(dict.kvlibreta.access, KVL::CLAVE_MATERIA_SEXO_ALUMNO2, KVL::ALUMNO, &subject, 1),
-        (QStringList {"ARIEL", "Bruno", "Ana", "luna"}));
+        (QStringList {"Abel", "Zoe", "Nilda", "Ñato", "ARIEL", "Bruno", "Ana", "luna", "Eva"}));
+}
+
+TEST_F(KeyOrder, ARangeFixingATextComponentHoldsExactlyThatText)
+{
+    struct Row {
+        int course;
+        const char* sexo;
+        const char* name;
+    };
+    const Row rows[] = {{1, "M", "Bruno"}, {1, "MA", "Zoe"}, {1, "m", "Ana"}, {1, "MUJER", "Eva"},
+        {2, "M", "Otro"}, {1, "", "Nadie"}, {1, "M\t", "Tab"}, {1, "N", "Nora"}};
+    for (const Row& r : rows) {
+        Record& b = dict.kvaluap.buffer;
+        b.clear();
+        b.setInteger(KVA::COD_CURSO, r.course);
+        b.setText(KVA::SEXO, QString::fromUtf8(r.sexo));
+        b.setText(KVA::APELLIDO_NOMBRE, QString::fromUtf8(r.name));
+        ASSERT_EQ(dict.kvaluap.access.insert(), Status::Ok);
+    }
+    struct Case {
+        const char* sexo;
+        QStringList expected;
+    };
+    const Case cases[] = {{"M", {"Ana", "Bruno"}}, {"MA", {"Zoe"}}, {"", {"Nadie"}}, {"M\t", {"Tab"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sexo);
+        Record from(kvaluapFile());
+        from.setInteger(KVA::COD_CURSO, 1);
+        from.setText(KVA::SEXO, QString::fromUtf8(c.sexo));
+        EXPECT_EQ(listText(dict.kvaluap.access, KVA::CLAVE_CURSO_SEXO_ALFA, KVA::APELLIDO_NOMBRE, &from, 2),
+            c.expected);
+    }
 }
 
 TEST_F(KeyOrder, FourDescendingDecimalsRankEveryRecordIncludingAllZero)
@@ -182,6 +261,97 @@ TEST_F(KeyOrder, NextAndPreviousWalkTheRangeFromTheBuffer)
     // At the end the buffer keeps the last record; stepping back continues from there.
     ASSERT_EQ(fm.previous(), Status::Ok);
     EXPECT_EQ(fm.buffer().text(KVA::APELLIDO_NOMBRE), QStringLiteral("S2"));
+}
+
+// Sort values made by an earlier version: each name's Windows-1252 bytes,
+// capitals folded, padded to the field ("ÁLVAREZ" after "ZAPATA").
+QByteArray byteOrderValue(const Record& r)
+{
+    QByteArray v = r.rawText(KVA::APELLIDO_NOMBRE);
+    for (char& ch : v) {
+        ch = static_cast<char>(cp1252::toUpper(static_cast<unsigned char>(ch)));
+    }
+    return v;
+}
+
+// Turns a file into one written by an earlier version: the name key holds
+// byte-order values, and every copy of the sort value version the file
+// records, wherever it keeps it, names another version. Returns how many
+// copies were found.
+int makeEarlierVersion(const QString& path, const std::vector<std::pair<std::int64_t, QByteArray>>& values)
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    auto run = [db](const std::string& sql, const std::function<void(sqlite3_stmt*)>& bind) {
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sql;
+        bind(stmt);
+        EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE) << sql;
+        sqlite3_finalize(stmt);
+        return sqlite3_changes(db);
+    };
+    const KeyDef& alfa = kvaluapFile().keys[KVA::CLAVE_ALFA];
+    for (const auto& [pos, value] : values) {
+        run("UPDATE " + schema::table(kvaluapFile()) + " SET " + schema::keyColumn(alfa)
+                + " = ?1 WHERE pos = ?2",
+            [&](sqlite3_stmt* s) {
+                sqlite3_bind_blob(s, 1, value.constData(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_int64(s, 2, pos);
+            });
+    }
+    std::vector<std::pair<std::string, std::string>> columns;
+    sqlite3_stmt* list = nullptr;
+    sqlite3_prepare_v2(db,
+        "SELECT m.name, c.name FROM sqlite_master m, pragma_table_info(m.name) c WHERE m.type = 'table'", -1,
+        &list, nullptr);
+    while (sqlite3_step(list) == SQLITE_ROW) {
+        columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)),
+            reinterpret_cast<const char*>(sqlite3_column_text(list, 1)));
+    }
+    sqlite3_finalize(list);
+    const QByteArray current = sortValueVersion();
+    const QByteArray earlier = "0 " + current;
+    int found = 0;
+    for (const auto& [table, column] : columns) {
+        const std::string c = "\"" + column + "\"";
+        found += run("UPDATE \"" + table + "\" SET " + c + " = CASE typeof(" + c
+                + ") WHEN 'blob' THEN ?2 ELSE CAST(?2 AS TEXT) END WHERE CAST(" + c + " AS BLOB) = ?1",
+            [&](sqlite3_stmt* s) {
+                sqlite3_bind_blob(
+                    s, 1, current.constData(), static_cast<int>(current.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_blob(
+                    s, 2, earlier.constData(), static_cast<int>(earlier.size()), SQLITE_TRANSIENT);
+            });
+    }
+    sqlite3_close(db);
+    return found;
+}
+
+TEST_F(KeyOrder, AFileWithSortValuesOfAnEarlierVersionIsRebuiltOnceAndReadsTheSame)
+{
+    const char16_t* names[] = {u"ZAPATA", u"ÁLVAREZ, Ana", u"ñandú", u"OJEDA", u"benítez"};
+    std::vector<std::pair<std::int64_t, QByteArray>> earlierValues;
+    for (int i = 0; i < static_cast<int>(std::size(names)); ++i) {
+        addStudent(i + 1, QString::fromUtf16(names[i]), 3);
+        earlierValues.emplace_back(dict.kvaluap.access.position(), byteOrderValue(dict.kvaluap.buffer));
+    }
+    const QStringList expected {"ÁLVAREZ, Ana", "benítez", "ñandú", "OJEDA", "ZAPATA"};
+    ASSERT_EQ(listText(dict.kvaluap.access, KVA::CLAVE_ALFA, KVA::APELLIDO_NOMBRE), expected);
+    const QString path = dict.kvaluap.access.path();
+    dict.kvaluap.access.close();
+    ASSERT_GE(makeEarlierVersion(path, earlierValues), 1) << "the file records no sort value version";
+
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        test::RecordedErrors seen;
+        Dictionary reopened(seen.errors, folder.path());
+        EXPECT_EQ(listText(reopened.kvaluap.access, KVA::CLAVE_ALFA, KVA::APELLIDO_NOMBRE), expected);
+        EXPECT_EQ(listText(reopened.kvaluap.access, KVA::CLAVE_PRINCIPAL, KVA::LEGAJO),
+            (QStringList {"1", "2", "3", "4", "5"}));
+        // The notice and the rebuild come with the first opening only.
+        EXPECT_EQ(seen.presenter.titles(),
+            opening == 0 ? std::vector<QString> {QStringLiteral("Invalid Key")} : std::vector<QString> {});
+    }
 }
 
 } // namespace

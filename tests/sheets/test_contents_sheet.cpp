@@ -12,7 +12,7 @@ using ContentsSheet = SheetFixture;
 TEST_F(ContentsSheet, PrintsAStudentBandBeforeEachNewName)
 {
     addTracking(9, QStringLiteral("BENÍTEZ, Sol"), QStringLiteral("Contenido B1"));
-    addTracking(9, QStringLiteral("ÁLVAREZ, Teo"), QStringLiteral("Contenido A1")); // after the capitals
+    addTracking(9, QStringLiteral("ÁLVAREZ, Teo"), QStringLiteral("Contenido A1")); // with the A's
     addTracking(9, QStringLiteral("BENÍTEZ, Sol"), QStringLiteral("Contenido B2"));
     addTracking(9, QStringLiteral("ACOSTA, Ema"), QStringLiteral("Contenido C1"));
     addTracking(4, QStringLiteral("ACOSTA, Ema"), QStringLiteral("Otra materia"));
@@ -20,25 +20,25 @@ TEST_F(ContentsSheet, PrintsAStudentBandBeforeEachNewName)
     ASSERT_EQ(doc.pages.size(), 1u);
     const Page& page = doc.pages[0];
 
-    // band ACOSTA 30, row 36; band BENÍTEZ 48, rows 54, 66; band ÁLVAREZ 78, row 84
+    // band ACOSTA 30, row 36; band ÁLVAREZ 48, row 54; band BENÍTEZ 66, rows 72, 84
     const struct {
         QString text;
         double top;
     } expected[] = {
         {"ACOSTA, Ema", 32},
         {"Contenido C1", 37},
-        {"BENÍTEZ, Sol", 50},
-        {"Contenido B1", 55},
-        {"Contenido B2", 67},
-        {"ÁLVAREZ, Teo", 80},
-        {"Contenido A1", 85},
+        {"ÁLVAREZ, Teo", 50},
+        {"Contenido A1", 55},
+        {"BENÍTEZ, Sol", 68},
+        {"Contenido B1", 73},
+        {"Contenido B2", 85},
     };
     for (const auto& e : expected) {
         const PageText* t = theText(page, e.text);
         ASSERT_TRUE(t) << e.text.toStdString();
         EXPECT_EQ(t->box.top(), e.top + (e.text.startsWith(u"Contenido") ? 0.5 : 0)) << e.text.toStdString();
     }
-    for (double top : {30, 48, 78}) {
+    for (double top : {30, 48, 66}) {
         EXPECT_TRUE(hasBox(page, {6, top, 283, 6})) << "student band at " << top;
     }
     EXPECT_TRUE(textsReading(page, QStringLiteral("Otra materia")).empty());

@@ -94,17 +94,19 @@ TEST_F(ProgressSheet, PrintsOnlyTheSubjectsRowsInCaseSensitiveNameOrder)
     addGrade(7, QStringLiteral("ZAPATA, Luis"));
     addGrade(7, QStringLiteral("adams, Eva"));
     addGrade(8, QStringLiteral("OTRA MATERIA, Ana"));
+    addGrade(7, QStringLiteral("bravo, juan"));
     addGrade(7, QStringLiteral("BRAVO, Juan"));
     const Page page = build(progressSheet(), 7).pages.at(0);
 
-    const QString expected[] = {"BRAVO, Juan", "ZAPATA, Luis", "adams, Eva"};
-    for (int i = 0; i < 3; ++i) {
+    // Letters first; names that differ only in case stay apart, capitals first.
+    const QString expected[] = {"adams, Eva", "BRAVO, Juan", "bravo, juan", "ZAPATA, Luis"};
+    for (int i = 0; i < 4; ++i) {
         const PageText* t = theText(page, expected[i]);
         ASSERT_TRUE(t);
         EXPECT_EQ(t->box.top(), 31 + 6 * i) << expected[i].toStdString();
     }
     EXPECT_TRUE(textsReading(page, QStringLiteral("OTRA MATERIA, Ana")).empty());
-    EXPECT_EQ(footerCount(page), QStringLiteral("3"));
+    EXPECT_EQ(footerCount(page), QStringLiteral("4"));
 }
 
 } // namespace

@@ -16,9 +16,11 @@ QByteArray name(const char16_t* text)
 
 TEST(SheetProgressEstimate, RisesWithTheNameInKeyOrderAndStaysWithin0To100)
 {
-    // Key order of a case-sensitive text key: byte order of Windows-1252.
-    const char16_t* names[] = {u"ACUÑA, Ignacio", u"ACUÑA, Ignacio", u"BRAVO", u"Gomez", u"GÓMEZ", u"MUÑOZ",
-        u"Ruiz", u"SOSA, Mía", u"ZAPATA", u"adams", u"ÁLVAREZ"};
+    // Key order of a case-sensitive text key: Spanish, accents and case
+    // after the letters, Ñ between N and O.
+    const char16_t* names[]
+        = {u"ACUÑA, Ignacio", u"ACUÑA, Ignacio", u"adams", u"ALVAREZ", u"ÁLVAREZ", u"BRAVO", u"Gomez",
+            u"GÓMEZ", u"MUÑOZ", u"NUNEZ", u"NUÑEZ", u"ñandú", u"OJEDA", u"Ruiz", u"SOSA, Mía", u"ZAPATA"};
     StepEstimator estimator;
     estimator.setLimits(name(names[0]), name(std::end(names)[-1]));
 
@@ -33,7 +35,7 @@ TEST(SheetProgressEstimate, RisesWithTheNameInKeyOrderAndStaysWithin0To100)
     EXPECT_GT(estimator.percent(name(u"MUÑOZ")), 0);
     EXPECT_LT(estimator.percent(name(u"MUÑOZ")), 100);
     // Outside the limits (a record added meanwhile) the estimate is clipped.
-    EXPECT_EQ(estimator.percent(name(u"ÿÿÿ")), 100);
+    EXPECT_EQ(estimator.percent(name(u"ZZZ")), 100);
     EXPECT_EQ(estimator.percent(name(u"   ")), 0);
 }
 

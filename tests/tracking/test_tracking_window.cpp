@@ -179,7 +179,7 @@ TEST_F(TrackingTest, SubjectsOfTheTeacherAndListsFollowTheHighlightedSubject)
         EXPECT_EQ(w.windowTitle(), QStringLiteral("MIRADEL - Nivel Divodade 2025"));
         EXPECT_EQ(QApplication::focusWidget(), w.subjectList());
         EXPECT_EQ(column(w.subjects(), 0), (QStringList {"Matemática", "Lengua", "Música"}));
-        EXPECT_EQ(column(w.grades(), 1), (QStringList {"BENÍTEZ, Ana", "acosta, Luis"}));
+        EXPECT_EQ(column(w.grades(), 1), (QStringList {"acosta, Luis", "BENÍTEZ, Ana"}));
         EXPECT_EQ(column(w.students(), 0), (QStringList {"acosta, Luis", "BENÍTEZ, Ana"}));
         contentsTab(w, 1);
         EXPECT_EQ(column(w.tracking(), 0), (QStringList {"Números", "Fracciones"}));
@@ -209,12 +209,12 @@ TEST_F(TrackingTest, GradeMarksAreStoredInCapitalsAndOnlyWhenChanged)
     TrackingWindow w(app);
     test::runWindow(w, [&] {
         // "b" into ETAPA 1 of a row whose ANUAL holds "mb".
-        doubleClickCell(w.gradeBook(), 0, 2);
+        doubleClickCell(w.gradeBook(), 1, 2);
         ASSERT_TRUE(w.gradeEditor().isEditing());
         test::typeIntoFocus(QStringLiteral("b"));
         test::pressOnFocus(Qt::Key_Return);
         EXPECT_FALSE(w.gradeEditor().isEditing());
-        EXPECT_EQ(w.grades().currentRow(), 0);
+        EXPECT_EQ(w.grades().currentRow(), 1);
 
         // Four characters do not fit a mark.
         test::clickAt(w.editGrades());
@@ -242,7 +242,7 @@ TEST_F(TrackingTest, NothingIsWrittenWhenARowIsLeftUnchangedOrAbandoned)
     };
     TrackingWindow w(app);
     test::runWindow(w, [&] {
-        clickRow(w.gradeBook(), 1);
+        clickRow(w.gradeBook(), 0);
         const auto before = version();
         test::clickAt(w.editGrades());
         test::pressOnFocus(Qt::Key_Return); // "R" stays "R": no change
@@ -265,7 +265,7 @@ TEST_F(TrackingTest, NothingIsWrittenWhenARowIsLeftUnchangedOrAbandoned)
         test::typeIntoFocus(QStringLiteral("s"));
         test::pressOnFocus(Qt::Key_Return);
         // The list shows what the file holds now.
-        EXPECT_EQ(w.grades().model().record(1).text(KVL::SEXO), QStringLiteral("M"));
+        EXPECT_EQ(w.grades().model().record(0).text(KVL::SEXO), QStringLiteral("M"));
     });
     ASSERT_EQ(recorder.messages.size(), 1u);
     EXPECT_EQ(recorder.messages[0].title, QStringLiteral("Record Retrieval Error"));
@@ -390,8 +390,7 @@ TEST_F(TrackingTest, ListsMoveTheirHighlightByRowsAndTabGoesOnToTheNextControl)
     };
     const Case cases[] = {
         {"grade book", 0, [](TrackingWindow& w) { return w.gradeBook(); },
-            [](TrackingWindow& w) { return w.progressPrint(); }, KVL::ALUMNO,
-            QStringLiteral("acosta, Luis")}, // small letters sort after capitals here
+            [](TrackingWindow& w) { return w.progressPrint(); }, KVL::ALUMNO, QStringLiteral("ZZ 45")},
         {"students", 1, [](TrackingWindow& w) { return w.studentList(); },
             [](TrackingWindow& w) { return w.trackingList(); }, KVA::APELLIDO_NOMBRE,
             QStringLiteral("ZZ 45")},
@@ -445,7 +444,7 @@ TEST_F(TrackingTest, ListsMoveTheirHighlightByRowsAndTabGoesOnToTheNextControl)
         test::typeIntoFocus(QStringLiteral("mb"));
         test::pressOnFocus(Qt::Key_Return);
     });
-    EXPECT_EQ(storedGrade(12, 1).text(KVL::FINAL1), QStringLiteral("MB"));
+    EXPECT_EQ(storedGrade(245, 1).text(KVL::FINAL1), QStringLiteral("MB"));
 }
 
 TEST_F(TrackingTest, ALineBreakInAOneLineCellIsShownAsASpaceAndStoredAsItIs)
@@ -533,7 +532,7 @@ TEST_F(TrackingTest, SalirClosesAndAPendingEditIsSaved)
         test::clickAt(w.exitButton());
         EXPECT_FALSE(w.isVisible());
     });
-    EXPECT_EQ(storedGrade(11, 1).text(KVL::FINAL1), QStringLiteral("E"));
+    EXPECT_EQ(storedGrade(12, 1).text(KVL::FINAL1), QStringLiteral("E"));
     EXPECT_EQ(app.globalResponse, RequestCancelled);
     EXPECT_EQ(app.dict.kvseguir.relate.useCount(), 0);
 }
@@ -564,6 +563,52 @@ TEST_F(TrackingTest, ContenidosRunsTheCatalogueThenGivesEveryStudentTheNewRows)
     const Record luis = storedTracking(12, 1, 5);
     EXPECT_EQ(luis.text(KVG::CONTENIDO_PRIORIZADO), QStringLiteral("Geometría"));
     EXPECT_EQ(luis.text(KVG::LOGRADO), QString());
+}
+
+// A typed character moves the highlight to the next row beginning with that
+// letter, in list order: accents do not count, Ñ is not N, and case counts
+// only where the list respects it.
+TEST_F(TrackingTest, TheStepLocatorFindsLettersAsTheListsOrderThem)
+{
+    addStudent(13, QStringLiteral("ÁLVAREZ, Teo"), 10);
+    addStudent(14, QStringLiteral("ÑANDÚ, Eva"), 10);
+    addStudent(15, QStringLiteral("NUNEZ, Rosa"), 10);
+    addGrade(13, QStringLiteral("ÁLVAREZ, Teo"), 1, QString(), QString());
+    using Pick = std::function<QTableView*(TrackingWindow&)>;
+    const Pick students = [](TrackingWindow& w) { return w.studentList(); };
+    const Pick grades = [](TrackingWindow& w) { return w.gradeBook(); };
+    struct Case {
+        const char* what;
+        Pick view;
+        int from;
+        const char* typed;
+        int row;
+    };
+    // Students (case ignored): acosta, ÁLVAREZ, BENÍTEZ, NUNEZ, ÑANDÚ.
+    // Grade book (case respected): acosta, ÁLVAREZ, BENÍTEZ.
+    const Case cases[] = {
+        {"accented capital for a small letter", students, 0, "a", 1},
+        {"around to the top", students, 1, "a", 0},
+        {"Ñ", students, 0, "ñ", 4},
+        {"N", students, 4, "n", 3},
+        {"accented capital for a capital", grades, 0, "A", 1},
+        {"small letter only", grades, 1, "a", 0},
+        {"no row begins with a small b", grades, 0, "b", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrackingWindow w(app);
+        test::runWindow(w, [&] {
+            if (c.view(w) == w.studentList()) {
+                test::clickAt(w.tabs(), w.tabs()->tabRect(1).center());
+            }
+            QTableView* view = c.view(w);
+            clickRow(view, c.from);
+            ASSERT_EQ(view->currentIndex().row(), c.from);
+            test::typeIntoFocus(QString::fromUtf8(c.typed));
+            EXPECT_EQ(view->currentIndex().row(), c.row);
+        });
+    }
 }
 
 TEST_F(TrackingTest, PlanillaSavesTheRowBeingEditedAndFindsTheSubjectInTheBuffers)
