@@ -275,10 +275,9 @@ QByteArray byteOrderValue(const Record& r)
 }
 
 // Turns a file into one written by an earlier version: the name key holds
-// byte-order values, and every copy of the sort value version the file
-// records, wherever it keeps it, names another version. Returns how many
-// copies were found.
-int makeEarlierVersion(const QString& path, const std::vector<std::pair<std::int64_t, QByteArray>>& values)
+// byte-order values and the file's layout number is that of another sort
+// value version.
+void makeEarlierVersion(const QString& path, const std::vector<std::pair<std::int64_t, QByteArray>>& values)
 {
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
@@ -299,32 +298,13 @@ int makeEarlierVersion(const QString& path, const std::vector<std::pair<std::int
                 sqlite3_bind_int64(s, 2, pos);
             });
     }
-    std::vector<std::pair<std::string, std::string>> columns;
-    sqlite3_stmt* list = nullptr;
-    sqlite3_prepare_v2(db,
-        "SELECT m.name, c.name FROM sqlite_master m, pragma_table_info(m.name) c WHERE m.type = 'table'", -1,
-        &list, nullptr);
-    while (sqlite3_step(list) == SQLITE_ROW) {
-        columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)),
-            reinterpret_cast<const char*>(sqlite3_column_text(list, 1)));
-    }
-    sqlite3_finalize(list);
-    const QByteArray current = sortValueVersion();
-    const QByteArray earlier = "0 " + current;
-    int found = 0;
-    for (const auto& [table, column] : columns) {
-        const std::string c = "\"" + column + "\"";
-        found += run("UPDATE \"" + table + "\" SET " + c + " = CASE typeof(" + c
-                + ") WHEN 'blob' THEN ?2 ELSE CAST(?2 AS TEXT) END WHERE CAST(" + c + " AS BLOB) = ?1",
-            [&](sqlite3_stmt* s) {
-                sqlite3_bind_blob(
-                    s, 1, current.constData(), static_cast<int>(current.size()), SQLITE_TRANSIENT);
-                sqlite3_bind_blob(
-                    s, 2, earlier.constData(), static_cast<int>(earlier.size()), SQLITE_TRANSIENT);
-            });
-    }
+    // The layout number the file keeps is made with the sort-value version:
+    // write the one an earlier version would have left.
+    const QByteArray earlier = "0 " + sortValueVersion();
+    const std::string pragma
+        = "PRAGMA user_version = " + std::to_string(schema::layoutVersion(kvaluapFile(), earlier));
+    EXPECT_EQ(sqlite3_exec(db, pragma.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
-    return found;
 }
 
 TEST_F(KeyOrder, AFileWithSortValuesOfAnEarlierVersionIsRebuiltOnceAndReadsTheSame)
@@ -339,7 +319,7 @@ TEST_F(KeyOrder, AFileWithSortValuesOfAnEarlierVersionIsRebuiltOnceAndReadsTheSa
     ASSERT_EQ(listText(dict.kvaluap.access, KVA::CLAVE_ALFA, KVA::APELLIDO_NOMBRE), expected);
     const QString path = dict.kvaluap.access.path();
     dict.kvaluap.access.close();
-    ASSERT_GE(makeEarlierVersion(path, earlierValues), 1) << "the file records no sort value version";
+    makeEarlierVersion(path, earlierValues);
 
     for (int opening = 0; opening < 2; ++opening) {
         SCOPED_TRACE(opening);
