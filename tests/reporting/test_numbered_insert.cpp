@@ -1,0 +1,57 @@
+// The question after a numbering that kept failing is asked above the file
+// manager, as often as the user wants to try again.
+
+#include "data/dictionary.h"
+#include "data/files/kvseguir.h"
+#include "reporting/numbered_insert.h"
+#include "tests/support/test_support.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace kv {
+namespace {
+
+void execSql(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+TEST(NumberedInsert, AFailedNumberingIsAskedAboutUntilTheUserStops)
+{
+    test::TempFolder dir;
+    test::RecordedErrors rec;
+    Dictionary dict(rec.errors, dir.path());
+    FileManager& seguir = dict.kvseguir.access;
+    ASSERT_TRUE(seguir.open());
+    // Another program takes every number just before it is given.
+    execSql(seguir.path(),
+        "CREATE TRIGGER taken BEFORE INSERT ON KVSEGUIR "
+        "BEGIN INSERT INTO KVSEGUIR(k_CLAVE_PRIMARIA) VALUES (NEW.k_CLAVE_PRIMARIA); END");
+
+    dict.kvseguir.buffer.clear();
+    EXPECT_EQ(seguir.insert(), Status::Error);
+    EXPECT_TRUE(seguir.numberingFailed());
+    EXPECT_TRUE(rec.presenter.messages.empty()); // the file manager asks nothing
+
+    rec.presenter.answers = {Answer::Yes, Answer::No};
+    EXPECT_EQ(insertAskingToRenumber(seguir), Status::Error);
+    EXPECT_EQ(rec.presenter.titles(),
+        (std::vector<QString> {
+            QStringLiteral("Auto Increment Error"), QStringLiteral("Auto Increment Error")}));
+    EXPECT_EQ(seguir.recordCount(), 0);
+
+    execSql(seguir.path(), "DROP TRIGGER taken");
+    rec.presenter.clear();
+    EXPECT_EQ(insertAskingToRenumber(seguir), Status::Ok);
+    EXPECT_FALSE(seguir.numberingFailed());
+    EXPECT_EQ(dict.kvseguir.buffer.integer(KVG::NRO_REGISTRO), 1);
+    EXPECT_TRUE(rec.presenter.messages.empty());
+}
+
+} // namespace
+} // namespace kv
