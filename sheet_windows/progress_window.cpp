@@ -104,7 +104,7 @@ void ProgressWindow::processBatch()
         writer_->take(file.buffer);
         if (!process_->next()) {
             timer_.stop();
-            setResponse(RequestCompleted);
+            setResponse(Response::Completed);
             accept();
             return;
         }
@@ -134,7 +134,7 @@ void ProgressWindow::showProgress()
 void ProgressWindow::reject()
 {
     timer_.stop();
-    setResponse(RequestCancelled);
+    setResponse(Response::Cancelled);
     ProcedureWindow::reject();
 }
 
@@ -142,7 +142,7 @@ void ProgressWindow::finish()
 {
     timer_.stop();
     readFile().relate.setQuickScan(false);
-    if (response() == RequestCompleted && writer_) {
+    if (response() == Response::Completed && writer_) {
         const SheetDocument document = writer_->finish();
         writer_.reset();
         output_.show(app(), document);

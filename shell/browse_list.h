@@ -36,11 +36,9 @@ public:
     BrowseModel& model() { return model_; }
     QAbstractItemView* view() const { return view_; }
 
-    void setRange(std::function<void(Record& probe)> fill, int components)
-    {
-        model_.setRange(std::move(fill), components);
-    }
-    void setFilter(std::function<bool(const Record&)> accept) { model_.setFilter(std::move(accept)); }
+    // Set by the window when what the list follows moves; read at the next fill.
+    void setRange(int field, std::int32_t value) { model_.setRange(field, value); }
+    void setFilter(int field, std::int32_t value) { model_.setFilter(field, value); }
 
     // Reads from the start and highlights the first row.
     void fill();
@@ -51,6 +49,9 @@ public:
     // Reads again and highlights the record at `position`.
     void reloadAt(std::int64_t position);
 
+    // The highlighted row: the list's working copy in the file's buffer
+    // (its row fields cleared when the list is empty).
+    const Record& highlighted() const { return file_.buffer; }
     int rowCount() const { return model_.rowCount(); }
     bool hasRows() const { return model_.rowCount() > 0; }
     int currentRow() const;

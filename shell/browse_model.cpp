@@ -43,30 +43,21 @@ BrowseModel::BrowseModel(FileManager& file, int key, std::vector<BrowseColumn> c
 {
 }
 
-void BrowseModel::setRange(std::function<void(Record&)> fill, int components)
+void BrowseModel::setRange(int field, std::int32_t value)
 {
-    fillRange_ = std::move(fill);
-    rangeComponents_ = components;
-}
-
-void BrowseModel::setFilter(std::function<bool(const Record&)> accept)
-{
-    filter_ = std::move(accept);
-}
-
-QByteArray BrowseModel::rangeValue() const
-{
-    if (!fillRange_ || rangeComponents_ == 0) {
-        return {};
-    }
     Record probe(file_.def());
-    fillRange_(probe);
-    return keyPrefix(probe, file_.def().keys[reader_.key()], rangeComponents_);
+    probe.setInteger(field, value);
+    range_ = keyPrefix(probe, file_.def().keys[reader_.key()], 1);
+}
+
+void BrowseModel::setFilter(int field, std::int32_t value)
+{
+    filter_ = Filter {field, value};
 }
 
 bool BrowseModel::rangeChanged() const
 {
-    return rangeValue() != lastRange_;
+    return range_ != lastRange_;
 }
 
 void BrowseModel::reload(std::optional<std::int64_t> keep)
@@ -76,7 +67,7 @@ void BrowseModel::reload(std::optional<std::int64_t> keep)
     lastAnchor_.reset();
     editedRow_ = -1;
     edited_ = nullptr;
-    lastRange_ = rangeValue();
+    lastRange_ = range_;
     if (lastRange_.isEmpty()) {
         reader_.clearRange();
     } else {
@@ -100,7 +91,7 @@ void BrowseModel::readMore(int wanted)
             = reader_.read(Direction::Forward, from, kPage, [&](const KeyAnchor& row, const Record& r) {
                   ++got;
                   lastAnchor_ = row;
-                  if (!filter_ || filter_(r)) {
+                  if (!filter_ || r.integer(filter_->field) == filter_->value) {
                       rows_.push_back({row, r});
                       ++accepted;
                   }
