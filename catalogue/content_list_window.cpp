@@ -17,19 +17,33 @@ namespace {
 
 BrowseSetup catalogueSetup()
 {
-    BrowseSetup s;
-    s.key = KVAP::CLAVE_LEGAJO_ORDEN_MATERIA;
-    s.format = QStringLiteral(
-        "200L(2)|_~CONTENIDO_PRIORIZADO~@s255@1020L(2)|_@s255@240L(2)|_~DOCENTE~@s60@240L(2)|_~"
-        "MATERIAS~@s60@28R(2)|_~NRO_ORDEN~L@n-7@56R(2)|_~COD_DOCENTE~L@n-14@56R(2)|_~COD_CURSO~L@"
-        "n-14@56R(2)|_~COD_MATERIA~L@n-14@56R(2)|_~NRO_REGISTRO~L@n-14@");
-    s.sources = {QStringLiteral("KVAP:CONTENIDO_PRIORIZADO"), QStringLiteral("KVAP:APRENDIZAJE_TRABAJO"),
-        QStringLiteral("KVAP:DOCENTE"), QStringLiteral("KVAP:MATERIAS"), QStringLiteral("KVAP:NRO_ORDEN"),
-        QStringLiteral("KVAP:COD_DOCENTE"), QStringLiteral("KVAP:COD_CURSO"),
-        QStringLiteral("KVAP:COD_MATERIA"), QStringLiteral("KVAP:NRO_REGISTRO")};
-    s.rowFields = s.sources;
-    s.locatorField = KVAP::NRO_ORDEN;
-    return s;
+    return {
+        .key = KVAP::CLAVE_LEGAJO_ORDEN_MATERIA,
+        // clang-format off
+        .columns = {
+            {.source = "KVAP:CONTENIDO_PRIORIZADO", .width = 200, .indent = 2, .border = true,
+                .underline = true, .header = "CONTENIDO_PRIORIZADO", .picture = "@s255"},
+            {.source = "KVAP:APRENDIZAJE_TRABAJO", .width = 1020, .indent = 2, .border = true,
+                .underline = true, .picture = "@s255"},
+            {.source = "KVAP:DOCENTE", .width = 240, .indent = 2, .border = true, .underline = true,
+                .header = "DOCENTE", .picture = "@s60"},
+            {.source = "KVAP:MATERIAS", .width = 240, .indent = 2, .border = true, .underline = true,
+                .header = "MATERIAS", .picture = "@s60"},
+            {.source = "KVAP:NRO_ORDEN", .width = 28, .align = Qt::AlignRight, .indent = 2, .border = true,
+                .underline = true, .header = "NRO_ORDEN", .headerAlign = Qt::AlignLeft, .picture = "@n-7"},
+            {.source = "KVAP:COD_DOCENTE", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
+                .underline = true, .header = "COD_DOCENTE", .headerAlign = Qt::AlignLeft, .picture = "@n-14"},
+            {.source = "KVAP:COD_CURSO", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
+                .underline = true, .header = "COD_CURSO", .headerAlign = Qt::AlignLeft, .picture = "@n-14"},
+            {.source = "KVAP:COD_MATERIA", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
+                .underline = true, .header = "COD_MATERIA", .headerAlign = Qt::AlignLeft, .picture = "@n-14"},
+            {.source = "KVAP:NRO_REGISTRO", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
+                .underline = true, .header = "NRO_REGISTRO", .headerAlign = Qt::AlignLeft,
+                .picture = "@n-14"},
+        },
+        // clang-format on
+        .locatorField = KVAP::NRO_ORDEN,
+    };
 }
 
 } // namespace

@@ -19,9 +19,10 @@ namespace kv {
 
 struct BrowseSetup {
     int key = 0;
-    QString format; // the list's format string
-    QStringList sources; // per column, the field or memo label shown
-    QStringList rowFields; // fields the row holds: cleared in the buffer when the list is empty
+    std::vector<ListColumn> columns = {};
+    // Fields the row holds, cleared in the buffer when the list is empty;
+    // none named: the fields of the columns.
+    std::vector<const char*> rowFields = {};
     int locatorField = -1;
     bool locatorIgnoresCase = true;
 };

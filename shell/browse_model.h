@@ -8,7 +8,7 @@
 #include "data/file_manager.h"
 #include "data/key_reader.h"
 #include "format/picture.h"
-#include "shell/list_format.h"
+#include "shell/list_column.h"
 
 #include <QAbstractTableModel>
 #include <functional>
@@ -21,14 +21,12 @@ namespace kv {
 struct BrowseColumn {
     int field = -1;
     int memo = -1;
-    ListColumnFormat format;
+    ListColumn format;
     Picture picture;
 };
 
-// Columns from a format string, in order, for the given fields/memos;
-// `sources` holds for each column a field label or a memo label.
-std::vector<BrowseColumn> browseColumns(
-    const FileDef& def, const QString& format, const QStringList& sources);
+// The columns of a table, with the field or memo each shows found in `def`.
+std::vector<BrowseColumn> browseColumns(const FileDef& def, const std::vector<ListColumn>& columns);
 
 class BrowseModel : public QAbstractTableModel {
     Q_OBJECT

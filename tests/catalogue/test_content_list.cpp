@@ -119,6 +119,9 @@ TEST_F(ContentListTest, OnlyTheSubjectsEntriesInOrderNumberOrder)
     ContentListWindow w(app, shownSubject);
     test::runWindow(w, [&] {
         EXPECT_EQ(shown(w), (QStringList {"A", "C", "C bis"}));
+        for (const BrowseColumn& c : w.list().model().columns()) {
+            EXPECT_TRUE(c.field >= 0 || c.memo >= 0) << c.format.source;
+        }
         // A line break in the learning reads as a space, on the one line of the row.
         EXPECT_EQ(w.list().model().index(0, 1).data().toString(), QStringLiteral("Lee y escribe"));
         // The highlight moves by rows, the list never sideways; Tab goes on to "Salir".

@@ -12,6 +12,7 @@
 #include "shell/text_rules.h"
 #include "tests/support/gui_support.h"
 #include "tests/support/test_support.h"
+#include "tracking/tracking_lists.h"
 #include "tracking/tracking_window.h"
 
 #include <QComboBox>
@@ -488,6 +489,24 @@ TEST_F(TrackingTest, EveryHeaderOfAVisibleColumnFitsItsColumn)
             }
         }
     });
+}
+
+// A label that names nothing in the file would leave its column blank without a word.
+TEST_F(TrackingTest, EveryColumnAndRowFieldNamesSomethingOfItsFile)
+{
+    const struct {
+        const FileDef& file;
+        BrowseSetup setup;
+    } lists[] = {{kvmateriasFile(), subjectListSetup()}, {kvlibretaFile(), gradeBookSetup()},
+        {kvaluapFile(), studentListSetup()}, {kvseguirFile(), trackingListSetup()}};
+    for (const auto& list : lists) {
+        for (const BrowseColumn& c : browseColumns(list.file, list.setup.columns)) {
+            EXPECT_TRUE(c.field >= 0 || c.memo >= 0) << c.format.source;
+        }
+        for (const char* field : list.setup.rowFields) {
+            EXPECT_GE(list.file.fieldIndex(field), 0) << field;
+        }
+    }
 }
 
 TEST_F(TrackingTest, ThePpiObservationBoxFollowsTheHighlightedRow)
