@@ -79,18 +79,17 @@ void ContentListWindow::build()
     view_->setPalette(p);
     place(view_, du, 4, 44, 692, 284);
 
-    exitButton_ = flatButton(this, QStringLiteral("Salir"), QStringLiteral("SALIR"));
-    exitButton_->setFlat(false);
-    place(exitButton_, du, 604, 332, 92, 24);
-    addButton_ = flatButton(this, QStringLiteral("&Agregar"), QStringLiteral("AGREGAR"));
-    addButton_->setFlat(false);
-    place(addButton_, du, 4, 332, 92, 24);
-    changeButton_ = flatButton(this, QStringLiteral("&Modificar"), QStringLiteral("EDITAR"));
-    changeButton_->setFlat(false);
-    place(changeButton_, du, 104, 332, 92, 24);
-    deleteButton_ = flatButton(this, QStringLiteral("&Borrar"), QStringLiteral("BORRAR"));
-    deleteButton_->setFlat(false);
-    place(deleteButton_, du, 204, 332, 92, 24);
+    // The commands stand in a row under the list, as raised buttons.
+    const auto commandButton = [&](const QString& text, const QString& icon, int x) {
+        QPushButton* b = flatButton(this, text, icon);
+        b->setFlat(false);
+        place(b, du, x, 332, 92, 24);
+        return b;
+    };
+    exitButton_ = commandButton(QStringLiteral("Salir"), QStringLiteral("SALIR"), 604);
+    addButton_ = commandButton(QStringLiteral("&Agregar"), QStringLiteral("AGREGAR"), 4);
+    changeButton_ = commandButton(QStringLiteral("&Modificar"), QStringLiteral("EDITAR"), 104);
+    deleteButton_ = commandButton(QStringLiteral("&Borrar"), QStringLiteral("BORRAR"), 204);
     setTabOrder(view_, exitButton_);
     setTabOrder(exitButton_, addButton_);
     setTabOrder(addButton_, changeButton_);

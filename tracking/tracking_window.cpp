@@ -75,6 +75,28 @@ void TrackingWindow::build()
     const DialogUnits du(font());
     setFixedSize(du.xToPixels(900), du.yToPixels(440));
 
+    // Made in the order of their numbers, which is also the order they stack in.
+    buildSubjectArea(du);
+    buildCommands(du);
+    buildProgressTab(du);
+    buildContentsTab(du);
+
+    // Tab order as the controls are numbered.
+    QWidget* order[] = {subjectBox_, tabs_, gradeBookView_, printProgressButton_, studentView_, trackingView_,
+        observationBox_, saveObservationButton_, printContentsButton_, contentsButton_, editTrackingButton_,
+        exitButton_, editGradesButton_};
+    for (size_t i = 1; i < std::size(order); ++i) {
+        setTabOrder(order[i - 1], order[i]);
+    }
+
+    buildLists();
+    connectCommands();
+    showTab(0);
+}
+
+// The teacher, the subjects and the highlighted subject's details, the tab bar.
+void TrackingWindow::buildSubjectArea(const DialogUnits& du)
+{
     const QString calibri = QStringLiteral("Calibri");
     teacherName_ = displayText(this, calibri, 14, kBlue);
     place(teacherName_, du, 8, 4, 432, 16);
@@ -105,21 +127,30 @@ void TrackingWindow::build()
     tabs_->adjustSize();
     sheet_->setGeometry(0, du.yToPixels(72) + tabs_->height() - 1, width(),
         height() - du.yToPixels(72) - tabs_->height() + 1);
+}
 
+void TrackingWindow::buildCommands(const DialogUnits& du)
+{
     exitButton_
         = commandButton(this, QStringLiteral("?BUTTON3"), QStringLiteral("Salir"), QStringLiteral("SALIR"));
     place(exitButton_, du, 812, 8, 80, 24);
     editGradesButton_
         = commandButton(this, QStringLiteral("?CHANGE"), QStringLiteral("&Editar"), QStringLiteral("EDITAR"));
     place(editGradesButton_, du, 724, 8, 80, 24);
+}
 
-    const QFont list9 = kvFont(QStringLiteral("Calibri"), 9);
+void TrackingWindow::buildProgressTab(const DialogUnits& du)
+{
     gradeBookView_ = listView(this, QStringLiteral("?LIST:2"), kvFont(QStringLiteral("consolas"), 9));
     place(gradeBookView_, du, 4, 88, 892, 348);
     printProgressButton_ = commandButton(
         this, QStringLiteral("?BUTTON10"), QStringLiteral("Planilla"), QStringLiteral("IMPPREV"));
     place(printProgressButton_, du, 636, 8, 80, 24);
+}
 
+void TrackingWindow::buildContentsTab(const DialogUnits& du)
+{
+    const QFont list9 = kvFont(QStringLiteral("Calibri"), 9);
     studentView_ = listView(this, QStringLiteral("?LIST:3"), list9);
     place(studentView_, du, 4, 88, 248, 348);
     trackingView_ = listView(this, QStringLiteral("?LIST:4"), list9);
@@ -149,17 +180,10 @@ void TrackingWindow::build()
     editTrackingButton_ = commandButton(
         this, QStringLiteral("?CHANGE:2"), QStringLiteral("&Modificar"), QStringLiteral("EDITAR"));
     place(editTrackingButton_, du, 344, 92, 80, 24);
+}
 
-    // Tab order as the controls are numbered.
-    QWidget* order[] = {subjectBox_, tabs_, gradeBookView_, printProgressButton_, studentView_, trackingView_,
-        observationBox_, saveObservationButton_, printContentsButton_, contentsButton_, editTrackingButton_,
-        exitButton_, editGradesButton_};
-    for (size_t i = 1; i < std::size(order); ++i) {
-        setTabOrder(order[i - 1], order[i]);
-    }
-
-    buildLists();
-
+void TrackingWindow::connectCommands()
+{
     connect(tabs_, &QTabBar::currentChanged, this, &TrackingWindow::showTab);
     connect(exitButton_, &QPushButton::clicked, this, [this] {
         completeEditing();
@@ -177,7 +201,6 @@ void TrackingWindow::build()
     connect(printContentsButton_, &QPushButton::clicked, this, [this] { printSheet(false); });
     connect(observationBox_, &StorableTextEdit::refused, this,
         [this](const QString& why) { indicateRefusal(observationBox_, why); });
-    showTab(0);
 }
 
 void TrackingWindow::buildLists()

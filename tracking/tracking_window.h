@@ -16,6 +16,7 @@ class QTableView;
 namespace kv {
 
 class BrowseList;
+class DialogUnits;
 class EditInPlace;
 class StorableTextEdit;
 
@@ -55,7 +56,12 @@ protected:
 
 private:
     void build();
+    void buildSubjectArea(const DialogUnits& du);
+    void buildCommands(const DialogUnits& du);
+    void buildProgressTab(const DialogUnits& du);
+    void buildContentsTab(const DialogUnits& du);
     void buildLists();
+    void connectCommands();
     void showTab(int index);
     void showSubject();
     // The highlighted subject's and student's values pushed to the lists that follow them.
