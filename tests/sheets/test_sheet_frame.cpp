@@ -145,7 +145,9 @@ TEST_F(SheetFrame, ThePreviewOpensAtPageOneActualSizeOnA4Landscape)
         }
         preview->reject();
     });
-    // The procedure the tracking window calls, with the highlighted subject.
+    // The procedure the tracking window calls, with the highlighted subject;
+    // what the grade book's buffer holds does not matter.
+    app.dict.kvlibreta.buffer.clear();
     Record subject = app.dict.kvmaterias.buffer;
     subject.setInteger(KVM::NRO_REGISTRO, 3);
     const Response response = runProgressSheet(app, subject);
