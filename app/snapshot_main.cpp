@@ -34,8 +34,9 @@ int main(int argc, char** argv)
         std::fputs("no teacher with that D.N.I.\n", stderr);
         return 1;
     }
-    app.auxiliarDocente = app.dict.kvmaterias.buffer.text(kv::KVM::PROFESOR);
-    kv::TrackingWindow window(app);
+    const kv::Record& subject = app.dict.kvmaterias.buffer;
+    kv::TrackingWindow window(
+        app, kv::Teacher {subject.integer(kv::KVM::DNI_DOCENTE), subject.text(kv::KVM::PROFESOR)});
     const QString prefix = args[3];
     QTimer::singleShot(0, &window, [&] {
         window.grab().save(prefix + QStringLiteral("-progreso.png"));

@@ -88,7 +88,7 @@ struct OpenWindow {
     {
         app.dict.kvmaterias.buffer.setInteger(KVM::DNI_DOCENTE, kTeacher);
         app.dict.kvmaterias.access.fetch(KVM::CLAVE_DNI_PROFESOR);
-        window = std::make_unique<TrackingWindow>(app);
+        window = std::make_unique<TrackingWindow>(app, Teacher {kTeacher, QString()});
         window->openModeless();
     }
     ~OpenWindow() { window->closeModeless(); }

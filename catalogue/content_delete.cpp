@@ -2,21 +2,19 @@
 
 namespace kv {
 
-std::uint8_t runContentDelete(AppState& app)
+Response runContentDelete(AppState& app)
 {
     const QString previousProcedure = app.errors.procedureName();
     app.errors.setProcedureName(kContentFormProcedure);
-    app.globalRequest = 0;
-    app.globalResponse = 0;
     DataFile* const files[] = {&app.dict.kvaprende, &app.dict.kvmaterias};
     for (DataFile* f : files) {
         f->relate.open();
     }
 
-    std::uint8_t response = RequestCancelled;
+    Response response = Response::Cancelled;
     for (;;) {
         if (app.dict.kvaprende.relate.deleteRecord() == Status::Ok) {
-            response = RequestCompleted;
+            response = Response::Completed;
             break;
         }
         if (app.errors.throwMessage(Msg::DeleteRetry) != Answer::Yes) {
@@ -28,7 +26,6 @@ std::uint8_t runContentDelete(AppState& app)
         f->relate.close();
     }
     app.errors.setProcedureName(previousProcedure);
-    app.globalResponse = response;
     return response;
 }
 

@@ -27,10 +27,14 @@ bool isRecallKey(const QKeyEvent* key)
 
 } // namespace
 
-ContentForm::ContentForm(AppState& app, QWidget* parent)
+ContentForm::ContentForm(
+    AppState& app, Request request, const Record& entry, const Record& subject, QWidget* parent)
     : ProcedureWindow(
         app, {kContentFormProcedure, {&app.dict.kvaprende, &app.dict.kvmaterias}, false}, parent)
-    , snapshot_(app.dict.kvaprende.buffer.def())
+    , request_(request)
+    , given_(entry)
+    , subject_(subject)
+    , snapshot_(entry)
 {
     build();
 }
@@ -73,11 +77,11 @@ void ContentForm::build()
     learningPrompt_->setObjectName(QStringLiteral("?KVAP:CONTENIDO_PRIORIZADO:PROMPT:2"));
     place(learningPrompt_, du, 8, 24);
 
-    line1_ = new QFrame(this);
-    line1_->setObjectName(QStringLiteral("?LINE1"));
-    line1_->setFrameShape(QFrame::HLine);
-    line1_->setStyleSheet(QStringLiteral("color: black"));
-    line1_->setGeometry(du.xToPixels(4), du.yToPixels(88), du.xToPixels(433), 1);
+    separator_ = new QFrame(this);
+    separator_->setObjectName(QStringLiteral("?LINE1"));
+    separator_->setFrameShape(QFrame::HLine);
+    separator_->setStyleSheet(QStringLiteral("color: black"));
+    separator_->setGeometry(du.xToPixels(4), du.yToPixels(88), du.xToPixels(433), 1);
 
     ok_ = flatButton(this, QStringLiteral("Aceptar"), QStringLiteral("OK01"));
     ok_->setObjectName(QStringLiteral("?OK"));
@@ -109,7 +113,8 @@ void ContentForm::prepare()
         move(frame.topLeft());
     }
     // The entry as it came from the list, before the form ties it to the subject.
-    snapshot_ = app().dict.kvaprende.buffer;
+    app().dict.kvaprende.buffer = given_;
+    snapshot_ = given_;
     setSubjectFields();
     showRecord();
     content_->setFocus();
@@ -118,7 +123,7 @@ void ContentForm::prepare()
 void ContentForm::setSubjectFields()
 {
     Record& e = app().dict.kvaprende.buffer;
-    const Record& m = app().dict.kvmaterias.buffer;
+    const Record& m = subject_;
     e.setInteger(KVAP::COD_MATERIA, m.integer(KVM::NRO_REGISTRO));
     e.setInteger(KVAP::COD_CURSO, m.integer(KVM::COD_CURSO));
     e.setInteger(KVAP::COD_DOCENTE, m.integer(KVM::COD_PROFESOR));
@@ -197,7 +202,7 @@ void ContentForm::complete()
         return;
     }
     keepInContentHistory(app().dict.kvaprende.buffer);
-    const bool done = request() == ChangeRecord ? changeEntry() : insertEntry();
+    const bool done = request_ == Request::Change ? changeEntry() : insertEntry();
     if (done) {
         accept();
     } else {
@@ -210,7 +215,7 @@ bool ContentForm::insertEntry()
     if (app().dict.kvaprende.access.insert() != Status::Ok) {
         return false; // reported; the user may correct or cancel
     }
-    setResponse(RequestCompleted);
+    setResponse(Response::Completed);
     return true;
 }
 
@@ -219,13 +224,13 @@ bool ContentForm::changeEntry()
     FileManager& aprende = app().dict.kvaprende.access;
     Record& e = app().dict.kvaprende.buffer;
     if (e == snapshot_) {
-        setResponse(RequestCompleted);
+        setResponse(Response::Completed);
         return true;
     }
     for (;;) {
         const Status s = aprende.tryUpdate();
         if (s == Status::Ok) {
-            setResponse(RequestCompleted);
+            setResponse(Response::Completed);
             return true;
         }
         MsgArgs args {aprende.name(), {}, aprende.lastErrorText()};
@@ -233,7 +238,7 @@ bool ContentForm::changeEntry()
             if (aprende.reget(aprende.position()) != Status::Ok) {
                 // Deleted meanwhile: there is nothing left to change.
                 app().errors.throwMessage(Msg::RecordChangedOrDeleted, args);
-                setResponse(RequestCancelled);
+                setResponse(Response::Cancelled);
                 return true;
             }
             // The other station's record is shown; the user's content can be
@@ -252,7 +257,7 @@ bool ContentForm::changeEntry()
         case Answer::Yes:
             continue;
         case Answer::No:
-            setResponse(RequestCancelled);
+            setResponse(Response::Cancelled);
             return true;
         default:
             return false;
@@ -260,14 +265,13 @@ bool ContentForm::changeEntry()
     }
 }
 
-void runContentForm(AppState& app)
+Response runContentForm(AppState& app, Request request, const Record& entry, const Record& subject)
 {
-    if (app.globalRequest == DeleteRecord) {
-        runContentDelete(app);
-        return;
+    if (request == Request::Delete) {
+        return runContentDelete(app); // the entry the list read last
     }
-    ContentForm form(app);
-    form.run();
+    ContentForm form(app, request, entry, subject);
+    return form.run();
 }
 
 } // namespace kv

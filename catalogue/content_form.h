@@ -1,11 +1,11 @@
 #pragma once
 
 // Cargar_Contenido: the content update form. It adds a catalogue entry (a
-// prioritised content with its learning) to the subject in the KVMATERIAS
-// buffer or changes the entry in the KVAPRENDE buffer; a delete request is
-// carried out without any window (see content_delete.h). Each time the form
-// opens it ties the entry to the current subject (number, course, teacher,
-// names) and gives a new entry the next order number.
+// prioritised content with its learning) to a subject or changes an entry
+// the list read; a delete request is carried out without any window (see
+// content_delete.h). Each time the form opens it ties the entry to the
+// subject (number, course, teacher, names) and gives a new entry the next
+// order number. The KVAPRENDE buffer is its working copy of the entry.
 
 #include "shell/procedure_window.h"
 
@@ -21,7 +21,10 @@ class StorableTextEdit;
 class ContentForm : public ProcedureWindow {
     Q_OBJECT
 public:
-    explicit ContentForm(AppState& app, QWidget* parent = nullptr);
+    // `request` is Insert or Change; `entry` the KVAPRENDE record to change
+    // (as the list read it) or to start from, `subject` its KVMATERIAS record.
+    ContentForm(AppState& app, Request request, const Record& entry, const Record& subject,
+        QWidget* parent = nullptr);
 
     // Controls by their use names, for tests.
     QLineEdit* contentEntry() const { return content_; }
@@ -30,7 +33,7 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
     QLabel* contentPrompt() const { return contentPrompt_; }
     QLabel* learningPrompt() const { return learningPrompt_; }
-    QFrame* line() const { return line1_; }
+    QFrame* line() const { return separator_; }
 
 signals:
     // A field refused what was typed or pasted; `why` is shown to the user.
@@ -53,19 +56,22 @@ private:
     void refused(QWidget* field, const QString& why);
     void backToContent();
 
+    Request request_;
+    Record given_; // the entry as the caller handed it
+    Record subject_;
     Record snapshot_;
 
     QLabel* contentPrompt_;
     QLineEdit* content_;
     StorableTextEdit* learning_;
     QLabel* learningPrompt_;
-    QFrame* line1_;
+    QFrame* separator_;
     QPushButton* ok_;
     QPushButton* cancel_;
 };
 
-// Runs Cargar_Contenido on the request in GlobalRequest; the answer is left
-// in GlobalResponse.
-void runContentForm(AppState& app);
+// Runs Cargar_Contenido on `request`: the form for Insert and Change, the
+// deletion for Delete.
+Response runContentForm(AppState& app, Request request, const Record& entry, const Record& subject);
 
 } // namespace kv

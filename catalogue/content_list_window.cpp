@@ -17,26 +17,41 @@ namespace {
 
 BrowseSetup catalogueSetup()
 {
-    BrowseSetup s;
-    s.key = KVAP::CLAVE_LEGAJO_ORDEN_MATERIA;
-    s.format = QStringLiteral(
-        "200L(2)|_~CONTENIDO_PRIORIZADO~@s255@1020L(2)|_@s255@240L(2)|_~DOCENTE~@s60@240L(2)|_~"
-        "MATERIAS~@s60@28R(2)|_~NRO_ORDEN~L@n-7@56R(2)|_~COD_DOCENTE~L@n-14@56R(2)|_~COD_CURSO~L@"
-        "n-14@56R(2)|_~COD_MATERIA~L@n-14@56R(2)|_~NRO_REGISTRO~L@n-14@");
-    s.sources = {QStringLiteral("KVAP:CONTENIDO_PRIORIZADO"), QStringLiteral("KVAP:APRENDIZAJE_TRABAJO"),
-        QStringLiteral("KVAP:DOCENTE"), QStringLiteral("KVAP:MATERIAS"), QStringLiteral("KVAP:NRO_ORDEN"),
-        QStringLiteral("KVAP:COD_DOCENTE"), QStringLiteral("KVAP:COD_CURSO"),
-        QStringLiteral("KVAP:COD_MATERIA"), QStringLiteral("KVAP:NRO_REGISTRO")};
-    s.rowFields = s.sources;
-    s.locatorField = KVAP::NRO_ORDEN;
-    return s;
+    return {
+        .key = KVAP::CLAVE_LEGAJO_ORDEN_MATERIA,
+        // clang-format off
+        .columns = {
+            {.source = "KVAP:CONTENIDO_PRIORIZADO", .width = 200, .indent = 2, .border = true,
+                .underline = true, .header = "CONTENIDO_PRIORIZADO", .picture = "@s255"},
+            {.source = "KVAP:APRENDIZAJE_TRABAJO", .width = 1020, .indent = 2, .border = true,
+                .underline = true, .picture = "@s255"},
+            {.source = "KVAP:DOCENTE", .width = 240, .indent = 2, .border = true, .underline = true,
+                .header = "DOCENTE", .picture = "@s60"},
+            {.source = "KVAP:MATERIAS", .width = 240, .indent = 2, .border = true, .underline = true,
+                .header = "MATERIAS", .picture = "@s60"},
+            {.source = "KVAP:NRO_ORDEN", .width = 28, .align = Qt::AlignRight, .indent = 2, .border = true,
+                .underline = true, .header = "NRO_ORDEN", .headerAlign = Qt::AlignLeft, .picture = "@n-7"},
+            {.source = "KVAP:COD_DOCENTE", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
+                .underline = true, .header = "COD_DOCENTE", .headerAlign = Qt::AlignLeft, .picture = "@n-14"},
+            {.source = "KVAP:COD_CURSO", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
+                .underline = true, .header = "COD_CURSO", .headerAlign = Qt::AlignLeft, .picture = "@n-14"},
+            {.source = "KVAP:COD_MATERIA", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
+                .underline = true, .header = "COD_MATERIA", .headerAlign = Qt::AlignLeft, .picture = "@n-14"},
+            {.source = "KVAP:NRO_REGISTRO", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
+                .underline = true, .header = "NRO_REGISTRO", .headerAlign = Qt::AlignLeft,
+                .picture = "@n-14"},
+        },
+        // clang-format on
+        .locatorField = KVAP::NRO_ORDEN,
+    };
 }
 
 } // namespace
 
-ContentListWindow::ContentListWindow(AppState& app, QWidget* parent)
+ContentListWindow::ContentListWindow(AppState& app, const Record& subject, QWidget* parent)
     : ProcedureWindow(
         app, {QStringLiteral("ABM_CONTENIDOS"), {&app.dict.kvaprende, &app.dict.kvmaterias}, false}, parent)
+    , subject_(subject)
 {
     build();
 }
@@ -51,11 +66,11 @@ void ContentListWindow::build()
     setFixedSize(du.xToPixels(700), du.yToPixels(360));
 
     const QString consolas = QStringLiteral("Consolas");
-    materia_ = displayText(this, consolas, 14, QColor(0, 128, 255));
-    place(materia_, du, 4, 4, 448, 16);
-    ciclo_ = displayText(this, consolas, 12);
-    curso_ = displayText(this, consolas, 12);
-    division_ = displayText(this, consolas, 12);
+    subjectName_ = displayText(this, consolas, 14, QColor(0, 128, 255));
+    place(subjectName_, du, 4, 4, 448, 16);
+    cycleText_ = displayText(this, consolas, 12);
+    courseText_ = displayText(this, consolas, 12);
+    divisionText_ = displayText(this, consolas, 12);
 
     view_ = new QTableView(this);
     QPalette p = view_->palette();
@@ -64,37 +79,34 @@ void ContentListWindow::build()
     view_->setPalette(p);
     place(view_, du, 4, 44, 692, 284);
 
-    exit_ = flatButton(this, QStringLiteral("Salir"), QStringLiteral("SALIR"));
-    exit_->setFlat(false);
-    place(exit_, du, 604, 332, 92, 24);
-    insert_ = flatButton(this, QStringLiteral("&Agregar"), QStringLiteral("AGREGAR"));
-    insert_->setFlat(false);
-    place(insert_, du, 4, 332, 92, 24);
-    change_ = flatButton(this, QStringLiteral("&Modificar"), QStringLiteral("EDITAR"));
-    change_->setFlat(false);
-    place(change_, du, 104, 332, 92, 24);
-    delete_ = flatButton(this, QStringLiteral("&Borrar"), QStringLiteral("BORRAR"));
-    delete_->setFlat(false);
-    place(delete_, du, 204, 332, 92, 24);
-    setTabOrder(view_, exit_);
-    setTabOrder(exit_, insert_);
-    setTabOrder(insert_, change_);
-    setTabOrder(change_, delete_);
+    // The commands stand in a row under the list, as raised buttons.
+    const auto commandButton = [&](const QString& text, const QString& icon, int x) {
+        QPushButton* b = flatButton(this, text, icon);
+        b->setFlat(false);
+        place(b, du, x, 332, 92, 24);
+        return b;
+    };
+    exitButton_ = commandButton(QStringLiteral("Salir"), QStringLiteral("SALIR"), 604);
+    addButton_ = commandButton(QStringLiteral("&Agregar"), QStringLiteral("AGREGAR"), 4);
+    changeButton_ = commandButton(QStringLiteral("&Modificar"), QStringLiteral("EDITAR"), 104);
+    deleteButton_ = commandButton(QStringLiteral("&Borrar"), QStringLiteral("BORRAR"), 204);
+    setTabOrder(view_, exitButton_);
+    setTabOrder(exitButton_, addButton_);
+    setTabOrder(addButton_, changeButton_);
+    setTabOrder(changeButton_, deleteButton_);
 
     Dictionary& d = app().dict;
-    brw1_ = new BrowseList(d.kvaprende, view_, du, catalogueSetup());
+    entries_ = new BrowseList(d.kvaprende, view_, du, catalogueSetup());
     // A filter, not a range: entries of other subjects are read past.
-    brw1_->setFilter([&d](const Record& e) {
-        return e.integer(KVAP::COD_MATERIA) == d.kvmaterias.buffer.integer(KVM::NRO_REGISTRO);
+    entries_->setFilter(KVAP::COD_MATERIA, subject_.integer(KVM::NRO_REGISTRO));
+    connect(entries_, &BrowseList::rowsChanged, this, [this](bool rows) {
+        changeButton_->setEnabled(rows);
+        deleteButton_->setEnabled(rows);
     });
-    connect(brw1_, &BrowseList::rowsChanged, this, [this](bool rows) {
-        change_->setEnabled(rows);
-        delete_->setEnabled(rows);
-    });
-    connect(exit_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(insert_, &QPushButton::clicked, this, &ContentListWindow::add);
-    connect(change_, &QPushButton::clicked, this, &ContentListWindow::change);
-    connect(delete_, &QPushButton::clicked, this, &ContentListWindow::remove);
+    connect(exitButton_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(addButton_, &QPushButton::clicked, this, &ContentListWindow::add);
+    connect(changeButton_, &QPushButton::clicked, this, &ContentListWindow::change);
+    connect(deleteButton_, &QPushButton::clicked, this, &ContentListWindow::remove);
     connect(view_, &QTableView::doubleClicked, this, &ContentListWindow::change);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view_, &QWidget::customContextMenuRequested, this, &ContentListWindow::popupMenu);
@@ -103,65 +115,61 @@ void ContentListWindow::build()
 
 void ContentListWindow::prepare()
 {
-    const Record& m = app().dict.kvmaterias.buffer;
+    const Record& m = subject_;
     const DialogUnits du(font());
-    materia_->setText(formatField(m, KVM::MATERIA, Picture::parse(u"@s60")));
-    showField(ciclo_, du, m, KVM::CICLO, u"@s10", 4, 24);
-    showField(curso_, du, m, KVM::CURSO, u"@n2", 84, 24);
-    showField(division_, du, m, KVM::DIVISION, u"@s2", 108, 24);
-    brw1_->fill();
+    subjectName_->setText(formatField(m, KVM::MATERIA, Picture::parse(u"@s60")));
+    showField(cycleText_, du, m, KVM::CICLO, u"@s10", 4, 24);
+    showField(courseText_, du, m, KVM::CURSO, u"@n2", 84, 24);
+    showField(divisionText_, du, m, KVM::DIVISION, u"@s2", 108, 24);
+    entries_->fill();
     view_->setFocus();
 }
 
-std::uint8_t ContentListWindow::callForm(std::uint8_t request)
+Response ContentListWindow::callForm(Request request, const Record& entry)
 {
-    app().globalRequest = request;
-    if (app().procedures.contentForm) {
-        app().procedures.contentForm(app());
-    } else {
-        app().globalResponse = RequestCancelled;
+    if (!app().procedures.contentForm) {
+        return Response::Cancelled;
     }
-    return app().globalResponse;
+    return app().procedures.contentForm(app(), request, entry, subject_);
 }
 
 void ContentListWindow::add()
 {
-    app().dict.kvaprende.buffer.clear();
-    if (callForm(InsertRecord) == RequestCompleted) {
-        brw1_->reloadAt(app().dict.kvaprende.access.position());
+    if (callForm(Request::Insert, Record(entries_->file().buffer.def())) == Response::Completed) {
+        entries_->reloadAt(app().dict.kvaprende.access.position());
     } else {
-        brw1_->resetFromFile();
+        entries_->resetFromFile();
     }
     view_->setFocus();
 }
 
 void ContentListWindow::change()
 {
-    if (!brw1_->hasRows()) {
+    if (!entries_->hasRows()) {
         return;
     }
-    brw1_->updateViewRecord();
-    if (callForm(ChangeRecord) == RequestCompleted) {
-        brw1_->reloadAt(app().dict.kvaprende.access.position());
+    entries_->updateViewRecord();
+    if (callForm(Request::Change, entries_->highlighted()) == Response::Completed) {
+        entries_->reloadAt(app().dict.kvaprende.access.position());
     } else {
-        brw1_->resetFromFile();
+        entries_->resetFromFile();
     }
     view_->setFocus();
 }
 
 void ContentListWindow::remove()
 {
-    if (!brw1_->hasRows()) {
+    if (!entries_->hasRows()) {
         return;
     }
-    const int row = brw1_->currentRow();
-    brw1_->updateViewRecord();
-    if (callForm(DeleteRecord) == RequestCompleted) {
+    const int row = entries_->currentRow();
+    entries_->updateViewRecord();
+    if (callForm(Request::Delete, entries_->highlighted()) == Response::Completed) {
         // The list closes up around the gap.
-        brw1_->fill();
-        brw1_->setCurrentRow(std::min(row, brw1_->rowCount() - 1));
+        entries_->fill();
+        entries_->setCurrentRow(std::min(row, entries_->rowCount() - 1));
     } else {
-        brw1_->resetFromFile();
+        entries_->resetFromFile();
     }
     view_->setFocus();
 }
@@ -170,8 +178,10 @@ void ContentListWindow::popupMenu(const QPoint& where)
 {
     QMenu menu(this);
     menu.addAction(QStringLiteral("&Insert"), this, &ContentListWindow::add);
-    menu.addAction(QStringLiteral("&Change"), this, &ContentListWindow::change)->setEnabled(brw1_->hasRows());
-    menu.addAction(QStringLiteral("&Delete"), this, &ContentListWindow::remove)->setEnabled(brw1_->hasRows());
+    menu.addAction(QStringLiteral("&Change"), this, &ContentListWindow::change)
+        ->setEnabled(entries_->hasRows());
+    menu.addAction(QStringLiteral("&Delete"), this, &ContentListWindow::remove)
+        ->setEnabled(entries_->hasRows());
     menu.exec(view_->viewport()->mapToGlobal(where));
 }
 
@@ -196,9 +206,9 @@ bool ContentListWindow::eventFilter(QObject* watched, QEvent* event)
     return ProcedureWindow::eventFilter(watched, event);
 }
 
-void runContentList(AppState& app)
+void runContentList(AppState& app, const Record& subject)
 {
-    ContentListWindow w(app);
+    ContentListWindow w(app, subject);
     w.run();
 }
 

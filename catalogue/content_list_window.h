@@ -1,8 +1,8 @@
 #pragma once
 
-// ABM_CONTENIDOS: the catalogue of prioritised contents of the subject in
-// the KVMATERIAS buffer. Adding, changing and deleting are done by the
-// content form (Cargar_Contenido), called with the matching request.
+// ABM_CONTENIDOS: the catalogue of prioritised contents of one subject.
+// Adding, changing and deleting are done by the content form
+// (Cargar_Contenido), called with the matching request.
 
 #include "shell/procedure_window.h"
 
@@ -17,14 +17,15 @@ class BrowseList;
 class ContentListWindow : public ProcedureWindow {
     Q_OBJECT
 public:
-    explicit ContentListWindow(AppState& app, QWidget* parent = nullptr);
+    // `subject`: the KVMATERIAS record whose entries are listed.
+    ContentListWindow(AppState& app, const Record& subject, QWidget* parent = nullptr);
 
-    BrowseList& list() const { return *brw1_; }
+    BrowseList& list() const { return *entries_; }
     QTableView* listView() const { return view_; }
-    QPushButton* addButton() const { return insert_; }
-    QPushButton* changeButton() const { return change_; }
-    QPushButton* deleteButton() const { return delete_; }
-    QPushButton* exitButton() const { return exit_; }
+    QPushButton* addButton() const { return addButton_; }
+    QPushButton* changeButton() const { return changeButton_; }
+    QPushButton* deleteButton() const { return deleteButton_; }
+    QPushButton* exitButton() const { return exitButton_; }
 
     // The three commands, as the buttons, keys and popup menu run them.
     void add();
@@ -37,22 +38,23 @@ protected:
 
 private:
     void build();
-    // Calls the form with a request; returns its response.
-    std::uint8_t callForm(std::uint8_t request);
+    // Calls the form with a request on `entry`; returns its response.
+    Response callForm(Request request, const Record& entry);
     void popupMenu(const QPoint& where);
 
-    QLabel* materia_;
-    QLabel* ciclo_;
-    QLabel* curso_;
-    QLabel* division_;
+    Record subject_;
+    QLabel* subjectName_;
+    QLabel* cycleText_;
+    QLabel* courseText_;
+    QLabel* divisionText_;
     QTableView* view_;
-    QPushButton* exit_;
-    QPushButton* insert_;
-    QPushButton* change_;
-    QPushButton* delete_;
-    BrowseList* brw1_ = nullptr;
+    QPushButton* exitButton_;
+    QPushButton* addButton_;
+    QPushButton* changeButton_;
+    QPushButton* deleteButton_;
+    BrowseList* entries_ = nullptr;
 };
 
-void runContentList(AppState& app);
+void runContentList(AppState& app, const Record& subject);
 
 } // namespace kv

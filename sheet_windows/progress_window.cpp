@@ -103,7 +103,7 @@ void ProgressWindow::processBatch()
         writer_->take(file.buffer);
         if (!process_->next()) {
             timer_.stop();
-            setResponse(RequestCompleted);
+            setResponse(Response::Completed);
             accept();
             return;
         }
@@ -133,14 +133,14 @@ void ProgressWindow::showProgress()
 void ProgressWindow::reject()
 {
     timer_.stop();
-    setResponse(RequestCancelled);
+    setResponse(Response::Cancelled);
     ProcedureWindow::reject();
 }
 
 void ProgressWindow::finish()
 {
     timer_.stop();
-    if (response() == RequestCompleted && writer_) {
+    if (response() == Response::Completed && writer_) {
         const SheetDocument document = writer_->finish();
         writer_.reset();
         output_.show(app(), document);

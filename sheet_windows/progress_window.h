@@ -5,7 +5,7 @@
 // "Cancel" is handled between batches. When the records are done the window
 // closes and the finished pages go to the output (the preview); with no
 // record at all GlobalErrors shows "No Records" and nothing is shown.
-// Response: RequestCompleted when the run ended by itself, RequestCancelled
+// Response: Completed when the run ended by itself, Cancelled
 // on an empty range or "Cancel".
 
 #include "sheet_windows/sheet_output.h"

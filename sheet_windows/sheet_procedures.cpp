@@ -1,29 +1,39 @@
 #include "sheet_windows/sheet_procedures.h"
 
+#include "data/files/kvmaterias.h"
 #include "sheet_windows/progress_window.h"
 
 namespace kv::sheets {
 
-void runSheet(AppState& app, const SheetDefinition& sheet, SheetOutput& output)
+Response runSheet(AppState& app, const SheetDefinition& sheet, SheetOutput& output)
 {
     ProgressWindow window(app, sheet, output);
-    window.run();
+    return window.run();
 }
 
+namespace {
+
+Response printSubject(AppState& app, const SheetDefinition& sheet, const Record& subject)
+{
+    app.dict.kvmaterias.buffer = subject;
+    (app.dict.*sheet.read).buffer.setInteger(sheet.rangeField, subject.integer(KVM::NRO_REGISTRO));
+    PreviewOutput preview;
+    return runSheet(app, sheet, preview);
+}
+
+} // namespace
 } // namespace kv::sheets
 
 namespace kv {
 
-void runProgressSheet(AppState& app)
+Response runProgressSheet(AppState& app, const Record& subject)
 {
-    sheets::PreviewOutput preview;
-    sheets::runSheet(app, sheets::progressSheet(), preview);
+    return sheets::printSubject(app, sheets::progressSheet(), subject);
 }
 
-void runContentsSheet(AppState& app)
+Response runContentsSheet(AppState& app, const Record& subject)
 {
-    sheets::PreviewOutput preview;
-    sheets::runSheet(app, sheets::contentsSheet(), preview);
+    return sheets::printSubject(app, sheets::contentsSheet(), subject);
 }
 
 } // namespace kv

@@ -1,7 +1,8 @@
 #pragma once
 
-// The application object: everything the windows share. Each procedure
-// receives it, so a test builds its own.
+// The application object: the services every window uses. Each procedure
+// receives it, so a test builds its own. What one window hands the next is
+// passed as arguments (see Procedures).
 
 #include "data/dictionary.h"
 #include "data/error_service.h"
@@ -15,15 +16,22 @@
 
 namespace kv {
 
-// Requests a caller hands to the procedure it calls, and the responses.
-enum : std::uint8_t {
-    InsertRecord = 1,
-    ChangeRecord = 2,
-    DeleteRecord = 3,
+// What a caller asks of the content form.
+enum class Request : std::uint8_t {
+    Insert = 1,
+    Change = 2,
+    Delete = 3,
 };
-enum : std::uint8_t {
-    RequestCompleted = 1,
-    RequestCancelled = 2,
+// How a called window ended.
+enum class Response : std::uint8_t {
+    Completed = 1,
+    Cancelled = 2,
+};
+
+// The teacher the login found: the D.N.I. and the name as stored.
+struct Teacher {
+    std::int32_t dni = 0;
+    QString name;
 };
 
 class AppState {
@@ -40,23 +48,16 @@ public:
     ErrorService errors; // GlobalErrors
     INIMgr ini; // INIMgr on KVAPP.INI
     std::unique_ptr<Storage> storage; // where the five files are kept
-    Dictionary dict; // record buffers, Access: and Relate: of the five files
-
-    std::uint8_t globalRequest = 0;
-    std::uint8_t globalResponse = 0;
-    std::int32_t vcrRequest = 0;
-
-    // AUXILIAR_DOCENTE: the teacher's name (80 characters) or the login's
-    // "not found" text.
-    QString auxiliarDocente;
+    Dictionary dict; // the five files; each buffer is the working copy of the list or form on it
 
     // The procedures a window calls, replaceable where a test wants a stand-in.
+    // `subject` is always a KVMATERIAS record, `entry` a KVAPRENDE record.
     struct Procedures {
-        std::function<void(AppState&)> trackingWindow;
-        std::function<void(AppState&)> contentList;
-        std::function<void(AppState&)> contentForm;
-        std::function<void(AppState&)> progressSheet;
-        std::function<void(AppState&)> contentsSheet;
+        std::function<void(AppState&, const Teacher& teacher)> trackingWindow;
+        std::function<void(AppState&, const Record& subject)> contentList;
+        std::function<Response(AppState&, Request, const Record& entry, const Record& subject)> contentForm;
+        std::function<Response(AppState&, const Record& subject)> progressSheet;
+        std::function<Response(AppState&, const Record& subject)> contentsSheet;
     } procedures;
 
 private:

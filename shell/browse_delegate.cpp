@@ -20,7 +20,7 @@ void BrowseDelegate::setHighlight(const QColor& text, const QColor& background)
 void BrowseDelegate::paint(
     QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const ListColumnFormat& f = model_.columns()[index.column()].format;
+    const ListColumn& f = model_.columns()[index.column()].format;
     const bool selected = option.state & QStyle::State_Selected;
     QColor background = option.palette.color(QPalette::Base);
     QColor text = option.palette.color(QPalette::Text);

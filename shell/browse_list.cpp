@@ -12,12 +12,17 @@
 namespace kv {
 namespace {
 
-std::vector<int> fieldIndexes(const FileDef& def, const QStringList& labels)
+std::vector<int> rowFieldIndexes(const FileDef& def, const BrowseSetup& setup)
 {
+    std::vector<const char*> labels = setup.rowFields;
+    if (labels.empty()) {
+        for (const ListColumn& c : setup.columns) {
+            labels.push_back(c.source);
+        }
+    }
     std::vector<int> out;
-    for (const QString& l : labels) {
-        const QByteArray b = l.toLatin1();
-        const int f = def.fieldIndex(std::string_view(b.constData(), b.size()));
+    for (const char* l : labels) {
+        const int f = def.fieldIndex(l);
         if (f >= 0) {
             out.push_back(f);
         }
@@ -60,9 +65,9 @@ BrowseList::BrowseList(DataFile& file, QTableView* view, const DialogUnits& du, 
     : QObject(view)
     , file_(file)
     , setup_(setup)
-    , model_(file.access, setup.key, browseColumns(file.access.def(), setup.format, setup.sources), this)
+    , model_(file.access, setup.key, browseColumns(file.access.def(), setup.columns), this)
     , view_(view)
-    , rowFields_(fieldIndexes(file.access.def(), setup.rowFields))
+    , rowFields_(rowFieldIndexes(file.access.def(), setup))
 {
     setUpTable(view, du);
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
@@ -77,9 +82,9 @@ BrowseList::BrowseList(DataFile& file, QComboBox* combo, const DialogUnits& du, 
     : QObject(combo)
     , file_(file)
     , setup_(setup)
-    , model_(file.access, setup.key, browseColumns(file.access.def(), setup.format, setup.sources), this)
+    , model_(file.access, setup.key, browseColumns(file.access.def(), setup.columns), this)
     , combo_(combo)
-    , rowFields_(fieldIndexes(file.access.def(), setup.rowFields))
+    , rowFields_(rowFieldIndexes(file.access.def(), setup))
 {
     auto* table = new QTableView(combo);
     combo->setModel(&model_);

@@ -19,9 +19,10 @@ namespace kv {
 
 struct BrowseSetup {
     int key = 0;
-    QString format; // the list's format string
-    QStringList sources; // per column, the field or memo label shown
-    QStringList rowFields; // fields the row holds: cleared in the buffer when the list is empty
+    std::vector<ListColumn> columns = {};
+    // Fields the row holds, cleared in the buffer when the list is empty;
+    // none named: the fields of the columns.
+    std::vector<const char*> rowFields = {};
     int locatorField = -1;
     bool locatorIgnoresCase = true;
 };
@@ -36,11 +37,9 @@ public:
     BrowseModel& model() { return model_; }
     QAbstractItemView* view() const { return view_; }
 
-    void setRange(std::function<void(Record& probe)> fill, int components)
-    {
-        model_.setRange(std::move(fill), components);
-    }
-    void setFilter(std::function<bool(const Record&)> accept) { model_.setFilter(std::move(accept)); }
+    // Set by the window when what the list follows moves; read at the next fill.
+    void setRange(int field, std::int32_t value) { model_.setRange(field, value); }
+    void setFilter(int field, std::int32_t value) { model_.setFilter(field, value); }
 
     // Reads from the start and highlights the first row.
     void fill();
@@ -51,6 +50,9 @@ public:
     // Reads again and highlights the record at `position`.
     void reloadAt(std::int64_t position);
 
+    // The highlighted row: the list's working copy in the file's buffer
+    // (its row fields cleared when the list is empty).
+    const Record& highlighted() const { return file_.buffer; }
     int rowCount() const { return model_.rowCount(); }
     bool hasRows() const { return model_.rowCount() > 0; }
     int currentRow() const;

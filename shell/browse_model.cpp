@@ -17,19 +17,17 @@ QString oneLine(QString text)
 
 } // namespace
 
-std::vector<BrowseColumn> browseColumns(const FileDef& def, const QString& format, const QStringList& sources)
+std::vector<BrowseColumn> browseColumns(const FileDef& def, const std::vector<ListColumn>& columns)
 {
-    const std::vector<ListColumnFormat> formats = parseListFormat(format);
     std::vector<BrowseColumn> out;
-    for (int i = 0; i < static_cast<int>(formats.size()) && i < sources.size(); ++i) {
+    for (const ListColumn& column : columns) {
         BrowseColumn c;
-        const QByteArray label = sources[i].toLatin1();
-        c.field = def.fieldIndex(std::string_view(label.constData(), label.size()));
+        c.field = def.fieldIndex(column.source);
         if (c.field < 0) {
-            c.memo = def.memoIndex(std::string_view(label.constData(), label.size()));
+            c.memo = def.memoIndex(column.source);
         }
-        c.format = formats[i];
-        c.picture = Picture::parse(formats[i].picture);
+        c.format = column;
+        c.picture = Picture::parse(QString::fromUtf8(column.picture));
         out.push_back(c);
     }
     return out;
@@ -43,30 +41,21 @@ BrowseModel::BrowseModel(FileManager& file, int key, std::vector<BrowseColumn> c
 {
 }
 
-void BrowseModel::setRange(std::function<void(Record&)> fill, int components)
+void BrowseModel::setRange(int field, std::int32_t value)
 {
-    fillRange_ = std::move(fill);
-    rangeComponents_ = components;
-}
-
-void BrowseModel::setFilter(std::function<bool(const Record&)> accept)
-{
-    filter_ = std::move(accept);
-}
-
-QByteArray BrowseModel::rangeValue() const
-{
-    if (!fillRange_ || rangeComponents_ == 0) {
-        return {};
-    }
     Record probe(file_.def());
-    fillRange_(probe);
-    return keyPrefix(probe, file_.def().keys[reader_.key()], rangeComponents_);
+    probe.setInteger(field, value);
+    range_ = keyPrefix(probe, file_.def().keys[reader_.key()], 1);
+}
+
+void BrowseModel::setFilter(int field, std::int32_t value)
+{
+    filter_ = Filter {field, value};
 }
 
 bool BrowseModel::rangeChanged() const
 {
-    return rangeValue() != lastRange_;
+    return range_ != lastRange_;
 }
 
 void BrowseModel::reload(std::optional<std::int64_t> keep)
@@ -76,7 +65,7 @@ void BrowseModel::reload(std::optional<std::int64_t> keep)
     lastAnchor_.reset();
     editedRow_ = -1;
     edited_ = nullptr;
-    lastRange_ = rangeValue();
+    lastRange_ = range_;
     if (lastRange_.isEmpty()) {
         reader_.clearRange();
     } else {
@@ -100,7 +89,7 @@ void BrowseModel::readMore(int wanted)
             = reader_.read(Direction::Forward, from, kPage, [&](const KeyAnchor& row, const Record& r) {
                   ++got;
                   lastAnchor_ = row;
-                  if (!filter_ || filter_(r)) {
+                  if (!filter_ || r.integer(filter_->field) == filter_->value) {
                       rows_.push_back({row, r});
                       ++accepted;
                   }
@@ -169,7 +158,7 @@ QVariant BrowseModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rowCount()) {
         return {};
     }
-    const ListColumnFormat& f = columns_[index.column()].format;
+    const ListColumn& f = columns_[index.column()].format;
     switch (role) {
     case Qt::DisplayRole: {
         const Record& r = (index.row() == editedRow_ && edited_) ? *edited_ : rows_[index.row()].record;
@@ -192,10 +181,11 @@ QVariant BrowseModel::headerData(int section, Qt::Orientation orientation, int r
         return {};
     }
     if (role == Qt::DisplayRole) {
-        return columns_[section].format.header;
+        return QString::fromUtf8(columns_[section].format.header);
     }
     if (role == Qt::TextAlignmentRole) {
-        return QVariant::fromValue(columns_[section].format.headerAlign | Qt::AlignVCenter);
+        const ListColumn& f = columns_[section].format;
+        return QVariant::fromValue(f.headerAlign.value_or(f.align) | Qt::AlignVCenter);
     }
     return {};
 }

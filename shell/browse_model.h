@@ -1,14 +1,14 @@
 #pragma once
 
 // The rows of a list: one file read in the order of one key, limited to a
-// range (the key's leading components equal those of a probe record filled
-// at read time from other buffers) and/or a filter, a page at a time as the
-// view asks for more. Each row keeps the record as read and its position.
+// range (the key's first component equal to a value the window sets) and/or
+// a filter (one field equal to a value the window sets), a page at a time as
+// the view asks for more. Each row keeps the record as read and its position.
 
 #include "data/file_manager.h"
 #include "data/key_reader.h"
 #include "format/picture.h"
-#include "shell/list_format.h"
+#include "shell/list_column.h"
 
 #include <QAbstractTableModel>
 #include <functional>
@@ -21,14 +21,12 @@ namespace kv {
 struct BrowseColumn {
     int field = -1;
     int memo = -1;
-    ListColumnFormat format;
+    ListColumn format;
     Picture picture;
 };
 
-// Columns from a format string, in order, for the given fields/memos;
-// `sources` holds for each column a field label or a memo label.
-std::vector<BrowseColumn> browseColumns(
-    const FileDef& def, const QString& format, const QStringList& sources);
+// The columns of a table, with the field or memo each shows found in `def`.
+std::vector<BrowseColumn> browseColumns(const FileDef& def, const std::vector<ListColumn>& columns);
 
 class BrowseModel : public QAbstractTableModel {
     Q_OBJECT
@@ -38,10 +36,11 @@ public:
     FileManager& file() const { return file_; }
     const std::vector<BrowseColumn>& columns() const { return columns_; }
 
-    // The range: `fill` sets the components in a probe record of the file,
-    // at each read; the first `components` components of the key are fixed.
-    void setRange(std::function<void(Record& probe)> fill, int components);
-    void setFilter(std::function<bool(const Record&)> accept);
+    // The range: the key's first component, which is `field`, holds `value`.
+    // Takes effect at the next read.
+    void setRange(int field, std::int32_t value);
+    // Only records whose `field` holds `value` are rows.
+    void setFilter(int field, std::int32_t value);
 
     // Reads from the start of the range. With `keep`, reads on until the
     // record at that position is among the rows (or the range ends).
@@ -74,16 +73,18 @@ private:
         KeyAnchor anchor;
         Record record;
     };
-    QByteArray rangeValue() const;
     // Reads up to `wanted` more rows that pass the filter; false at the end.
     void readMore(int wanted);
 
     FileManager& file_;
     KeyReader reader_;
     std::vector<BrowseColumn> columns_;
-    std::function<void(Record&)> fillRange_;
-    int rangeComponents_ = 0;
-    std::function<bool(const Record&)> filter_;
+    QByteArray range_; // empty: the whole file
+    struct Filter {
+        int field;
+        std::int32_t value;
+    };
+    std::optional<Filter> filter_;
     QByteArray lastRange_;
     std::optional<KeyAnchor> lastAnchor_; // last record read, filtered out or not
     std::vector<Row> rows_;

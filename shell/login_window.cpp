@@ -34,67 +34,67 @@ void LoginWindow::build()
     const DialogUnits du(font());
     setFixedSize(du.xToPixels(400), du.yToPixels(106));
 
-    string1_ = transparentLabel(this, QStringLiteral("Ingresa tu D.N.I.:"), true);
-    place(string1_, du, 124, 20, -1, 12);
+    dniPrompt_ = transparentLabel(this, QStringLiteral("Ingresa tu D.N.I.:"), true);
+    place(dniPrompt_, du, 124, 20, -1, 12);
 
-    dni_ = new NumberEntry(this);
-    setEntryColours(dni_);
-    place(dni_, du, 204, 20, 60, 12);
+    dniEntry_ = new NumberEntry(this);
+    setEntryColours(dniEntry_);
+    place(dniEntry_, du, 204, 20, 60, 12);
 
-    docente_ = transparentLabel(this, QString(), true);
+    teacherText_ = transparentLabel(this, QString(), true);
     QFont big = kvFont(QStringLiteral("Consolas"), 14, true);
-    docente_->setFont(big);
-    docente_->setAlignment(Qt::AlignCenter);
-    setTextColour(docente_, QColor(0, 128, 255));
-    docente_->setGeometry(
-        du.xToPixels(4), du.yToPixels(56), du.xToPixels(392), docente_->sizeHint().height());
-    docente_->hide();
+    teacherText_->setFont(big);
+    teacherText_->setAlignment(Qt::AlignCenter);
+    setTextColour(teacherText_, QColor(0, 128, 255));
+    teacherText_->setGeometry(
+        du.xToPixels(4), du.yToPixels(56), du.xToPixels(392), teacherText_->sizeHint().height());
+    teacherText_->hide();
 
-    line1_ = new QFrame(this);
-    line1_->setFrameShape(QFrame::HLine);
-    line1_->setStyleSheet(QStringLiteral("color: black"));
-    line1_->setGeometry(du.xToPixels(4), du.yToPixels(72), du.xToPixels(392), 1);
+    separator_ = new QFrame(this);
+    separator_->setFrameShape(QFrame::HLine);
+    separator_->setStyleSheet(QStringLiteral("color: black"));
+    separator_->setGeometry(du.xToPixels(4), du.yToPixels(72), du.xToPixels(392), 1);
 
-    button4_ = flatButton(this, QStringLiteral("Aceptar"), QStringLiteral("OK04"));
-    place(button4_, du, 116, 76, 80, 24);
+    acceptDniButton_ = flatButton(this, QStringLiteral("Aceptar"), QStringLiteral("OK04"));
+    place(acceptDniButton_, du, 116, 76, 80, 24);
 
-    string2_ = transparentLabel(this, QStringLiteral("Contraseña:"), true);
-    place(string2_, du, 124, 36, -1, 12);
-    string2_->hide();
+    passwordPrompt_ = transparentLabel(this, QStringLiteral("Contraseña:"), true);
+    place(passwordPrompt_, du, 124, 36, -1, 12);
+    passwordPrompt_->hide();
 
-    date_ = new DateEntry(this);
-    setEntryColours(date_);
-    place(date_, du, 204, 36, 60, 12);
-    date_->hide();
+    dateEntry_ = new DateEntry(this);
+    setEntryColours(dateEntry_);
+    place(dateEntry_, du, 204, 36, 60, 12);
+    dateEntry_->hide();
 
-    string4_ = transparentLabel(this, QStringLiteral(" (Fecha de Nacimiento):"));
+    birthDateHint_ = transparentLabel(this, QStringLiteral(" (Fecha de Nacimiento):"));
     QFont small = font();
     small.setPointSizeF(9);
-    string4_->setFont(small);
-    place(string4_, du, 272, 38);
-    string4_->hide();
+    birthDateHint_->setFont(small);
+    place(birthDateHint_, du, 272, 38);
+    birthDateHint_->hide();
 
-    button2_ = flatButton(this, QStringLiteral("Aceptar"), QStringLiteral("OK04"));
-    place(button2_, du, 28, 76, 80, 24);
-    button2_->setDefault(true);
+    acceptDateButton_ = flatButton(this, QStringLiteral("Aceptar"), QStringLiteral("OK04"));
+    place(acceptDateButton_, du, 28, 76, 80, 24);
+    acceptDateButton_->setDefault(true);
 
-    button3_ = flatButton(this, QStringLiteral("Salir"), QStringLiteral("SALIR"));
-    place(button3_, du, 204, 76, 80, 24);
+    exitButton_ = flatButton(this, QStringLiteral("Salir"), QStringLiteral("SALIR"));
+    place(exitButton_, du, 204, 76, 80, 24);
 
-    setTabOrder(dni_, button4_);
-    setTabOrder(button4_, date_);
-    setTabOrder(date_, button2_);
-    setTabOrder(button2_, button3_);
+    setTabOrder(dniEntry_, acceptDniButton_);
+    setTabOrder(acceptDniButton_, dateEntry_);
+    setTabOrder(dateEntry_, acceptDateButton_);
+    setTabOrder(acceptDateButton_, exitButton_);
 
-    dni_->installEventFilter(this);
-    connect(dni_, &NumberEntry::accepted, this, [this](std::int32_t v) {
-        auxiliarDni_ = v;
+    dniEntry_->installEventFilter(this);
+    connect(dniEntry_, &NumberEntry::accepted, this, [this](std::int32_t v) {
+        typedDni_ = v;
         lookUpTeacher();
     });
-    connect(button2_, &QPushButton::clicked, this, &LoginWindow::checkDate);
-    connect(button3_, &QPushButton::clicked, this, [this] {
-        if (const auto v = dni_->value()) {
-            auxiliarDni_ = *v;
+    connect(acceptDateButton_, &QPushButton::clicked, this, &LoginWindow::checkDate);
+    connect(exitButton_, &QPushButton::clicked, this, [this] {
+        if (const auto v = dniEntry_->value()) {
+            typedDni_ = *v;
         }
         accept();
     });
@@ -102,18 +102,17 @@ void LoginWindow::build()
 
 void LoginWindow::prepare()
 {
-    auxiliarDni_ = 0;
-    auxiliarFnac_ = {};
-    dni_->setValue(0);
-    date_->setValue({});
-    button2_->hide();
-    dni_->setFocus();
+    typedDni_ = 0;
+    dniEntry_->setValue(0);
+    dateEntry_->setValue({});
+    acceptDateButton_->hide();
+    dniEntry_->setFocus();
 }
 
 bool LoginWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // The lookup also runs when the D.N.I. entry receives the focus.
-    if (watched == dni_ && event->type() == QEvent::FocusIn) {
+    if (watched == dniEntry_ && event->type() == QEvent::FocusIn) {
         lookUpTeacher();
     }
     return ProcedureWindow::eventFilter(watched, event);
@@ -126,66 +125,63 @@ void LoginWindow::closeEvent(QCloseEvent* e)
     e->ignore();
 }
 
-void LoginWindow::showTeacherText(int y)
+void LoginWindow::showTeacherText(const QString& text, int y)
 {
     const DialogUnits du(font());
-    docente_->move(docente_->x(), du.yToPixels(y));
-    docente_->setText(app().auxiliarDocente.trimmed());
-    docente_->show();
+    teacherText_->move(teacherText_->x(), du.yToPixels(y));
+    teacherText_->setText(text.trimmed());
+    teacherText_->show();
 }
 
 void LoginWindow::lookUpTeacher()
 {
     Record& subject = app().dict.kvmaterias.buffer;
-    subject.setInteger(KVM::DNI_DOCENTE, auxiliarDni_);
+    subject.setInteger(KVM::DNI_DOCENTE, typedDni_);
     app().dict.kvmaterias.access.fetch(KVM::CLAVE_DNI_PROFESOR);
     const std::int32_t found = subject.integer(KVM::DNI_DOCENTE);
-    if (auxiliarDni_ == found && found != 0) {
-        string1_->hide();
-        dni_->hide();
-        app().auxiliarDocente = subject.text(KVM::PROFESOR).leftJustified(80, QLatin1Char(' '));
-        showTeacherText(16);
-        button4_->hide();
+    if (typedDni_ == found && found != 0) {
+        dniPrompt_->hide();
+        dniEntry_->hide();
+        showTeacherText(subject.text(KVM::PROFESOR), 16);
+        acceptDniButton_->hide();
         const DialogUnits du(font());
-        button2_->move(du.xToPixels(116), button2_->y());
-        button2_->show();
-        for (QWidget* w : {static_cast<QWidget*>(string2_), static_cast<QWidget*>(string4_),
-                 static_cast<QWidget*>(date_)}) {
+        acceptDateButton_->move(du.xToPixels(116), acceptDateButton_->y());
+        acceptDateButton_->show();
+        for (QWidget* w : {static_cast<QWidget*>(passwordPrompt_), static_cast<QWidget*>(birthDateHint_),
+                 static_cast<QWidget*>(dateEntry_)}) {
             w->move(w->x(), du.yToPixels(44));
             w->show();
         }
-        date_->setFocus();
-    } else if (auxiliarDni_ != 0) {
-        app().auxiliarDocente = kNotFound.leftJustified(80, QLatin1Char(' '));
-        showTeacherText(56);
-        button2_->hide();
+        dateEntry_->setFocus();
+    } else if (typedDni_ != 0) {
+        showTeacherText(kNotFound, 56);
+        acceptDateButton_->hide();
         // Enter leaves the focus here: the next number typed replaces this one.
-        dni_->selectAll();
+        dniEntry_->selectAll();
     }
 }
 
 void LoginWindow::checkDate()
 {
-    const auto typed = date_->value();
+    const auto typed = dateEntry_->value();
     const auto typeAgain = [this] {
         // Not reported; the teacher simply types the date again over this one.
-        date_->setFocus();
-        date_->selectAll();
+        dateEntry_->setFocus();
+        dateEntry_->selectAll();
     };
     if (!typed) {
         typeAgain(); // not a date: nothing to compare
         return;
     }
-    auxiliarFnac_ = *typed;
     const Record& subject = app().dict.kvmaterias.buffer;
-    const bool sameDay = subject.date(KVM::KVP_FECHANAC).dayNumber() == auxiliarFnac_.dayNumber();
+    const bool sameDay = subject.date(KVM::KVP_FECHANAC).dayNumber() == typed->dayNumber();
     if (!sameDay || subject.integer(KVM::DNI_DOCENTE) == 0) {
         typeAgain();
         return;
     }
-    app().globalRequest = 0;
     if (app().procedures.trackingWindow) {
-        app().procedures.trackingWindow(app());
+        app().procedures.trackingWindow(
+            app(), Teacher {subject.integer(KVM::DNI_DOCENTE), subject.text(KVM::PROFESOR)});
     }
     accept();
 }

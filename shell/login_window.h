@@ -22,15 +22,15 @@ public:
     explicit LoginWindow(AppState& app, QWidget* parent = nullptr);
 
     // Controls by their use names, for tests.
-    NumberEntry* dniEntry() const { return dni_; }
-    DateEntry* dateEntry() const { return date_; }
-    QLabel* teacherText() const { return docente_; }
-    QPushButton* acceptDni() const { return button4_; }
-    QPushButton* acceptDate() const { return button2_; }
-    QPushButton* exitButton() const { return button3_; }
-    QLabel* dniLabel() const { return string1_; }
-    QLabel* passwordLabel() const { return string2_; }
-    QLabel* birthLabel() const { return string4_; }
+    NumberEntry* dniEntry() const { return dniEntry_; }
+    DateEntry* dateEntry() const { return dateEntry_; }
+    QLabel* teacherText() const { return teacherText_; }
+    QPushButton* acceptDni() const { return acceptDniButton_; }
+    QPushButton* acceptDate() const { return acceptDateButton_; }
+    QPushButton* exitButton() const { return exitButton_; }
+    QLabel* dniLabel() const { return dniPrompt_; }
+    QLabel* passwordLabel() const { return passwordPrompt_; }
+    QLabel* birthLabel() const { return birthDateHint_; }
 
 protected:
     void prepare() override;
@@ -41,21 +41,21 @@ private:
     void build();
     void lookUpTeacher();
     void checkDate();
-    void showTeacherText(int y);
+    // The teacher's name, or that none was found, centred at `y` (dialog units).
+    void showTeacherText(const QString& text, int y);
 
-    std::int32_t auxiliarDni_ = 0;
-    Date auxiliarFnac_;
+    std::int32_t typedDni_ = 0;
 
-    QLabel* string1_;
-    NumberEntry* dni_;
-    QLabel* docente_;
-    QFrame* line1_;
-    QPushButton* button4_;
-    QLabel* string2_;
-    DateEntry* date_;
-    QLabel* string4_;
-    QPushButton* button2_;
-    QPushButton* button3_;
+    QLabel* dniPrompt_;
+    NumberEntry* dniEntry_;
+    QLabel* teacherText_;
+    QFrame* separator_;
+    QPushButton* acceptDniButton_;
+    QLabel* passwordPrompt_;
+    DateEntry* dateEntry_;
+    QLabel* birthDateHint_;
+    QPushButton* acceptDateButton_;
+    QPushButton* exitButton_;
 };
 
 // Runs the login procedure.

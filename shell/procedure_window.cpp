@@ -25,10 +25,6 @@ void ProcedureWindow::beginFrame()
 {
     previousProcedure_ = app_.errors.procedureName();
     app_.errors.setProcedureName(setup_.procedure);
-    // A request is consumed exactly once.
-    request_ = app_.globalRequest;
-    app_.globalRequest = 0;
-    app_.globalResponse = 0;
     for (DataFile* f : setup_.files) {
         f->relate.open();
     }
@@ -55,7 +51,7 @@ void ProcedureWindow::keyPressEvent(QKeyEvent* e)
     QDialog::keyPressEvent(e);
 }
 
-std::uint8_t ProcedureWindow::run()
+Response ProcedureWindow::run()
 {
     beginFrame();
     prepare();
@@ -72,14 +68,13 @@ void ProcedureWindow::openModeless()
     show();
 }
 
-std::uint8_t ProcedureWindow::closeModeless()
+Response ProcedureWindow::closeModeless()
 {
     savePlacement(app_.ini, setup_.procedure, this, setup_.resizable);
     hide();
     finish();
     endFrame();
-    app_.globalResponse = response_ != 0 ? response_ : std::uint8_t {RequestCancelled};
-    return app_.globalResponse;
+    return response_;
 }
 
 } // namespace kv

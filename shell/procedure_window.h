@@ -1,11 +1,10 @@
 #pragma once
 
 // The frame every procedure's window follows: it names itself to
-// GlobalErrors, takes over and clears the request, opens its files through
-// their relation managers, restores its placement from KVAPP.INI; on closing
-// it closes the files, saves the placement, gives the previous name back to
-// GlobalErrors and hands its response to GlobalResponse (RequestCancelled
-// when it set none).
+// GlobalErrors, opens its files through their relation managers, restores
+// its placement from KVAPP.INI; on closing it closes the files, saves the
+// placement, gives the previous name back to GlobalErrors and returns its
+// response (Cancelled when it set none).
 
 #include "shell/app_state.h"
 
@@ -28,16 +27,15 @@ public:
     ~ProcedureWindow() override;
 
     // Runs the window modally through the whole frame; returns the response.
-    std::uint8_t run();
+    Response run();
     // The same frame without a modal loop, for tools and benchmarks that
     // drive the window themselves: open() shows it, close() ends the frame.
     void openModeless();
-    std::uint8_t closeModeless();
+    Response closeModeless();
 
     AppState& app() const { return app_; }
-    std::uint8_t request() const { return request_; }
-    std::uint8_t response() const { return response_; }
-    void setResponse(std::uint8_t response) { response_ = response; }
+    Response response() const { return response_; }
+    void setResponse(Response response) { response_ = response; }
     const QString& procedureName() const { return setup_.procedure; }
 
 protected:
@@ -55,8 +53,7 @@ private:
     AppState& app_;
     Setup setup_;
     QString previousProcedure_;
-    std::uint8_t request_ = 0;
-    std::uint8_t response_ = 0;
+    Response response_ = Response::Cancelled;
     bool filesOpen_ = false;
 };
 

@@ -20,88 +20,147 @@ void capitalise(Record& row, int field)
 
 constexpr int kMarks[] = {KVG::LOGRADO, KVG::PENDIENTE, KVG::ENPROCESO, KVG::PPI};
 
+// Fixed cell colours of the columns.
+const QColor kShaded(230, 230, 230);
+const QColor kLightShade(242, 242, 242);
+const QColor kWhite(255, 255, 255);
+const QColor kHiddenGrey(192, 192, 192);
+
 } // namespace
 
 BrowseSetup subjectListSetup()
 {
-    BrowseSetup s;
-    s.key = KVM::CLAVE_DNI_PROFESOR;
-    s.format = QStringLiteral(
-        "200L(2)|_~MATERIA~@s60@E(,0E6E6E6H,,)100L(2)|_~CICLO~@s30@40C(2)_~CURSO~L@n3@E(,0E6E6E6H,,)40C(2)|_@"
-        "s4@E(,"
-        "0E6E6E6H,,)275L(2)|_~ESPECIALIDAD~@s40@56R(2)|_~DNI_DOCENTE~L@n-14@56R(2)|_~NRO_REGISTRO~L@n-14@56R("
-        "2)|_~COD_"
-        "CURSO~L@n-14@56R(2)|_~COD_PROFESOR~L@n-14@28R(2)|_~NRO_ORDEN~L@n-7@56R(2)|_~PROMEDIAEN~L@n-14@");
-    s.sources = {QStringLiteral("KVM:MATERIA"), QStringLiteral("KVM:CICLO"), QStringLiteral("KVM:CURSO"),
-        QStringLiteral("KVM:DIVISION"), QStringLiteral("KVM:ESPECIALIDAD"), QStringLiteral("KVM:DNI_DOCENTE"),
-        QStringLiteral("KVM:NRO_REGISTRO"), QStringLiteral("KVM:COD_CURSO"),
-        QStringLiteral("KVM:COD_PROFESOR"), QStringLiteral("KVM:NRO_ORDEN"),
-        QStringLiteral("KVM:PROMEDIAEN")};
-    s.rowFields = s.sources;
-    s.locatorField = KVM::DNI_DOCENTE;
-    s.locatorIgnoresCase = true;
-    return s;
+    return {
+        .key = KVM::CLAVE_DNI_PROFESOR,
+        // clang-format off
+        .columns = {
+            {.source = "KVM:MATERIA", .width = 200, .indent = 2, .border = true, .underline = true,
+                .header = "MATERIA", .picture = "@s60", .background = kShaded},
+            {.source = "KVM:CICLO", .width = 100, .indent = 2, .border = true, .underline = true,
+                .header = "CICLO", .picture = "@s30"},
+            {.source = "KVM:CURSO", .width = 40, .align = Qt::AlignHCenter, .indent = 2, .underline = true,
+                .header = "CURSO", .headerAlign = Qt::AlignLeft, .picture = "@n3", .background = kShaded},
+            {.source = "KVM:DIVISION", .width = 40, .align = Qt::AlignHCenter, .indent = 2, .border = true,
+                .underline = true, .headerAlign = Qt::AlignLeft, .picture = "@s4", .background = kShaded},
+            {.source = "KVM:ESPECIALIDAD", .width = 275, .indent = 2, .border = true, .underline = true,
+                .header = "ESPECIALIDAD", .picture = "@s40"},
+            {.source = "KVM:DNI_DOCENTE", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
+                .underline = true, .header = "DNI_DOCENTE", .headerAlign = Qt::AlignLeft, .picture = "@n-14"},
+            {.source = "KVM:NRO_REGISTRO", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
+                .underline = true, .header = "NRO_REGISTRO", .headerAlign = Qt::AlignLeft,
+                .picture = "@n-14"},
+            {.source = "KVM:COD_CURSO", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
+                .underline = true, .header = "COD_CURSO", .headerAlign = Qt::AlignLeft, .picture = "@n-14"},
+            {.source = "KVM:COD_PROFESOR", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
+                .underline = true, .header = "COD_PROFESOR", .headerAlign = Qt::AlignLeft,
+                .picture = "@n-14"},
+            {.source = "KVM:NRO_ORDEN", .width = 28, .align = Qt::AlignRight, .indent = 2, .border = true,
+                .underline = true, .header = "NRO_ORDEN", .headerAlign = Qt::AlignLeft, .picture = "@n-7"},
+            {.source = "KVM:PROMEDIAEN", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
+                .underline = true, .header = "PROMEDIAEN", .headerAlign = Qt::AlignLeft, .picture = "@n-14"},
+        },
+        // clang-format on
+        .locatorField = KVM::DNI_DOCENTE,
+        .locatorIgnoresCase = true,
+    };
 }
 
 BrowseSetup gradeBookSetup()
 {
-    BrowseSetup s;
-    s.key = KVL::CLAVE_CODMATERIA_ALUALFA;
-    s.format = QStringLiteral(
-        "85C|_~Nº Legajo~L(2)@n_10@491L(2)|_~ALUMNO~@s80@E(,0F2F2F2H,,)100C(2)|_~ETAPA "
-        "1~@s3@E(,0FFFFFFH,,)100C(2)|_~"
-        "ETAPA "
-        "2~@s3@E(,0FFFFFFH,,)100C(2)|_~ANUAL~@s3@E(,0FFFFFFH,,)70C(2)|_~Justif.~@n6.2B@E(,0FFFFFFH,,)70C(2)|_"
-        "~"
-        "Injustif~@n6.2B@E(,0FFFFFFH,,)70C(2)|_~F. "
-        "Total~@n6.2B@E(,0FFFFFFH,,)30R(2)|_~NRO_REGISTRO~L@n-14@E(0C0C0C0H,"
-        "0C0C0C0H,0C0C0C0H,0C0C0C0H)56C(2)|_~COD_MATERIA~L@n3@E(0C0C0C0H,0C0C0C0H,0C0C0C0H,0C0C0C0H)");
-    s.sources = {QStringLiteral("KVL:NRO_LEGAJO"), QStringLiteral("KVL:ALUMNO"), QStringLiteral("KVL:FINAL1"),
-        QStringLiteral("KVL:FINAL2"), QStringLiteral("KVL:FINALANUAL"), QStringLiteral("KVL:ETAPA28"),
-        QStringLiteral("KVL:ETAPA29"), QStringLiteral("KVL:ETAPA30"), QStringLiteral("KVL:NRO_REGISTRO"),
-        QStringLiteral("KVL:COD_MATERIA")};
-    s.rowFields = s.sources;
-    s.locatorField = KVL::ALUMNO;
-    s.locatorIgnoresCase = false;
-    return s;
+    // The last two columns are there to be read, not seen: grey on grey.
+    return {
+        .key = KVL::CLAVE_CODMATERIA_ALUALFA,
+        // clang-format off
+        .columns = {
+            {.source = "KVL:NRO_LEGAJO", .width = 85, .align = Qt::AlignHCenter, .border = true,
+                .underline = true, .header = "Nº Legajo", .headerAlign = Qt::AlignLeft, .picture = "@n_10"},
+            {.source = "KVL:ALUMNO", .width = 491, .indent = 2, .border = true, .underline = true,
+                .header = "ALUMNO", .picture = "@s80", .background = kLightShade},
+            {.source = "KVL:FINAL1", .width = 100, .align = Qt::AlignHCenter, .indent = 2, .border = true,
+                .underline = true, .header = "ETAPA 1", .picture = "@s3", .background = kWhite},
+            {.source = "KVL:FINAL2", .width = 100, .align = Qt::AlignHCenter, .indent = 2, .border = true,
+                .underline = true, .header = "ETAPA 2", .picture = "@s3", .background = kWhite},
+            {.source = "KVL:FINALANUAL", .width = 100, .align = Qt::AlignHCenter, .indent = 2, .border = true,
+                .underline = true, .header = "ANUAL", .picture = "@s3", .background = kWhite},
+            {.source = "KVL:ETAPA28", .width = 70, .align = Qt::AlignHCenter, .indent = 2, .border = true,
+                .underline = true, .header = "Justif.", .picture = "@n6.2B", .background = kWhite},
+            {.source = "KVL:ETAPA29", .width = 70, .align = Qt::AlignHCenter, .indent = 2, .border = true,
+                .underline = true, .header = "Injustif", .picture = "@n6.2B", .background = kWhite},
+            {.source = "KVL:ETAPA30", .width = 70, .align = Qt::AlignHCenter, .indent = 2, .border = true,
+                .underline = true, .header = "F. Total", .picture = "@n6.2B", .background = kWhite},
+            {.source = "KVL:NRO_REGISTRO", .width = 30, .align = Qt::AlignRight, .indent = 2, .border = true,
+                .underline = true, .header = "NRO_REGISTRO", .headerAlign = Qt::AlignLeft, .picture = "@n-14",
+                .text = kHiddenGrey, .background = kHiddenGrey, .selectedText = kHiddenGrey,
+                .selectedBackground = kHiddenGrey},
+            {.source = "KVL:COD_MATERIA", .width = 56, .align = Qt::AlignHCenter, .indent = 2, .border = true,
+                .underline = true, .header = "COD_MATERIA", .headerAlign = Qt::AlignLeft, .picture = "@n3",
+                .text = kHiddenGrey, .background = kHiddenGrey, .selectedText = kHiddenGrey,
+                .selectedBackground = kHiddenGrey},
+        },
+        // clang-format on
+        .locatorField = KVL::ALUMNO,
+        .locatorIgnoresCase = false,
+    };
 }
 
 BrowseSetup studentListSetup()
 {
-    BrowseSetup s;
-    s.key = KVA::CLAVE_TIPO_CURSO_DIVISION;
-    s.format = QStringLiteral(
-        "184L(2)|_~APELLIDO_NOMBRE~@s50@E(,0E6E6E6H,,)50R(2)|_~LEGAJO~L@n_10@56R(2)|_~DNI~L@n-"
-        "14@80R(2)|_~SEXO~L@s20@56R(2)|_~COD_CURSO~L@n-14@");
-    s.sources = {QStringLiteral("KVA:APELLIDO_NOMBRE"), QStringLiteral("KVA:LEGAJO"),
-        QStringLiteral("KVA:DNI"), QStringLiteral("KVA:SEXO"), QStringLiteral("KVA:COD_CURSO")};
-    s.rowFields = s.sources;
-    s.locatorField = KVA::APELLIDO_NOMBRE;
-    s.locatorIgnoresCase = true;
-    return s;
+    return {
+        .key = KVA::CLAVE_TIPO_CURSO_DIVISION,
+        // clang-format off
+        .columns = {
+            {.source = "KVA:APELLIDO_NOMBRE", .width = 184, .indent = 2, .border = true, .underline = true,
+                .header = "APELLIDO_NOMBRE", .picture = "@s50", .background = kShaded},
+            {.source = "KVA:LEGAJO", .width = 50, .align = Qt::AlignRight, .indent = 2, .border = true,
+                .underline = true, .header = "LEGAJO", .headerAlign = Qt::AlignLeft, .picture = "@n_10"},
+            {.source = "KVA:DNI", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
+                .underline = true, .header = "DNI", .headerAlign = Qt::AlignLeft, .picture = "@n-14"},
+            {.source = "KVA:SEXO", .width = 80, .align = Qt::AlignRight, .indent = 2, .border = true,
+                .underline = true, .header = "SEXO", .headerAlign = Qt::AlignLeft, .picture = "@s20"},
+            {.source = "KVA:COD_CURSO", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
+                .underline = true, .header = "COD_CURSO", .headerAlign = Qt::AlignLeft, .picture = "@n-14"},
+        },
+        // clang-format on
+        .locatorField = KVA::APELLIDO_NOMBRE,
+        .locatorIgnoresCase = true,
+    };
 }
 
 BrowseSetup trackingListSetup()
 {
-    BrowseSetup s;
-    s.key = KVG::CLAVE_LEGAJO_ORDEN_MATERIA;
-    s.format = QStringLiteral(
-        "167L(2)|_~CONTENIDO "
-        "PRIORIZADO~@s255@220L(2)|_~APRENDIZAJE~@s255@43C|_~LOGRADO~C(2)@s1@43C|_~PENDIENTE~C(2)@"
-        "s1@43C|_~EN "
-        "PROCESO~C(2)@s1@43C|_~PPI~C(2)@s1@62L(2)|_~OBSPPI~@s255@28R(2)|_~NRO_ORDEN~L@n-7@240R(2)|_~"
-        "ALUMNO~L@s60@56R(2)|_~NRO_LEGAJO~L@n-14@56R(2)|_~COD_MATERIA~L@n-14@");
-    s.sources = {QStringLiteral("KVG:CONTENIDO_PRIORIZADO"), QStringLiteral("KVG:APRENDIZAJE_TRABAJO"),
-        QStringLiteral("KVG:LOGRADO"), QStringLiteral("KVG:PENDIENTE"), QStringLiteral("KVG:ENPROCESO"),
-        QStringLiteral("KVG:PPI"), QStringLiteral("KVG:OBSPPI"), QStringLiteral("KVG:NRO_ORDEN"),
-        QStringLiteral("KVG:ALUMNO"), QStringLiteral("KVG:NRO_LEGAJO"), QStringLiteral("KVG:COD_MATERIA")};
-    s.rowFields = {QStringLiteral("KVG:CONTENIDO_PRIORIZADO"), QStringLiteral("KVG:LOGRADO"),
-        QStringLiteral("KVG:PENDIENTE"), QStringLiteral("KVG:ENPROCESO"), QStringLiteral("KVG:PPI"),
-        QStringLiteral("KVG:NRO_ORDEN"), QStringLiteral("KVG:ALUMNO"), QStringLiteral("KVG:NRO_LEGAJO"),
-        QStringLiteral("KVG:COD_MATERIA"), QStringLiteral("KVG:NRO_REGISTRO")};
-    s.locatorField = KVG::NRO_ORDEN;
-    s.locatorIgnoresCase = false;
-    return s;
+    return {
+        .key = KVG::CLAVE_LEGAJO_ORDEN_MATERIA,
+        // clang-format off
+        .columns = {
+            {.source = "KVG:CONTENIDO_PRIORIZADO", .width = 167, .indent = 2, .border = true,
+                .underline = true, .header = "CONTENIDO PRIORIZADO", .picture = "@s255"},
+            {.source = "KVG:APRENDIZAJE_TRABAJO", .width = 220, .indent = 2, .border = true,
+                .underline = true, .header = "APRENDIZAJE", .picture = "@s255"},
+            {.source = "KVG:LOGRADO", .width = 43, .align = Qt::AlignHCenter, .border = true,
+                .underline = true, .header = "LOGRADO", .picture = "@s1"},
+            {.source = "KVG:PENDIENTE", .width = 43, .align = Qt::AlignHCenter, .border = true,
+                .underline = true, .header = "PENDIENTE", .picture = "@s1"},
+            {.source = "KVG:ENPROCESO", .width = 43, .align = Qt::AlignHCenter, .border = true,
+                .underline = true, .header = "EN PROCESO", .picture = "@s1"},
+            {.source = "KVG:PPI", .width = 43, .align = Qt::AlignHCenter, .border = true, .underline = true,
+                .header = "PPI", .picture = "@s1"},
+            {.source = "KVG:OBSPPI", .width = 62, .indent = 2, .border = true, .underline = true,
+                .header = "OBSPPI", .picture = "@s255"},
+            {.source = "KVG:NRO_ORDEN", .width = 28, .align = Qt::AlignRight, .indent = 2, .border = true,
+                .underline = true, .header = "NRO_ORDEN", .headerAlign = Qt::AlignLeft, .picture = "@n-7"},
+            {.source = "KVG:ALUMNO", .width = 240, .align = Qt::AlignRight, .indent = 2, .border = true,
+                .underline = true, .header = "ALUMNO", .headerAlign = Qt::AlignLeft, .picture = "@s60"},
+            {.source = "KVG:NRO_LEGAJO", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
+                .underline = true, .header = "NRO_LEGAJO", .headerAlign = Qt::AlignLeft, .picture = "@n-14"},
+            {.source = "KVG:COD_MATERIA", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
+                .underline = true, .header = "COD_MATERIA", .headerAlign = Qt::AlignLeft, .picture = "@n-14"},
+        },
+        // clang-format on
+        .rowFields = {"KVG:CONTENIDO_PRIORIZADO", "KVG:LOGRADO", "KVG:PENDIENTE", "KVG:ENPROCESO", "KVG:PPI",
+            "KVG:NRO_ORDEN", "KVG:ALUMNO", "KVG:NRO_LEGAJO", "KVG:COD_MATERIA", "KVG:NRO_REGISTRO"},
+        .locatorField = KVG::NRO_ORDEN,
+        .locatorIgnoresCase = false,
+    };
 }
 
 void capitaliseGradeMarks(Record& row)

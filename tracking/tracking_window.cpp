@@ -28,9 +28,10 @@ const QColor kGrey(230, 230, 230);
 const QColor kBlue(0, 128, 255);
 constexpr int kObservationLength = 1500;
 
-QTableView* listView(QWidget* parent, const QFont& font)
+QTableView* listView(QWidget* parent, const QString& name, const QFont& font)
 {
     auto* v = new QTableView(parent);
+    v->setObjectName(name);
     v->setFont(font);
     QPalette p = v->palette();
     p.setColor(QPalette::Base, Qt::white);
@@ -41,24 +42,24 @@ QTableView* listView(QWidget* parent, const QFont& font)
     return v;
 }
 
-QPushButton* hiddenCommand(QWidget* parent, const QString& text, const QString& icon)
+// A button of the window; `name` is its identifier in the window's description.
+QPushButton* commandButton(QWidget* parent, const QString& name, const QString& text, const QString& icon)
 {
     QPushButton* b = flatButton(parent, text, icon);
-    b->hide();
-    b->setEnabled(false);
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setObjectName(name);
     return b;
 }
 
 } // namespace
 
-TrackingWindow::TrackingWindow(AppState& app, QWidget* parent)
+TrackingWindow::TrackingWindow(AppState& app, Teacher teacher, QWidget* parent)
     : ProcedureWindow(app,
         {QStringLiteral("Ventana_Seguimiento_Notas"),
             {&app.dict.kvaprende, &app.dict.kvaluap, &app.dict.kvlibreta, &app.dict.kvmaterias,
                 &app.dict.kvseguir},
             false, false}, // Esc never closes it: only "Salir" does
         parent)
+    , teacher_(std::move(teacher))
 {
     build();
 }
@@ -74,21 +75,44 @@ void TrackingWindow::build()
     const DialogUnits du(font());
     setFixedSize(du.xToPixels(900), du.yToPixels(440));
 
+    // Made in the order of their numbers, which is also the order they stack in.
+    buildSubjectArea(du);
+    buildCommands(du);
+    buildProgressTab(du);
+    buildContentsTab(du);
+
+    // Tab order as the controls are numbered.
+    QWidget* order[] = {subjectBox_, tabs_, gradeBookView_, printProgressButton_, studentView_, trackingView_,
+        observationBox_, saveObservationButton_, printContentsButton_, contentsButton_, editTrackingButton_,
+        exitButton_, editGradesButton_};
+    for (size_t i = 1; i < std::size(order); ++i) {
+        setTabOrder(order[i - 1], order[i]);
+    }
+
+    buildLists();
+    connectCommands();
+    showTab(0);
+}
+
+// The teacher, the subjects and the highlighted subject's details, the tab bar.
+void TrackingWindow::buildSubjectArea(const DialogUnits& du)
+{
     const QString calibri = QStringLiteral("Calibri");
-    docente_ = displayText(this, calibri, 14, kBlue);
-    place(docente_, du, 8, 4, 432, 16);
+    teacherName_ = displayText(this, calibri, 14, kBlue);
+    place(teacherName_, du, 8, 4, 432, 16);
 
-    list_ = new BrowseComboBox(this);
-    list_->setFont(kvFont(QStringLiteral("Calibri"), 9, true));
-    list_->setMaxVisibleItems(20);
-    place(list_, du, 8, 20, 432, 12);
+    subjectBox_ = new BrowseComboBox(this);
+    subjectBox_->setObjectName(QStringLiteral("?LIST"));
+    subjectBox_->setFont(kvFont(QStringLiteral("Calibri"), 9, true));
+    subjectBox_->setMaxVisibleItems(20);
+    place(subjectBox_, du, 8, 20, 432, 12);
 
-    ciclo_ = displayText(this, calibri, 10);
-    curso_ = displayText(this, calibri, 10, kBlue);
-    division_ = displayText(this, calibri, 10, kBlue);
-    especialidad_ = displayText(this, calibri, 10, kBlue);
-    materia_ = displayText(this, calibri, 10, kBlue);
-    place(materia_, du, 8, 52, 360, 12);
+    cycleText_ = displayText(this, calibri, 10);
+    courseText_ = displayText(this, calibri, 10, kBlue);
+    divisionText_ = displayText(this, calibri, 10, kBlue);
+    specialityText_ = displayText(this, calibri, 10, kBlue);
+    subjectName_ = displayText(this, calibri, 10, kBlue);
+    place(subjectName_, du, 8, 52, 360, 12);
 
     // The sheet: a tab bar over a framed area; the controls of each tab
     // stand at their own places in the window and are shown per tab.
@@ -103,285 +127,290 @@ void TrackingWindow::build()
     tabs_->adjustSize();
     sheet_->setGeometry(0, du.yToPixels(72) + tabs_->height() - 1, width(),
         height() - du.yToPixels(72) - tabs_->height() + 1);
+}
 
-    button3_ = flatButton(this, QStringLiteral("Salir"), QStringLiteral("SALIR"));
-    place(button3_, du, 812, 8, 80, 24);
-    change_ = flatButton(this, QStringLiteral("&Editar"), QStringLiteral("EDITAR"));
-    place(change_, du, 724, 8, 80, 24);
-    insert_ = hiddenCommand(this, QStringLiteral("&Insert"), QString());
-    place(insert_, du, 392, 40, 44, 24);
-    delete_ = hiddenCommand(this, QStringLiteral("&Delete"), QString());
-    place(delete_, du, 344, 40, 44, 24);
+void TrackingWindow::buildCommands(const DialogUnits& du)
+{
+    exitButton_
+        = commandButton(this, QStringLiteral("?BUTTON3"), QStringLiteral("Salir"), QStringLiteral("SALIR"));
+    place(exitButton_, du, 812, 8, 80, 24);
+    editGradesButton_
+        = commandButton(this, QStringLiteral("?CHANGE"), QStringLiteral("&Editar"), QStringLiteral("EDITAR"));
+    place(editGradesButton_, du, 724, 8, 80, 24);
+}
 
+void TrackingWindow::buildProgressTab(const DialogUnits& du)
+{
+    gradeBookView_ = listView(this, QStringLiteral("?LIST:2"), kvFont(QStringLiteral("consolas"), 9));
+    place(gradeBookView_, du, 4, 88, 892, 348);
+    printProgressButton_ = commandButton(
+        this, QStringLiteral("?BUTTON10"), QStringLiteral("Planilla"), QStringLiteral("IMPPREV"));
+    place(printProgressButton_, du, 636, 8, 80, 24);
+}
+
+void TrackingWindow::buildContentsTab(const DialogUnits& du)
+{
     const QFont list9 = kvFont(QStringLiteral("Calibri"), 9);
-    list2_ = listView(this, kvFont(QStringLiteral("consolas"), 9));
-    place(list2_, du, 4, 88, 892, 348);
-    button10_ = flatButton(this, QStringLiteral("Planilla"), QStringLiteral("IMPPREV"));
-    place(button10_, du, 636, 8, 80, 24);
-
-    list3_ = listView(this, list9);
-    place(list3_, du, 4, 88, 248, 348);
-    list4_ = listView(this, list9);
-    place(list4_, du, 256, 120, 640, 212);
-    auxppi_ = new StorableTextEdit(kObservationLength, QStringLiteral("La observación"), this);
-    auxppi_->setFont(list9);
-    auxppi_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auxppi_->setTabChangesFocus(true); // Tab goes on to "Grabar Observacion PPI"
-    setEntryColours(auxppi_);
-    auxppi_->setFont(list9);
-    place(auxppi_, du, 256, 336, 280, 52);
-    auxppi_->hide();
-    button11_ = flatButton(this, QStringLiteral("Grabar Observacion PPI"), QStringLiteral("OK01"));
-    place(button11_, du, 256, 392, 92, 24);
-    button11_->hide();
-    button9_ = flatButton(this, QStringLiteral("Planilla"), QStringLiteral("IMPPREV"));
-    place(button9_, du, 636, 8, 80, 24);
-    string11_ = transparentLabel(
+    studentView_ = listView(this, QStringLiteral("?LIST:3"), list9);
+    place(studentView_, du, 4, 88, 248, 348);
+    trackingView_ = listView(this, QStringLiteral("?LIST:4"), list9);
+    place(trackingView_, du, 256, 120, 640, 212);
+    observationBox_ = new StorableTextEdit(kObservationLength, QStringLiteral("La observación"), this);
+    observationBox_->setObjectName(QStringLiteral("?AUXPPI"));
+    observationBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    observationBox_->setTabChangesFocus(true); // Tab goes on to "Grabar Observacion PPI"
+    setEntryColours(observationBox_);
+    observationBox_->setFont(list9);
+    place(observationBox_, du, 256, 336, 280, 52);
+    observationBox_->hide();
+    saveObservationButton_ = commandButton(
+        this, QStringLiteral("?BUTTON11"), QStringLiteral("Grabar Observacion PPI"), QStringLiteral("OK01"));
+    place(saveObservationButton_, du, 256, 392, 92, 24);
+    saveObservationButton_->hide();
+    printContentsButton_ = commandButton(
+        this, QStringLiteral("?BUTTON9"), QStringLiteral("Planilla"), QStringLiteral("IMPPREV"));
+    place(printContentsButton_, du, 636, 8, 80, 24);
+    marksHint_ = transparentLabel(
         this, QStringLiteral("Logrado, Pendiente, en Proceso, PPI: Colocar X done corresponda"), true);
-    place(string11_, du, 651, 100);
-    button5_ = flatButton(this, QStringLiteral("Contenidos"), QStringLiteral("BIBLIOTECA"));
-    place(button5_, du, 256, 92, 80, 24);
-    insert2_ = hiddenCommand(this, QStringLiteral("&Agregar"), QStringLiteral("AGREGAR"));
-    place(insert2_, du, 520, 92, 80, 24);
-    change2_ = flatButton(this, QStringLiteral("&Modificar"), QStringLiteral("EDITAR"));
-    place(change2_, du, 344, 92, 80, 24);
-    delete2_ = hiddenCommand(this, QStringLiteral("&Borrar"), QStringLiteral("BORRAR"));
-    place(delete2_, du, 432, 92, 80, 24);
+    marksHint_->setObjectName(QStringLiteral("?STRING11"));
+    place(marksHint_, du, 651, 100);
+    contentsButton_ = commandButton(
+        this, QStringLiteral("?BUTTON5"), QStringLiteral("Contenidos"), QStringLiteral("BIBLIOTECA"));
+    place(contentsButton_, du, 256, 92, 80, 24);
+    editTrackingButton_ = commandButton(
+        this, QStringLiteral("?CHANGE:2"), QStringLiteral("&Modificar"), QStringLiteral("EDITAR"));
+    place(editTrackingButton_, du, 344, 92, 80, 24);
+}
 
-    // Tab order as the controls are numbered.
-    QWidget* order[] = {list_, tabs_, list2_, button10_, list3_, list4_, auxppi_, button11_, button9_,
-        button5_, change2_, button3_, change_};
-    for (size_t i = 1; i < std::size(order); ++i) {
-        setTabOrder(order[i - 1], order[i]);
-    }
-
-    buildLists();
-
+void TrackingWindow::connectCommands()
+{
     connect(tabs_, &QTabBar::currentChanged, this, &TrackingWindow::showTab);
-    connect(button3_, &QPushButton::clicked, this, [this] {
-        commandFrame();
+    connect(exitButton_, &QPushButton::clicked, this, [this] {
+        completeEditing();
         accept();
     });
-    connect(change_, &QPushButton::clicked, this, [this] {
+    connect(editGradesButton_, &QPushButton::clicked, this, [this] {
         // "&Editar" edits the grade book: show it first when the other tab is up.
         tabs_->setCurrentIndex(0);
-        eip2_->startFirst();
+        gradeEditor_->startFirst();
     });
-    connect(change2_, &QPushButton::clicked, this, [this] { eip5_->startFirst(); });
-    connect(button11_, &QPushButton::clicked, this, &TrackingWindow::storeObservationText);
-    connect(button5_, &QPushButton::clicked, this, &TrackingWindow::contents);
-    connect(button10_, &QPushButton::clicked, this, [this] { print(true); });
-    connect(button9_, &QPushButton::clicked, this, [this] { print(false); });
-    connect(auxppi_, &StorableTextEdit::refused, this,
-        [this](const QString& why) { indicateRefusal(auxppi_, why); });
-    showTab(0);
+    connect(editTrackingButton_, &QPushButton::clicked, this, [this] { trackingEditor_->startFirst(); });
+    connect(saveObservationButton_, &QPushButton::clicked, this, &TrackingWindow::saveObservation);
+    connect(contentsButton_, &QPushButton::clicked, this, &TrackingWindow::editCatalogue);
+    connect(printProgressButton_, &QPushButton::clicked, this, [this] { printSheet(true); });
+    connect(printContentsButton_, &QPushButton::clicked, this, [this] { printSheet(false); });
+    connect(observationBox_, &StorableTextEdit::refused, this,
+        [this](const QString& why) { indicateRefusal(observationBox_, why); });
 }
 
 void TrackingWindow::buildLists()
 {
     Dictionary& d = app().dict;
     const DialogUnits du(font());
-    brw1_ = new BrowseList(d.kvmaterias, list_, du, subjectListSetup());
-    brw1_->setRange(
-        [&d](Record& probe) {
-            probe.setInteger(KVM::DNI_DOCENTE, d.kvmaterias.buffer.integer(KVM::DNI_DOCENTE));
-        },
-        1);
-    brw2_ = new BrowseList(d.kvlibreta, list2_, du, gradeBookSetup());
-    brw2_->setRange(
-        [&d](Record& probe) {
-            probe.setInteger(KVL::COD_MATERIA, d.kvmaterias.buffer.integer(KVM::NRO_REGISTRO));
-        },
-        1);
-    brw4_ = new BrowseList(d.kvaluap, list3_, du, studentListSetup());
-    brw4_->setRange(
-        [&d](
-            Record& probe) { probe.setInteger(KVA::COD_CURSO, d.kvmaterias.buffer.integer(KVM::COD_CURSO)); },
-        1);
-    brw5_ = new BrowseList(d.kvseguir, list4_, du, trackingListSetup());
-    brw5_->setRange(
-        [&d](Record& probe) { probe.setInteger(KVG::NRO_LEGAJO, d.kvaluap.buffer.integer(KVA::LEGAJO)); }, 1);
-    brw5_->setFilter([&d](const Record& g) {
-        return g.integer(KVG::COD_MATERIA) == d.kvmaterias.buffer.integer(KVM::NRO_REGISTRO);
-    });
-    eip2_ = new EditInPlace(*brw2_, gradeBookEditing());
-    eip5_ = new EditInPlace(*brw5_, trackingEditing());
+    subjects_ = new BrowseList(d.kvmaterias, subjectBox_, du, subjectListSetup());
+    subjects_->setRange(KVM::DNI_DOCENTE, teacher_.dni);
+    grades_ = new BrowseList(d.kvlibreta, gradeBookView_, du, gradeBookSetup());
+    students_ = new BrowseList(d.kvaluap, studentView_, du, studentListSetup());
+    trackingRows_ = new BrowseList(d.kvseguir, trackingView_, du, trackingListSetup());
+    gradeEditor_ = new EditInPlace(*grades_, gradeBookEditing());
+    trackingEditor_ = new EditInPlace(*trackingRows_, trackingEditing());
 
-    connect(brw1_, &BrowseList::highlightChanged, this, &TrackingWindow::subjectEvent);
-    connect(brw4_, &BrowseList::highlightChanged, this, &TrackingWindow::studentEvent);
-    connect(brw5_, &BrowseList::highlightChanged, this, &TrackingWindow::trackingEvent);
-    connect(brw2_, &BrowseList::rowsChanged, change_, &QWidget::setEnabled);
-    connect(brw5_, &BrowseList::rowsChanged, change2_, &QWidget::setEnabled);
-    connect(list2_, &QTableView::doubleClicked, this,
-        [this](const QModelIndex& i) { eip2_->startAt(i.row(), i.column()); });
-    connect(list4_, &QTableView::doubleClicked, this,
-        [this](const QModelIndex& i) { eip5_->startAt(i.row(), i.column()); });
+    connect(subjects_, &BrowseList::highlightChanged, this, &TrackingWindow::subjectChanged);
+    connect(students_, &BrowseList::highlightChanged, this, &TrackingWindow::studentChanged);
+    connect(trackingRows_, &BrowseList::highlightChanged, this, &TrackingWindow::trackingRowChanged);
+    connect(grades_, &BrowseList::rowsChanged, editGradesButton_, &QWidget::setEnabled);
+    connect(trackingRows_, &BrowseList::rowsChanged, editTrackingButton_, &QWidget::setEnabled);
+    connect(gradeBookView_, &QTableView::doubleClicked, this,
+        [this](const QModelIndex& i) { gradeEditor_->startAt(i.row(), i.column()); });
+    connect(trackingView_, &QTableView::doubleClicked, this,
+        [this](const QModelIndex& i) { trackingEditor_->startAt(i.row(), i.column()); });
+}
+
+const Record& TrackingWindow::subject() const
+{
+    return subjects_->highlighted();
+}
+
+void TrackingWindow::followSubject()
+{
+    // The grade book and the students by range, the tracking rows by filter.
+    const std::int32_t code = subject().integer(KVM::NRO_REGISTRO);
+    grades_->setRange(KVL::COD_MATERIA, code);
+    students_->setRange(KVA::COD_CURSO, subject().integer(KVM::COD_CURSO));
+    trackingRows_->setFilter(KVG::COD_MATERIA, code);
+}
+
+void TrackingWindow::followStudent()
+{
+    trackingRows_->setRange(KVG::NRO_LEGAJO, students_->highlighted().integer(KVA::LEGAJO));
 }
 
 void TrackingWindow::prepare()
 {
-    docente_->setText(Picture::parse(u"@s80").text(app().auxiliarDocente));
+    teacherName_->setText(Picture::parse(u"@s80").text(teacher_.name));
     // The lists fill in order: subjects, then what follows the first subject.
     refreshing_ = true;
-    brw1_->fill();
-    brw2_->fill();
-    brw4_->fill();
-    brw5_->fill();
+    subjects_->fill();
+    followSubject();
+    grades_->fill();
+    students_->fill();
+    followStudent();
+    trackingRows_->fill();
     refreshing_ = false;
-    evaluateObservationBox();
-    redisplay();
+    showObservationBoxIfPpi();
+    showSubject();
 }
 
 void TrackingWindow::showTab(int index)
 {
     const bool progress = index == 0;
-    for (QWidget* w : {static_cast<QWidget*>(list2_), static_cast<QWidget*>(button10_)}) {
+    for (QWidget* w : std::initializer_list<QWidget*> {gradeBookView_, printProgressButton_}) {
         w->setVisible(progress);
     }
-    for (QWidget* w : {static_cast<QWidget*>(list3_), static_cast<QWidget*>(list4_),
-             static_cast<QWidget*>(button9_), static_cast<QWidget*>(string11_),
-             static_cast<QWidget*>(button5_), static_cast<QWidget*>(change2_)}) {
+    for (QWidget* w : std::initializer_list<QWidget*> {studentView_, trackingView_, printContentsButton_,
+             marksHint_, contentsButton_, editTrackingButton_}) {
         w->setVisible(!progress);
     }
     if (progress) {
-        auxppi_->hide();
-        button11_->hide();
+        observationBox_->hide();
+        saveObservationButton_->hide();
     } else {
-        evaluateObservationBox();
+        showObservationBoxIfPpi();
     }
 }
 
-void TrackingWindow::redisplay()
+void TrackingWindow::showSubject()
 {
-    const Record& m = app().dict.kvmaterias.buffer;
+    const Record& m = subject();
     const DialogUnits du(font());
-    showField(ciclo_, du, m, KVM::CICLO, u"@s11", 8, 36);
-    showField(curso_, du, m, KVM::CURSO, u"@n3", 68, 36);
-    showField(division_, du, m, KVM::DIVISION, u"@s4", 92, 36);
-    showField(especialidad_, du, m, KVM::ESPECIALIDAD, u"@s40", 120, 36);
-    materia_->setText(formatField(m, KVM::MATERIA, Picture::parse(u"@s60")));
+    showField(cycleText_, du, m, KVM::CICLO, u"@s11", 8, 36);
+    showField(courseText_, du, m, KVM::CURSO, u"@n3", 68, 36);
+    showField(divisionText_, du, m, KVM::DIVISION, u"@s4", 92, 36);
+    showField(specialityText_, du, m, KVM::ESPECIALIDAD, u"@s40", 120, 36);
+    subjectName_->setText(formatField(m, KVM::MATERIA, Picture::parse(u"@s60")));
 }
 
-void TrackingWindow::subjectEvent()
+void TrackingWindow::subjectChanged()
 {
     if (refreshing_) {
         return;
     }
     refreshing_ = true;
-    // The grade book and the students follow the subject through their
-    // ranges; the tracking rows through their filter, so they are always read again.
-    brw2_->refreshIfRangeChanged();
-    brw4_->refreshIfRangeChanged();
-    if (!brw5_->refreshIfRangeChanged()) {
-        brw5_->resetFromFile();
+    followSubject();
+    grades_->refreshIfRangeChanged();
+    students_->refreshIfRangeChanged();
+    followStudent();
+    // The tracking rows follow the subject through their filter, so they are always read again.
+    if (!trackingRows_->refreshIfRangeChanged()) {
+        trackingRows_->resetFromFile();
     }
     refreshing_ = false;
-    evaluateObservationBox();
-    redisplay();
+    showObservationBoxIfPpi();
+    showSubject();
 }
 
-void TrackingWindow::studentEvent()
+void TrackingWindow::studentChanged()
 {
     if (refreshing_) {
         return;
     }
     refreshing_ = true;
-    brw5_->refreshIfRangeChanged();
+    followStudent();
+    trackingRows_->refreshIfRangeChanged();
     refreshing_ = false;
-    evaluateObservationBox();
+    showObservationBoxIfPpi();
 }
 
-void TrackingWindow::trackingEvent()
+void TrackingWindow::trackingRowChanged()
 {
     if (!refreshing_) {
-        evaluateObservationBox();
+        showObservationBoxIfPpi();
     }
 }
 
-void TrackingWindow::evaluateObservationBox()
+void TrackingWindow::showObservationBoxIfPpi()
 {
-    const Record& g = app().dict.kvseguir.buffer;
-    const bool ppi = g.text(KVG::PPI) == QLatin1String("X") && tabs_->currentIndex() == 1;
+    const Record& g = trackingRows_->highlighted();
+    const bool ppi
+        = trackingRows_->hasRows() && g.text(KVG::PPI) == QLatin1String("X") && tabs_->currentIndex() == 1;
     if (ppi) {
-        auxppi_->setStoredText(g.memo(KVG::OBSPPI));
+        observationBox_->setStoredText(g.memo(KVG::OBSPPI));
     }
-    auxppi_->setVisible(ppi);
-    button11_->setVisible(ppi);
+    observationBox_->setVisible(ppi);
+    saveObservationButton_->setVisible(ppi);
 }
 
-void TrackingWindow::commandFrame()
+void TrackingWindow::completeEditing()
 {
-    eip2_->complete();
-    eip5_->complete();
-    for (BrowseList* l : {brw1_, brw2_, brw4_, brw5_}) {
+    gradeEditor_->complete();
+    trackingEditor_->complete();
+    for (BrowseList* l : {subjects_, grades_, students_, trackingRows_}) {
         l->updateViewRecord();
     }
 }
 
-void TrackingWindow::storeObservationText()
+void TrackingWindow::saveObservation()
 {
-    commandFrame();
-    if (!brw5_->hasRows()) {
+    completeEditing();
+    if (!trackingRows_->hasRows()) {
         return; // no row to store it in
     }
     // The box takes only what the file can hold; its first 1000 characters are stored.
     Record& g = app().dict.kvseguir.buffer;
-    g.setMemoCut(KVG::OBSPPI, auxppi_->storableText().left(1000));
+    g.setMemoCut(KVG::OBSPPI, observationBox_->storableText().left(1000));
     app().dict.kvseguir.access.update();
-    brw5_->resetFromFile();
-    evaluateObservationBox();
+    trackingRows_->resetFromFile();
+    showObservationBoxIfPpi();
 }
 
-void TrackingWindow::contents()
+void TrackingWindow::editCatalogue()
 {
-    commandFrame();
-    app().globalRequest = 0;
+    completeEditing();
+    const Record shown = subject();
     if (app().procedures.contentList) {
-        app().procedures.contentList(app());
+        app().procedures.contentList(app(), shown);
     }
-    const Record subject = app().dict.kvmaterias.buffer;
-    const SyncResult result = synchroniseContents(app().dict, subject);
+    const SyncResult result = synchroniseContents(app().dict, shown);
     if (!result.ok) {
         // Nothing of the synchronisation was kept: say so rather than go on silently.
         app().errors.throwMessage(Msg::UpdateFailed, {app().dict.kvseguir.access.name(), {}, result.error});
     }
     // The new rows are shown at once, the highlighted student kept.
     refreshing_ = true;
-    brw4_->resetFromFile();
-    brw5_->resetFromFile();
+    students_->resetFromFile();
+    trackingRows_->resetFromFile();
     refreshing_ = false;
-    evaluateObservationBox();
-    redisplay();
+    showObservationBoxIfPpi();
+    showSubject();
 }
 
-void TrackingWindow::print(bool progress)
+void TrackingWindow::printSheet(bool progress)
 {
-    commandFrame();
-    app().globalRequest = 0;
+    completeEditing();
+    const Record shown = subject();
     auto& procedure = progress ? app().procedures.progressSheet : app().procedures.contentsSheet;
     if (procedure) {
-        procedure(app());
+        procedure(app(), shown);
     }
-    // Refreshed without forcing: lists whose range moved are read again.
-    refreshing_ = true;
-    brw2_->refreshIfRangeChanged();
-    brw4_->refreshIfRangeChanged();
-    brw5_->refreshIfRangeChanged();
-    refreshing_ = false;
-    evaluateObservationBox();
-    redisplay();
+    // The sheet read its records through the buffers: the lists' highlighted
+    // records are read into them again.
+    for (BrowseList* l : {grades_, students_, trackingRows_}) {
+        l->updateViewRecord();
+    }
+    showObservationBoxIfPpi();
+    showSubject();
 }
 
 void TrackingWindow::closeEvent(QCloseEvent* e)
 {
     // A close request from the desktop acts as "Salir", after completing the row being edited.
-    commandFrame();
+    completeEditing();
     ProcedureWindow::closeEvent(e);
 }
 
-void runTrackingWindow(AppState& app)
+void runTrackingWindow(AppState& app, const Teacher& teacher)
 {
-    TrackingWindow w(app);
+    TrackingWindow w(app, teacher);
     w.run();
 }
 

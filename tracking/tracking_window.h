@@ -7,8 +7,6 @@
 
 #include "shell/procedure_window.h"
 
-#include <memory>
-
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -18,37 +16,39 @@ class QTableView;
 namespace kv {
 
 class BrowseList;
+class DialogUnits;
 class EditInPlace;
 class StorableTextEdit;
 
 class TrackingWindow : public ProcedureWindow {
     Q_OBJECT
 public:
-    explicit TrackingWindow(AppState& app, QWidget* parent = nullptr);
+    // `teacher` is the one the login found: the subjects listed are theirs.
+    TrackingWindow(AppState& app, Teacher teacher, QWidget* parent = nullptr);
     ~TrackingWindow() override;
 
     // Controls and lists by their use names, for tests.
-    QComboBox* subjectList() const { return list_; }
-    QTableView* gradeBook() const { return list2_; }
-    QTableView* studentList() const { return list3_; }
-    QTableView* trackingList() const { return list4_; }
-    BrowseList& subjects() const { return *brw1_; }
-    BrowseList& grades() const { return *brw2_; }
-    BrowseList& students() const { return *brw4_; }
-    BrowseList& tracking() const { return *brw5_; }
-    EditInPlace& gradeEditor() const { return *eip2_; }
-    EditInPlace& trackingEditor() const { return *eip5_; }
+    QComboBox* subjectList() const { return subjectBox_; }
+    QTableView* gradeBook() const { return gradeBookView_; }
+    QTableView* studentList() const { return studentView_; }
+    QTableView* trackingList() const { return trackingView_; }
+    BrowseList& subjects() const { return *subjects_; }
+    BrowseList& grades() const { return *grades_; }
+    BrowseList& students() const { return *students_; }
+    BrowseList& tracking() const { return *trackingRows_; }
+    EditInPlace& gradeEditor() const { return *gradeEditor_; }
+    EditInPlace& trackingEditor() const { return *trackingEditor_; }
     QTabBar* tabs() const { return tabs_; }
-    QPushButton* exitButton() const { return button3_; }
-    QPushButton* editGrades() const { return change_; }
-    QPushButton* editTracking() const { return change2_; }
-    QPushButton* progressPrint() const { return button10_; }
-    QPushButton* contentsPrint() const { return button9_; }
-    QPushButton* contentsButton() const { return button5_; }
-    QPushButton* storeObservation() const { return button11_; }
-    StorableTextEdit* observationBox() const { return auxppi_; }
-    QLabel* teacherName() const { return docente_; }
-    QLabel* subjectName() const { return materia_; }
+    QPushButton* exitButton() const { return exitButton_; }
+    QPushButton* editGradesButton() const { return editGradesButton_; }
+    QPushButton* editTrackingButton() const { return editTrackingButton_; }
+    QPushButton* printProgressButton() const { return printProgressButton_; }
+    QPushButton* printContentsButton() const { return printContentsButton_; }
+    QPushButton* contentsButton() const { return contentsButton_; }
+    QPushButton* saveObservationButton() const { return saveObservationButton_; }
+    StorableTextEdit* observationBox() const { return observationBox_; }
+    QLabel* teacherName() const { return teacherName_; }
+    QLabel* subjectName() const { return subjectName_; }
 
 protected:
     void prepare() override;
@@ -56,55 +56,62 @@ protected:
 
 private:
     void build();
+    void buildSubjectArea(const DialogUnits& du);
+    void buildCommands(const DialogUnits& du);
+    void buildProgressTab(const DialogUnits& du);
+    void buildContentsTab(const DialogUnits& du);
     void buildLists();
+    void connectCommands();
     void showTab(int index);
-    void redisplay();
-    void subjectEvent();
-    void studentEvent();
-    void trackingEvent();
-    void evaluateObservationBox();
-    // The command frame of the window's buttons: a row being edited is
-    // completed first, then every list's highlighted record is read again.
-    void commandFrame();
-    void storeObservationText();
-    void contents();
-    void print(bool progress);
+    void showSubject();
+    // The highlighted subject's and student's values pushed to the lists that follow them.
+    void followSubject();
+    void followStudent();
+    void subjectChanged();
+    void studentChanged();
+    void trackingRowChanged();
+    void showObservationBoxIfPpi();
+    // What the window's buttons do first: a row being edited is completed,
+    // then every list's highlighted record is read again.
+    void completeEditing();
+    void saveObservation();
+    void editCatalogue();
+    void printSheet(bool progress);
+    const Record& subject() const;
 
-    QLabel* docente_;
-    QComboBox* list_;
-    QLabel* ciclo_;
-    QLabel* curso_;
-    QLabel* division_;
-    QLabel* especialidad_;
-    QLabel* materia_;
+    Teacher teacher_;
+
+    QLabel* teacherName_;
+    QComboBox* subjectBox_;
+    QLabel* cycleText_;
+    QLabel* courseText_;
+    QLabel* divisionText_;
+    QLabel* specialityText_;
+    QLabel* subjectName_;
     QTabBar* tabs_;
     QWidget* sheet_;
-    QPushButton* button3_;
-    QPushButton* change_;
-    QPushButton* insert_;
-    QPushButton* delete_;
-    QTableView* list2_;
-    QPushButton* button10_;
-    QTableView* list3_;
-    QTableView* list4_;
-    StorableTextEdit* auxppi_;
-    QPushButton* button11_;
-    QPushButton* button9_;
-    QLabel* string11_;
-    QPushButton* button5_;
-    QPushButton* insert2_;
-    QPushButton* change2_;
-    QPushButton* delete2_;
+    QPushButton* exitButton_;
+    QPushButton* editGradesButton_;
+    QTableView* gradeBookView_;
+    QPushButton* printProgressButton_;
+    QTableView* studentView_;
+    QTableView* trackingView_;
+    StorableTextEdit* observationBox_;
+    QPushButton* saveObservationButton_;
+    QPushButton* printContentsButton_;
+    QLabel* marksHint_;
+    QPushButton* contentsButton_;
+    QPushButton* editTrackingButton_;
 
-    BrowseList* brw1_ = nullptr;
-    BrowseList* brw2_ = nullptr;
-    BrowseList* brw4_ = nullptr;
-    BrowseList* brw5_ = nullptr;
-    EditInPlace* eip2_ = nullptr;
-    EditInPlace* eip5_ = nullptr;
+    BrowseList* subjects_ = nullptr;
+    BrowseList* grades_ = nullptr;
+    BrowseList* students_ = nullptr;
+    BrowseList* trackingRows_ = nullptr;
+    EditInPlace* gradeEditor_ = nullptr;
+    EditInPlace* trackingEditor_ = nullptr;
     bool refreshing_ = false;
 };
 
-void runTrackingWindow(AppState& app);
+void runTrackingWindow(AppState& app, const Teacher& teacher);
 
 } // namespace kv

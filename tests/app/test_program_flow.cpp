@@ -93,10 +93,7 @@ template <class W, class Act> void whenModal(Act act)
 TEST_F(ProgramFlow, ANewCatalogueEntryGivesEveryStudentARow)
 {
     AppState& app = *state;
-    app.dict.kvmaterias.buffer.setInteger(KVM::DNI_DOCENTE, 20345678);
-    ASSERT_EQ(app.dict.kvmaterias.access.fetch(KVM::CLAVE_DNI_PROFESOR), Status::Ok);
-
-    TrackingWindow tracking(app);
+    TrackingWindow tracking(app, Teacher {20345678, QString()});
     int studentsInCourse = 0;
     int rowsBefore = -1, rowsAfter = -1;
     test::runWindow(tracking, [&] {

@@ -39,7 +39,7 @@ protected:
         app.errors.setPresenter(&recorder);
         forgetContentHistory();
         // The subject the list shows.
-        Record& m = app.dict.kvmaterias.buffer;
+        Record& m = shownSubject;
         m.setInteger(KVM::NRO_REGISTRO, 7);
         m.setInteger(KVM::COD_CURSO, 3);
         m.setInteger(KVM::COD_PROFESOR, 77);
@@ -62,27 +62,29 @@ protected:
         return app.dict.kvaprende.access.position();
     }
 
-    // What the list leaves before it calls the form.
+    // What the list hands the form: the request and the entry (a blank one,
+    // or the one at `position` read last).
     void askInsert()
     {
-        app.dict.kvaprende.buffer.clear();
-        app.globalRequest = InsertRecord;
+        request = Request::Insert;
+        entry = Record(kvaprendeFile());
     }
-    void ask(std::uint8_t request, std::int64_t position)
+    void ask(Request r, std::int64_t position)
     {
         ASSERT_EQ(app.dict.kvaprende.access.reget(position), Status::Ok);
-        app.globalRequest = request;
+        request = r;
+        entry = app.dict.kvaprende.buffer;
     }
 
-    std::uint8_t runForm(const std::function<void(ContentForm&)>& script)
+    Response runForm(const std::function<void(ContentForm&)>& script)
     {
-        ContentForm form(app);
+        ContentForm form(app, request, entry, shownSubject);
         test::runWindow(form, [&] { script(form); });
-        return app.globalResponse;
+        return form.response();
     }
 
     // Types content and learning and presses "Aceptar".
-    std::uint8_t addEntry(const QString& content, const QString& learning)
+    Response addEntry(const QString& content, const QString& learning)
     {
         askInsert();
         return runForm([&](ContentForm& f) {
@@ -125,6 +127,9 @@ protected:
     test::TempFolder folder;
     test::RecordingPresenter recorder;
     AppState app {folder.path()};
+    Record shownSubject {kvmateriasFile()};
+    Request request = Request::Insert;
+    Record entry {kvaprendeFile()};
 };
 
 TEST_F(ContentFormTest, ANewEntryGetsTheSubjectAndTheNextOrderNumberOfTheWholeFile)
@@ -139,8 +144,8 @@ TEST_F(ContentFormTest, ANewEntryGetsTheSubjectAndTheNextOrderNumberOfTheWholeFi
         for (int i = 0; i < c.existing; ++i) {
             storeEntry(1 + i % 3, QStringLiteral("Contenido %1").arg(i)); // entries of any subjects
         }
-        EXPECT_EQ(
-            addEntry(QStringLiteral("Fracciones"), QStringLiteral("Compara fracciones.")), RequestCompleted);
+        EXPECT_EQ(addEntry(QStringLiteral("Fracciones"), QStringLiteral("Compara fracciones.")),
+            Response::Completed);
         const Record stored = entries().back();
         EXPECT_EQ(stored.integer(KVAP::NRO_ORDEN), c.order);
         EXPECT_EQ(stored.integer(KVAP::NRO_REGISTRO), 0);
@@ -159,7 +164,7 @@ TEST_F(ContentFormTest, ANewEntryGetsTheSubjectAndTheNextOrderNumberOfTheWholeFi
 TEST_F(ContentFormTest, NewEntriesAreAllStoredWithNumberZeroWithoutDuplicateKeyMessages)
 {
     for (const char* content : {"Uno", "Dos", "Tres"}) {
-        EXPECT_EQ(addEntry(QString::fromUtf8(content), QStringLiteral("Algo")), RequestCompleted);
+        EXPECT_EQ(addEntry(QString::fromUtf8(content), QStringLiteral("Algo")), Response::Completed);
     }
     const std::vector<Record> stored = entries();
     ASSERT_EQ(stored.size(), 3u);
@@ -179,14 +184,14 @@ TEST_F(ContentFormTest, LeavingWithoutAceptarStoresNothingAndAsksNothing)
     };
     for (const auto& leave : ways) {
         askInsert();
-        const std::uint8_t response = runForm([&](ContentForm& f) {
+        const Response response = runForm([&](ContentForm& f) {
             test::typeIntoFocus(QStringLiteral("Fracciones"));
             test::pressOnFocus(Qt::Key_Tab);
             test::typeIntoFocus(QStringLiteral("Compara fracciones."));
             leave(f);
             EXPECT_FALSE(f.isVisible());
         });
-        EXPECT_EQ(response, RequestCancelled);
+        EXPECT_EQ(response, Response::Cancelled);
     }
     EXPECT_EQ(app.dict.kvaprende.access.recordCount(), 0);
     EXPECT_EQ(recorder.titles(), Titles {});
@@ -205,7 +210,7 @@ TEST_F(ContentFormTest, CtrlHRecallsTheLastCompletedContentAndNeverTouchesTheLea
         EXPECT_EQ(f.learningText()->toPlainText(), QStringLiteral("Lo aprendido"));
     });
     ASSERT_EQ(
-        addEntry(QStringLiteral("Fracciones"), QStringLiteral("Compara fracciones.")), RequestCompleted);
+        addEntry(QStringLiteral("Fracciones"), QStringLiteral("Compara fracciones.")), Response::Completed);
 
     // Kept from one call of the form to the next.
     askInsert();
@@ -235,9 +240,9 @@ TEST_F(ContentFormTest, AnEntryAcceptedUntouchedIsRewrittenWithTheCurrentSubject
     const QString learning = QStringLiteral("Compara\u00A0fracciones:\nmedios y cuartos.");
     e.setMemo(KVAP::APRENDIZAJE_TRABAJO, learning);
     ASSERT_EQ(app.dict.kvaprende.access.insert(), Status::Ok);
-    ask(ChangeRecord, app.dict.kvaprende.access.position());
+    ask(Request::Change, app.dict.kvaprende.access.position());
 
-    EXPECT_EQ(runForm([](ContentForm& f) { test::clickAt(f.okButton()); }), RequestCompleted);
+    EXPECT_EQ(runForm([](ContentForm& f) { test::clickAt(f.okButton()); }), Response::Completed);
     const Record stored = entries().front();
     EXPECT_EQ(stored.integer(KVAP::NRO_REGISTRO), 55);
     EXPECT_EQ(stored.integer(KVAP::NRO_ORDEN), 4);
@@ -255,7 +260,7 @@ TEST_F(ContentFormTest, AFailedInsertIsReportedAndTheFormStaysOpen)
     storeEntry(7, QStringLiteral("Decimales"));
     refuseInKvaprende("INSERT");
     askInsert();
-    const std::uint8_t response = runForm([&](ContentForm& f) {
+    const Response response = runForm([&](ContentForm& f) {
         test::typeIntoFocus(QStringLiteral("Fracciones"));
         test::pressOnFocus(Qt::Key_Tab);
         test::clickAt(f.okButton());
@@ -264,15 +269,15 @@ TEST_F(ContentFormTest, AFailedInsertIsReportedAndTheFormStaysOpen)
         EXPECT_EQ(QApplication::focusWidget(), f.contentEntry());
         test::clickAt(f.cancelButton());
     });
-    EXPECT_EQ(response, RequestCancelled);
+    EXPECT_EQ(response, Response::Cancelled);
     EXPECT_EQ(entries().size(), 1u);
 }
 
 TEST_F(ContentFormTest, AChangeThatMeetsAnotherStationsChangeShowsItAndCtrlHBringsTheContentBack)
 {
     const std::int64_t position = storeEntry(7, QStringLiteral("Fracciones"));
-    ask(ChangeRecord, position);
-    const std::uint8_t response = runForm([&](ContentForm& f) {
+    ask(Request::Change, position);
+    const Response response = runForm([&](ContentForm& f) {
         test::pressOnFocus(Qt::Key_A, Qt::ControlModifier);
         test::typeIntoFocus(QStringLiteral("Fracciones equivalentes"));
 
@@ -294,7 +299,7 @@ TEST_F(ContentFormTest, AChangeThatMeetsAnotherStationsChangeShowsItAndCtrlHBrin
         EXPECT_EQ(f.contentEntry()->text(), QStringLiteral("Fracciones equivalentes"));
         test::clickAt(f.okButton());
     });
-    EXPECT_EQ(response, RequestCompleted);
+    EXPECT_EQ(response, Response::Completed);
     const Record stored = entries().front();
     EXPECT_EQ(stored.text(KVAP::CONTENIDO_PRIORIZADO), QStringLiteral("Fracciones equivalentes"));
     EXPECT_EQ(stored.memo(KVAP::APRENDIZAJE_TRABAJO), QStringLiteral("Lo que escribió otro."));
@@ -305,8 +310,8 @@ TEST_F(ContentFormTest, AChangeToAnEntryAnotherStationDeletedIsNotWrittenBack)
 {
     const std::int64_t position = storeEntry(7, QStringLiteral("Fracciones"));
     storeEntry(7, QStringLiteral("Decimales"));
-    ask(ChangeRecord, position);
-    const std::uint8_t response = runForm([&](ContentForm& f) {
+    ask(Request::Change, position);
+    const Response response = runForm([&](ContentForm& f) {
         test::typeIntoFocus(QStringLiteral(" comunes"));
         test::RecordedErrors otherErrors;
         Dictionary other(otherErrors.errors, folder.path());
@@ -314,7 +319,7 @@ TEST_F(ContentFormTest, AChangeToAnEntryAnotherStationDeletedIsNotWrittenBack)
         ASSERT_EQ(other.kvaprende.access.deleteRecord(), Status::Ok);
         test::clickAt(f.okButton());
     });
-    EXPECT_EQ(response, RequestCancelled);
+    EXPECT_EQ(response, Response::Cancelled);
     EXPECT_EQ(recorder.titles(), Titles {QStringLiteral("Record Retrieval Error")});
     ASSERT_EQ(entries().size(), 1u);
     EXPECT_EQ(entries().front().text(KVAP::CONTENIDO_PRIORIZADO), QStringLiteral("Decimales"));
@@ -341,8 +346,8 @@ TEST_F(ContentFormTest, AFailedChangeAsksWhetherToSaveAgain)
         SCOPED_TRACE(c.name);
         recorder.clear();
         recorder.answers.assign(c.answers.begin(), c.answers.end());
-        ask(ChangeRecord, position);
-        const std::uint8_t response = runForm([&](ContentForm& f) {
+        ask(Request::Change, position);
+        const Response response = runForm([&](ContentForm& f) {
             test::typeIntoFocus(QStringLiteral(" comunes"));
             test::clickAt(f.okButton());
             EXPECT_EQ(f.isVisible(), c.stillOpen);
@@ -350,7 +355,7 @@ TEST_F(ContentFormTest, AFailedChangeAsksWhetherToSaveAgain)
                 EXPECT_EQ(QApplication::focusWidget(), f.contentEntry());
             }
         });
-        EXPECT_EQ(response, RequestCancelled);
+        EXPECT_EQ(response, Response::Cancelled);
         EXPECT_EQ(recorder.titles(), c.titles);
         EXPECT_EQ(entries().front().text(KVAP::CONTENIDO_PRIORIZADO), QStringLiteral("Fracciones"));
     }
@@ -360,7 +365,7 @@ TEST_F(ContentFormTest, DeleteRemovesTheEntryWithoutWindowOrQuestion)
 {
     const std::int64_t first = storeEntry(7, QStringLiteral("Fracciones"));
     storeEntry(7, QStringLiteral("Decimales"));
-    ask(DeleteRecord, first);
+    ask(Request::Delete, first);
     app.errors.setProcedureName(QStringLiteral("ABM_CONTENIDOS"));
 
     bool windowShown = false;
@@ -371,11 +376,10 @@ TEST_F(ContentFormTest, DeleteRemovesTheEntryWithoutWindowOrQuestion)
             modal->close();
         }
     });
-    runContentForm(app);
+    const Response response = runContentForm(app, request, entry, shownSubject);
 
     EXPECT_FALSE(windowShown);
-    EXPECT_EQ(app.globalResponse, RequestCompleted);
-    EXPECT_EQ(app.globalRequest, 0);
+    EXPECT_EQ(response, Response::Completed);
     ASSERT_EQ(entries().size(), 1u);
     EXPECT_EQ(entries().front().text(KVAP::CONTENIDO_PRIORIZADO), QStringLiteral("Decimales"));
     EXPECT_EQ(recorder.titles(), Titles {});
@@ -389,13 +393,13 @@ TEST_F(ContentFormTest, AFailedDeleteIsTriedAgainForAsLongAsTheAnswerIsYes)
     const std::int64_t position = storeEntry(7, QStringLiteral("Fracciones"));
     refuseInKvaprende("DELETE");
     recorder.answers = {Answer::Ok, Answer::Yes, Answer::Ok, Answer::No};
-    ask(DeleteRecord, position);
-    runContentForm(app);
+    ask(Request::Delete, position);
+    const Response response = runContentForm(app, request, entry, shownSubject);
 
     const QString notice = QStringLiteral("Record was not deleted");
     const QString question = QStringLiteral("Record Delete Error");
     EXPECT_EQ(recorder.titles(), (Titles {notice, question, notice, question}));
-    EXPECT_EQ(app.globalResponse, RequestCancelled);
+    EXPECT_EQ(response, Response::Cancelled);
     EXPECT_EQ(entries().size(), 1u);
 }
 
@@ -404,7 +408,7 @@ TEST_F(ContentFormTest, FieldsRefuseWhatCannotBeStoredAndSayWhy)
     const QString content255(255, QLatin1Char('c'));
     const QString learning1000 = QString(998, QLatin1Char('a')) + QStringLiteral("€…"); // in Windows-1252
     askInsert();
-    const std::uint8_t response = runForm([&](ContentForm& f) {
+    const Response response = runForm([&](ContentForm& f) {
         // What a person does: click into the field, select all, type over it.
         auto retype = [](QWidget* field, const QString& t) {
             test::clickAt(field);
@@ -454,7 +458,7 @@ TEST_F(ContentFormTest, FieldsRefuseWhatCannotBeStoredAndSayWhy)
         setLearning(learning1000);
         test::clickAt(f.okButton());
     });
-    EXPECT_EQ(response, RequestCompleted);
+    EXPECT_EQ(response, Response::Completed);
     const Record stored = entries().front();
     EXPECT_EQ(stored.text(KVAP::CONTENIDO_PRIORIZADO), content255);
     EXPECT_EQ(stored.memo(KVAP::APRENDIZAJE_TRABAJO), learning1000);

@@ -1,5 +1,5 @@
 // The catalogue list of a subject, with a stand-in for the content form that
-// follows the same request/response protocol.
+// takes the same requests and gives the same responses.
 
 #include "catalogue/content_list_window.h"
 #include "data/files/kvaprende.h"
@@ -21,10 +21,12 @@ protected:
     ContentListTest()
     {
         app.errors.setPresenter(&recorder);
-        Record& m = app.dict.kvmaterias.buffer;
-        m.setInteger(KVM::NRO_REGISTRO, 7);
-        m.setText(KVM::MATERIA, QStringLiteral("Ciencias Naturales"));
-        app.procedures.contentForm = [this](AppState& a) { standInForm(a); };
+        shownSubject.setInteger(KVM::NRO_REGISTRO, 7);
+        shownSubject.setText(KVM::MATERIA, QStringLiteral("Ciencias Naturales"));
+        app.procedures.contentForm
+            = [this](AppState& a, Request request, const Record& entry, const Record& shown) {
+                  return standInForm(a, request, entry, shown);
+              };
     }
 
     void addEntry(int subject, int order, const QString& content, const QString& learning = {})
@@ -39,26 +41,27 @@ protected:
     }
 
     // Does what the form does for each request, without a window.
-    void standInForm(AppState& a)
+    Response standInForm(AppState& a, Request request, const Record& entry, const Record& shown)
     {
-        requests.push_back(a.globalRequest);
-        const std::uint8_t request = a.globalRequest;
-        a.globalRequest = 0;
+        requests.push_back(request);
+        entriesHanded.push_back(entry.text(KVAP::CONTENIDO_PRIORIZADO));
+        EXPECT_EQ(shown.integer(KVM::NRO_REGISTRO), 7);
         Record& e = a.dict.kvaprende.buffer;
+        e = entry;
         Status s = Status::Ok;
-        if (request == InsertRecord) {
+        if (request == Request::Insert) {
             e.setInteger(KVAP::COD_MATERIA, 7);
             e.setInteger(
                 KVAP::NRO_ORDEN, static_cast<std::int32_t>(a.dict.kvaprende.access.recordCount() + 1));
             e.setText(KVAP::CONTENIDO_PRIORIZADO, nextContent);
             s = a.dict.kvaprende.access.insert();
-        } else if (request == ChangeRecord) {
+        } else if (request == Request::Change) {
             e.setText(KVAP::CONTENIDO_PRIORIZADO, nextContent);
             s = a.dict.kvaprende.access.update();
-        } else if (request == DeleteRecord) {
+        } else if (request == Request::Delete) {
             s = a.dict.kvaprende.access.deleteRecord();
         }
-        a.globalResponse = s == Status::Ok ? RequestCompleted : RequestCancelled;
+        return s == Status::Ok ? Response::Completed : Response::Cancelled;
     }
 
     static void clickRow(QTableView* view, int row)
@@ -79,14 +82,16 @@ protected:
     test::TempFolder folder;
     test::RecordingPresenter recorder;
     AppState app {folder.path()};
-    std::vector<int> requests;
+    Record shownSubject {kvmateriasFile()};
+    std::vector<Request> requests;
+    QStringList entriesHanded; // the content of the entry handed with each request
     QString nextContent = QStringLiteral("Nuevo");
 };
 
 TEST_F(ContentListTest, AnEmptyCatalogueOffersOnlyAdding)
 {
     addEntry(8, 1, QStringLiteral("De otra materia"));
-    ContentListWindow w(app);
+    ContentListWindow w(app, shownSubject);
     test::runWindow(w, [&] {
         EXPECT_EQ(w.windowTitle(), QStringLiteral("Caption"));
         EXPECT_EQ(w.list().rowCount(), 0);
@@ -100,8 +105,8 @@ TEST_F(ContentListTest, AnEmptyCatalogueOffersOnlyAdding)
         EXPECT_TRUE(w.changeButton()->isEnabled());
         test::clickAt(w.exitButton());
     });
-    EXPECT_EQ(requests, (std::vector<int> {InsertRecord}));
-    EXPECT_EQ(app.globalResponse, RequestCancelled);
+    EXPECT_EQ(requests, (std::vector<Request> {Request::Insert}));
+    EXPECT_EQ(entriesHanded, (QStringList {QString()}));
 }
 
 TEST_F(ContentListTest, OnlyTheSubjectsEntriesInOrderNumberOrder)
@@ -111,9 +116,12 @@ TEST_F(ContentListTest, OnlyTheSubjectsEntriesInOrderNumberOrder)
     addEntry(7, 1, QStringLiteral("A"), QStringLiteral("Lee\ny escribe"));
     addEntry(7, 3, QStringLiteral("C bis")); // the same order number: both listed, side by side
     addEntry(9, 3, QStringLiteral("otra más"));
-    ContentListWindow w(app);
+    ContentListWindow w(app, shownSubject);
     test::runWindow(w, [&] {
         EXPECT_EQ(shown(w), (QStringList {"A", "C", "C bis"}));
+        for (const BrowseColumn& c : w.list().model().columns()) {
+            EXPECT_TRUE(c.field >= 0 || c.memo >= 0) << c.format.source;
+        }
         // A line break in the learning reads as a space, on the one line of the row.
         EXPECT_EQ(w.list().model().index(0, 1).data().toString(), QStringLiteral("Lee y escribe"));
         // The highlight moves by rows, the list never sideways; Tab goes on to "Salir".
@@ -134,7 +142,7 @@ TEST_F(ContentListTest, ChangesAndDeletesGoThroughTheFormAndTheListFollows)
     addEntry(7, 1, QStringLiteral("A"));
     addEntry(7, 2, QStringLiteral("B"));
     addEntry(7, 3, QStringLiteral("C"));
-    ContentListWindow w(app);
+    ContentListWindow w(app, shownSubject);
     test::runWindow(w, [&] {
         // A new entry is listed and highlighted at its place (last here).
         nextContent = QStringLiteral("D");
@@ -154,7 +162,9 @@ TEST_F(ContentListTest, ChangesAndDeletesGoThroughTheFormAndTheListFollows)
         EXPECT_EQ(shown(w), (QStringList {"A", "C", "D"}));
         EXPECT_EQ(w.list().currentRow(), 1);
     });
-    EXPECT_EQ(requests, (std::vector<int> {InsertRecord, ChangeRecord, DeleteRecord}));
+    EXPECT_EQ(requests, (std::vector<Request> {Request::Insert, Request::Change, Request::Delete}));
+    // A blank entry to add; to change and delete, the highlighted one.
+    EXPECT_EQ(entriesHanded, (QStringList {QString(), "B", "B cambiado"}));
     EXPECT_TRUE(recorder.messages.empty());
 }
 

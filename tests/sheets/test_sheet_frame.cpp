@@ -55,15 +55,13 @@ TEST_F(SheetFrame, ACompletedRunHandsThePagesOverOnceAndClosesItsFiles)
         addGrade(3, QStringLiteral("ALUMNO %1").arg(n, 2, 10, QLatin1Char('0')));
     }
     selectSubject(progressSheet(), 3);
-    app.globalRequest = ChangeRecord;
     RecordingOutput output;
-    runSheet(app, progressSheet(), output);
+    const Response response = runSheet(app, progressSheet(), output);
 
     ASSERT_EQ(output.shown.size(), 1u);
     EXPECT_EQ(output.shown[0].pages.size(), 2u);
     EXPECT_EQ(output.shown[0].setup.documentName, QStringLiteral("Planilla"));
-    EXPECT_EQ(app.globalResponse, RequestCompleted);
-    EXPECT_EQ(app.globalRequest, 0);
+    EXPECT_EQ(response, Response::Completed);
     EXPECT_TRUE(recorder.messages.empty());
     EXPECT_EQ(app.dict.kvlibreta.relate.useCount(), 0);
     EXPECT_EQ(app.dict.kvmaterias.relate.useCount(), 0);
@@ -79,13 +77,13 @@ TEST_F(SheetFrame, AnEmptyRangeShowsNoRecordsAndNoPreview)
         recorder.clear();
         selectSubject(*sheet, 4);
         RecordingOutput output;
-        runSheet(app, *sheet, output);
+        const Response response = runSheet(app, *sheet, output);
 
         ASSERT_EQ(recorder.messages.size(), 1u);
         EXPECT_EQ(recorder.messages[0].title, QStringLiteral("No Records"));
         EXPECT_EQ(recorder.messages[0].text, QStringLiteral("There are no records available to process."));
         EXPECT_TRUE(output.shown.empty());
-        EXPECT_EQ(app.globalResponse, RequestCancelled);
+        EXPECT_EQ(response, Response::Cancelled);
     }
 }
 
@@ -105,10 +103,10 @@ TEST_F(SheetFrame, CancelDropsThePagesWithoutPreview)
         shownPercent = w->percentText()->text();
         QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
     });
-    runSheet(app, contentsSheet(), output);
+    const Response response = runSheet(app, contentsSheet(), output);
 
     EXPECT_TRUE(output.shown.empty());
-    EXPECT_EQ(app.globalResponse, RequestCancelled);
+    EXPECT_EQ(response, Response::Cancelled);
     EXPECT_GE(printedAtCancel, 1);
     EXPECT_LT(printedAtCancel, 40);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{1,3}% Complete$")).match(shownPercent).hasMatch())
@@ -121,7 +119,6 @@ TEST_F(SheetFrame, ThePreviewOpensAtPageOneActualSizeOnA4Landscape)
     for (int n = 1; n <= 28; ++n) {
         addGrade(3, QStringLiteral("ALUMNO %1").arg(n, 2, 10, QLatin1Char('0')));
     }
-    selectSubject(progressSheet(), 3);
     bool inspected = false;
     whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* preview) {
         inspected = true;
@@ -147,10 +144,15 @@ TEST_F(SheetFrame, ThePreviewOpensAtPageOneActualSizeOnA4Landscape)
         }
         preview->reject();
     });
-    runProgressSheet(app);
+    // The procedure the tracking window calls, with the highlighted subject;
+    // what the grade book's buffer holds does not matter.
+    app.dict.kvlibreta.buffer.clear();
+    Record subject = app.dict.kvmaterias.buffer;
+    subject.setInteger(KVM::NRO_REGISTRO, 3);
+    const Response response = runProgressSheet(app, subject);
 
     EXPECT_TRUE(inspected);
-    EXPECT_EQ(app.globalResponse, RequestCompleted); // leaving the preview does not cancel the run
+    EXPECT_EQ(response, Response::Completed); // leaving the preview does not cancel the run
     EXPECT_TRUE(app.ini.fetch(QStringLiteral("_PreviewWindow_"), true).has_value());
 }
 

@@ -19,10 +19,10 @@ protected:
     LoginTest()
     {
         app.errors.setPresenter(&recorder);
-        app.procedures.trackingWindow = [this](AppState& a) {
+        app.procedures.trackingWindow = [this](AppState& a, const Teacher& teacher) {
             ++trackingCalls;
             subjectAtCall = a.dict.kvmaterias.buffer.text(KVM::MATERIA);
-            requestAtCall = a.globalRequest;
+            teacherAtCall = teacher;
         };
     }
 
@@ -57,7 +57,7 @@ protected:
     AppState app {folder.path()};
     int trackingCalls = 0;
     QString subjectAtCall;
-    int requestAtCall = -1;
+    Teacher teacherAtCall;
 };
 
 TEST_F(LoginTest, KnownDniAsksForTheDateAndTheRightDateOpensTheTrackingWindow)
@@ -76,7 +76,6 @@ TEST_F(LoginTest, KnownDniAsksForTheDateAndTheRightDateOpensTheTrackingWindow)
         EXPECT_FALSE(w.dateEntry()->isHidden());
         EXPECT_FALSE(w.passwordLabel()->isHidden());
         EXPECT_EQ(w.teacherText()->text(), QStringLiteral("GONZÁLEZ, María"));
-        EXPECT_EQ(app.auxiliarDocente.size(), 80);
         EXPECT_EQ(QApplication::focusWidget(), w.dateEntry());
         // Same place the D.N.I. "Aceptar" had.
         EXPECT_EQ(w.acceptDate()->x(), w.acceptDni()->x());
@@ -92,7 +91,8 @@ TEST_F(LoginTest, KnownDniAsksForTheDateAndTheRightDateOpensTheTrackingWindow)
     });
     EXPECT_EQ(trackingCalls, 1);
     EXPECT_EQ(subjectAtCall, QStringLiteral("Matemática"));
-    EXPECT_EQ(requestAtCall, 0);
+    EXPECT_EQ(teacherAtCall.dni, 20345678);
+    EXPECT_EQ(teacherAtCall.name, QStringLiteral("GONZÁLEZ, María"));
     EXPECT_TRUE(closedAfterTracking);
     EXPECT_TRUE(recorder.messages.empty());
 }
@@ -261,7 +261,6 @@ TEST_F(LoginTest, SalirClosesWithoutLoggingInAndTheWindowNamesItself)
     EXPECT_EQ(usesWhileOpen, 1);
     EXPECT_EQ(app.dict.kvmaterias.relate.useCount(), 0);
     EXPECT_EQ(app.errors.procedureName(), QString());
-    EXPECT_EQ(app.globalResponse, RequestCancelled);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// The request/response protocol of the window frame.
+// The frame of a procedure's window: its name, files, response and placement.
 
 #include "shell/ini_file.h"
 #include "shell/procedure_window.h"
@@ -11,36 +11,28 @@
 namespace kv {
 namespace {
 
-TEST(ProcedureWindow, ARequestIsConsumedOnceAndTheResponseDefaultsToCancelled)
+TEST(ProcedureWindow, TheFrameNamesItselfOpensItsFilesAndTheResponseDefaultsToCancelled)
 {
     test::TempFolder folder;
     AppState app(folder.path());
     struct Seen {
-        int request = -1, globalRequest = -1, globalResponse = -1, uses = -1;
+        int uses = -1;
         QString name;
     } seen;
     app.errors.setProcedureName(QStringLiteral("Caller"));
 
-    app.globalRequest = ChangeRecord;
-    app.globalResponse = RequestCompleted;
     ProcedureWindow w(app, {QStringLiteral("Cargar_Contenido"), {&app.dict.kvaprende}, false});
-    test::runWindow(w, [&] {
-        seen = {w.request(), app.globalRequest, app.globalResponse, app.dict.kvaprende.relate.useCount(),
-            app.errors.procedureName()};
-    });
-    EXPECT_EQ(seen.request, ChangeRecord);
-    EXPECT_EQ(seen.globalRequest, 0);
-    EXPECT_EQ(seen.globalResponse, 0);
+    test::runWindow(w, [&] { seen = {app.dict.kvaprende.relate.useCount(), app.errors.procedureName()}; });
     EXPECT_EQ(seen.uses, 1);
     EXPECT_EQ(seen.name, QStringLiteral("Cargar_Contenido"));
     // Closed without a response of its own; the caller's name comes back.
-    EXPECT_EQ(app.globalResponse, RequestCancelled);
+    EXPECT_EQ(w.response(), Response::Cancelled);
     EXPECT_EQ(app.dict.kvaprende.relate.useCount(), 0);
     EXPECT_EQ(app.errors.procedureName(), QStringLiteral("Caller"));
 
     ProcedureWindow done(app, {QStringLiteral("Otra"), {}, false});
-    test::runWindow(done, [&] { done.setResponse(RequestCompleted); });
-    EXPECT_EQ(app.globalResponse, RequestCompleted);
+    test::runWindow(done, [&] { done.setResponse(Response::Completed); });
+    EXPECT_EQ(done.response(), Response::Completed);
 
     // Each window's placement is kept under its procedure name in KVAPP.INI;
     // a fixed-size window keeps no size.

@@ -12,6 +12,7 @@
 #include "shell/text_rules.h"
 #include "tests/support/gui_support.h"
 #include "tests/support/test_support.h"
+#include "tracking/tracking_lists.h"
 #include "tracking/tracking_window.h"
 
 #include <QComboBox>
@@ -52,11 +53,6 @@ protected:
         addTracking(11, 1, 2, QStringLiteral("Fracciones"), QString());
         addTracking(11, 2, 1, QStringLiteral("Lectura"), QString());
         addTracking(12, 1, 1, QStringLiteral("Números"), QString());
-        // Logged in as the teacher: the login leaves the first subject in the buffer.
-        Record& m = app.dict.kvmaterias.buffer;
-        m.setInteger(KVM::DNI_DOCENTE, kTeacher);
-        app.dict.kvmaterias.access.fetch(KVM::CLAVE_DNI_PROFESOR);
-        app.auxiliarDocente = QStringLiteral("DOCENTE, Prueba");
     }
 
     void addSubject(int code, const QString& name, int course, int dni)
@@ -170,13 +166,15 @@ protected:
     test::RecordingPresenter recorder;
     test::RecordedErrors recordedElsewhere;
     AppState app {folder.path()};
+    const Teacher teacher {kTeacher, QStringLiteral("DOCENTE, Prueba")};
 };
 
 TEST_F(TrackingTest, SubjectsOfTheTeacherAndListsFollowTheHighlightedSubject)
 {
-    TrackingWindow w(app);
+    TrackingWindow w(app, teacher);
     test::runWindow(w, [&] {
         EXPECT_EQ(w.windowTitle(), QStringLiteral("MIRADEL - Nivel Divodade 2025"));
+        EXPECT_EQ(w.teacherName()->text(), QStringLiteral("DOCENTE, Prueba"));
         EXPECT_EQ(QApplication::focusWidget(), w.subjectList());
         EXPECT_EQ(column(w.subjects(), 0), (QStringList {"Matemática", "Lengua", "Música"}));
         EXPECT_EQ(column(w.grades(), 1), (QStringList {"acosta, Luis", "BENÍTEZ, Ana"}));
@@ -190,7 +188,7 @@ TEST_F(TrackingTest, SubjectsOfTheTeacherAndListsFollowTheHighlightedSubject)
         EXPECT_EQ(column(w.grades(), 1), (QStringList {"BENÍTEZ, Ana"}));
         EXPECT_EQ(column(w.students(), 0), (QStringList {"acosta, Luis", "BENÍTEZ, Ana"}));
         EXPECT_EQ(column(w.tracking(), 0), (QStringList {"Lectura"}));
-        EXPECT_TRUE(w.editTracking()->isEnabled());
+        EXPECT_TRUE(w.editTrackingButton()->isEnabled());
 
         // A course without students: empty lists, cleared buffer, disabled commands.
         chooseNextSubject(w);
@@ -198,15 +196,15 @@ TEST_F(TrackingTest, SubjectsOfTheTeacherAndListsFollowTheHighlightedSubject)
         EXPECT_EQ(app.dict.kvaluap.buffer.integer(KVA::LEGAJO), 0);
         EXPECT_EQ(w.tracking().rowCount(), 0);
         EXPECT_EQ(w.grades().rowCount(), 0);
-        EXPECT_FALSE(w.editTracking()->isEnabled());
-        EXPECT_FALSE(w.editGrades()->isEnabled());
+        EXPECT_FALSE(w.editTrackingButton()->isEnabled());
+        EXPECT_FALSE(w.editGradesButton()->isEnabled());
     });
     EXPECT_TRUE(recorder.messages.empty());
 }
 
 TEST_F(TrackingTest, GradeMarksAreStoredInCapitalsAndOnlyWhenChanged)
 {
-    TrackingWindow w(app);
+    TrackingWindow w(app, teacher);
     test::runWindow(w, [&] {
         // "b" into ETAPA 1 of a row whose ANUAL holds "mb".
         doubleClickCell(w.gradeBook(), 1, 2);
@@ -217,7 +215,7 @@ TEST_F(TrackingTest, GradeMarksAreStoredInCapitalsAndOnlyWhenChanged)
         EXPECT_EQ(w.grades().currentRow(), 1);
 
         // Four characters do not fit a mark.
-        test::clickAt(w.editGrades());
+        test::clickAt(w.editGradesButton());
         ASSERT_TRUE(w.gradeEditor().isEditing());
         test::typeIntoFocus(QStringLiteral("abcd"));
         EXPECT_EQ(w.gradeEditor().editor()->text(), QStringLiteral("abc"));
@@ -240,20 +238,20 @@ TEST_F(TrackingTest, NothingIsWrittenWhenARowIsLeftUnchangedOrAbandoned)
         use->step();
         return use->columnInt(0);
     };
-    TrackingWindow w(app);
+    TrackingWindow w(app, teacher);
     test::runWindow(w, [&] {
         clickRow(w.gradeBook(), 0);
         const auto before = version();
-        test::clickAt(w.editGrades());
+        test::clickAt(w.editGradesButton());
         test::pressOnFocus(Qt::Key_Return); // "R" stays "R": no change
-        test::clickAt(w.editGrades());
+        test::clickAt(w.editGradesButton());
         test::typeIntoFocus(QStringLiteral("mb"));
         test::pressOnFocus(Qt::Key_Escape);
         EXPECT_EQ(version(), before);
 
         // A change meets another program's write made while the row was open:
         // reported, and the other program's data is not overwritten.
-        test::clickAt(w.editGrades());
+        test::clickAt(w.editGradesButton());
         {
             Dictionary other(recordedElsewhere.errors, folder.path());
             other.kvlibreta.buffer.setInteger(KVL::NRO_LEGAJO, 12);
@@ -276,7 +274,7 @@ TEST_F(TrackingTest, NothingIsWrittenWhenARowIsLeftUnchangedOrAbandoned)
 
 TEST_F(TrackingTest, AnXInOneMarkPutsDashesInTheOtherThree)
 {
-    TrackingWindow w(app);
+    TrackingWindow w(app, teacher);
     test::runWindow(w, [&] {
         contentsTab(w, 1);
         // "x" in PENDIENTE of the row whose LOGRADO holds "X".
@@ -293,7 +291,7 @@ TEST_F(TrackingTest, AnXInOneMarkPutsDashesInTheOtherThree)
     EXPECT_EQ(g.text(KVG::PPI), QStringLiteral("-"));
 
     // A "-" over the X leaves no X and the others as they were.
-    TrackingWindow again(app);
+    TrackingWindow again(app, teacher);
     test::runWindow(again, [&] {
         contentsTab(again, 1);
         doubleClickCell(again.trackingList(), 0, 3);
@@ -307,11 +305,11 @@ TEST_F(TrackingTest, AnXInOneMarkPutsDashesInTheOtherThree)
 
 TEST_F(TrackingTest, EnteringAnXCellAndLeavingWithTabMarksTheOthers)
 {
-    TrackingWindow w(app);
+    TrackingWindow w(app, teacher);
     test::runWindow(w, [&] {
         contentsTab(w, 1);
         clickRow(w.trackingList(), 0);
-        test::clickAt(w.editTracking()); // starts in LOGRADO, which holds "X"
+        test::clickAt(w.editTrackingButton()); // starts in LOGRADO, which holds "X"
         EXPECT_EQ(w.trackingEditor().editedColumn(), 2);
         // The mark columns are centred, and so is the text being typed.
         const auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -329,10 +327,10 @@ TEST_F(TrackingTest, EnteringAnXCellAndLeavingWithTabMarksTheOthers)
 
 TEST_F(TrackingTest, KeysMoveAsEachListSays)
 {
-    TrackingWindow w(app);
+    TrackingWindow w(app, teacher);
     test::runWindow(w, [&] {
         // Grade book: Tab in ANUAL ends editing; Down goes on in the next row, same column.
-        test::clickAt(w.editGrades());
+        test::clickAt(w.editGradesButton());
         test::pressOnFocus(Qt::Key_Tab);
         test::pressOnFocus(Qt::Key_Tab);
         EXPECT_EQ(w.gradeEditor().editedColumn(), 4);
@@ -349,7 +347,7 @@ TEST_F(TrackingTest, KeysMoveAsEachListSays)
         // Tracking rows: Tab in OBSPPI goes on in the next row's first mark.
         contentsTab(w, 1);
         clickRow(w.trackingList(), 0);
-        test::clickAt(w.editTracking());
+        test::clickAt(w.editTrackingButton());
         for (int i = 0; i < 4; ++i) {
             test::pressOnFocus(Qt::Key_Tab);
         }
@@ -390,17 +388,17 @@ TEST_F(TrackingTest, ListsMoveTheirHighlightByRowsAndTabGoesOnToTheNextControl)
     };
     const Case cases[] = {
         {"grade book", 0, [](TrackingWindow& w) { return w.gradeBook(); },
-            [](TrackingWindow& w) { return w.progressPrint(); }, KVL::ALUMNO, QStringLiteral("ZZ 45")},
+            [](TrackingWindow& w) { return w.printProgressButton(); }, KVL::ALUMNO, QStringLiteral("ZZ 45")},
         {"students", 1, [](TrackingWindow& w) { return w.studentList(); },
             [](TrackingWindow& w) { return w.trackingList(); }, KVA::APELLIDO_NOMBRE,
             QStringLiteral("ZZ 45")},
         {"tracking rows", 1, [](TrackingWindow& w) { return w.trackingList(); },
-            [](TrackingWindow& w) { return w.contentsPrint(); }, KVG::CONTENIDO_PRIORIZADO,
+            [](TrackingWindow& w) { return w.printContentsButton(); }, KVG::CONTENIDO_PRIORIZADO,
             QStringLiteral("Contenido 45")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TrackingWindow w(app);
+        TrackingWindow w(app, teacher);
         test::runWindow(w, [&] {
             if (c.tab == 1) {
                 test::clickAt(w.tabs(), w.tabs()->tabRect(1).center());
@@ -436,11 +434,11 @@ TEST_F(TrackingTest, ListsMoveTheirHighlightByRowsAndTabGoesOnToTheNextControl)
     }
 
     // The row End highlights is the one "Editar" then edits.
-    TrackingWindow w(app);
+    TrackingWindow w(app, teacher);
     test::runWindow(w, [&] {
         clickRow(w.gradeBook(), 0);
         test::pressOnFocus(Qt::Key_End);
-        test::clickAt(w.editGrades());
+        test::clickAt(w.editGradesButton());
         test::typeIntoFocus(QStringLiteral("mb"));
         test::pressOnFocus(Qt::Key_Return);
     });
@@ -451,7 +449,7 @@ TEST_F(TrackingTest, ALineBreakInAOneLineCellIsShownAsASpaceAndStoredAsItIs)
 {
     addTracking(11, 1, 3, QStringLiteral("Restas"), QString(), QStringLiteral("Suma\r\nresta"),
         QStringLiteral("uno\ndos"));
-    TrackingWindow w(app);
+    TrackingWindow w(app, teacher);
     test::runWindow(w, [&] {
         test::clickAt(w.tabs(), w.tabs()->tabRect(1).center());
         clickRow(w.studentList(), 1);
@@ -459,7 +457,7 @@ TEST_F(TrackingTest, ALineBreakInAOneLineCellIsShownAsASpaceAndStoredAsItIs)
         EXPECT_EQ(column(w.tracking(), 6), (QStringList {QString(), QString(), "uno dos"}));
         // The row edited through its observation cell: the texts stay as stored.
         clickRow(w.trackingList(), 2);
-        test::clickAt(w.editTracking());
+        test::clickAt(w.editTrackingButton());
         test::typeIntoFocus(QStringLiteral("x"));
         for (int i = 0; i < 4; ++i) {
             test::pressOnFocus(Qt::Key_Tab);
@@ -475,7 +473,7 @@ TEST_F(TrackingTest, ALineBreakInAOneLineCellIsShownAsASpaceAndStoredAsItIs)
 
 TEST_F(TrackingTest, EveryHeaderOfAVisibleColumnFitsItsColumn)
 {
-    TrackingWindow w(app);
+    TrackingWindow w(app, teacher);
     test::runWindow(w, [&] {
         for (QTableView* view : {w.gradeBook(), w.studentList(), w.trackingList()}) {
             QHeaderView* header = view->horizontalHeader();
@@ -492,14 +490,32 @@ TEST_F(TrackingTest, EveryHeaderOfAVisibleColumnFitsItsColumn)
     });
 }
 
+// A label that names nothing in the file would leave its column blank without a word.
+TEST_F(TrackingTest, EveryColumnAndRowFieldNamesSomethingOfItsFile)
+{
+    const struct {
+        const FileDef& file;
+        BrowseSetup setup;
+    } lists[] = {{kvmateriasFile(), subjectListSetup()}, {kvlibretaFile(), gradeBookSetup()},
+        {kvaluapFile(), studentListSetup()}, {kvseguirFile(), trackingListSetup()}};
+    for (const auto& list : lists) {
+        for (const BrowseColumn& c : browseColumns(list.file, list.setup.columns)) {
+            EXPECT_TRUE(c.field >= 0 || c.memo >= 0) << c.format.source;
+        }
+        for (const char* field : list.setup.rowFields) {
+            EXPECT_GE(list.file.fieldIndex(field), 0) << field;
+        }
+    }
+}
+
 TEST_F(TrackingTest, ThePpiObservationBoxFollowsTheHighlightedRow)
 {
-    TrackingWindow w(app);
+    TrackingWindow w(app, teacher);
     test::runWindow(w, [&] {
         contentsTab(w, 1);
         EXPECT_TRUE(w.observationBox()->isHidden());
         clickRow(w.trackingList(), 1);
-        test::clickAt(w.editTracking());
+        test::clickAt(w.editTrackingButton());
         for (int i = 0; i < 3; ++i) {
             test::pressOnFocus(Qt::Key_Tab);
         }
@@ -507,13 +523,13 @@ TEST_F(TrackingTest, ThePpiObservationBoxFollowsTheHighlightedRow)
         test::typeIntoFocus(QStringLiteral("x"));
         test::pressOnFocus(Qt::Key_Return);
         EXPECT_FALSE(w.observationBox()->isHidden());
-        EXPECT_FALSE(w.storeObservation()->isHidden());
+        EXPECT_FALSE(w.saveObservationButton()->isHidden());
 
         test::clickAt(w.observationBox());
         test::typeIntoFocus(QString(1200, QLatin1Char('o')));
         // Tab leaves the box for its button, which Enter presses.
         test::pressOnFocus(Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), w.storeObservation());
+        EXPECT_EQ(QApplication::focusWidget(), w.saveObservationButton());
         test::pressOnFocus(Qt::Key_Return);
         clickRow(w.trackingList(), 0);
         EXPECT_TRUE(w.observationBox()->isHidden());
@@ -525,30 +541,30 @@ TEST_F(TrackingTest, ThePpiObservationBoxFollowsTheHighlightedRow)
 
 TEST_F(TrackingTest, SalirClosesAndAPendingEditIsSaved)
 {
-    TrackingWindow w(app);
+    TrackingWindow w(app, teacher);
     test::runWindow(w, [&] {
-        test::clickAt(w.editGrades());
+        test::clickAt(w.editGradesButton());
         test::typeIntoFocus(QStringLiteral("e"));
         test::clickAt(w.exitButton());
         EXPECT_FALSE(w.isVisible());
     });
     EXPECT_EQ(storedGrade(12, 1).text(KVL::FINAL1), QStringLiteral("E"));
-    EXPECT_EQ(app.globalResponse, RequestCancelled);
+    EXPECT_EQ(w.response(), Response::Cancelled);
     EXPECT_EQ(app.dict.kvseguir.relate.useCount(), 0);
 }
 
 TEST_F(TrackingTest, ContenidosRunsTheCatalogueThenGivesEveryStudentTheNewRows)
 {
-    // The catalogue window, as a stand-in: the teacher adds one entry.
-    app.procedures.contentList = [](AppState& a) {
+    // The catalogue window, as a stand-in: the teacher adds one entry to the subject shown.
+    app.procedures.contentList = [](AppState& a, const Record& subject) {
         Record& e = a.dict.kvaprende.buffer;
         e.clear();
-        e.setInteger(KVAP::COD_MATERIA, a.dict.kvmaterias.buffer.integer(KVM::NRO_REGISTRO));
+        e.setInteger(KVAP::COD_MATERIA, subject.integer(KVM::NRO_REGISTRO));
         e.setInteger(KVAP::NRO_ORDEN, 5);
         e.setText(KVAP::CONTENIDO_PRIORIZADO, QStringLiteral("Geometría"));
         a.dict.kvaprende.access.insert();
     };
-    TrackingWindow w(app);
+    TrackingWindow w(app, teacher);
     test::runWindow(w, [&] {
         contentsTab(w, 1);
         const QString student = w.students().model().record(1).text(KVA::APELLIDO_NOMBRE);
@@ -597,7 +613,7 @@ TEST_F(TrackingTest, TheStepLocatorFindsLettersAsTheListsOrderThem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TrackingWindow w(app);
+        TrackingWindow w(app, teacher);
         test::runWindow(w, [&] {
             if (c.view(w) == w.studentList()) {
                 test::clickAt(w.tabs(), w.tabs()->tabRect(1).center());
@@ -611,23 +627,24 @@ TEST_F(TrackingTest, TheStepLocatorFindsLettersAsTheListsOrderThem)
     }
 }
 
-TEST_F(TrackingTest, PlanillaSavesTheRowBeingEditedAndFindsTheSubjectInTheBuffers)
+TEST_F(TrackingTest, PlanillaSavesTheRowBeingEditedAndIsGivenTheHighlightedSubject)
 {
     int printedSubject = -1;
     QString printedMark;
-    app.procedures.contentsSheet = [&](AppState& a) {
-        printedSubject = a.dict.kvseguir.buffer.integer(KVG::COD_MATERIA);
+    app.procedures.contentsSheet = [&](AppState&, const Record& subject) {
+        printedSubject = subject.integer(KVM::NRO_REGISTRO);
         printedMark = storedTracking(11, 1, 2).text(KVG::ENPROCESO);
+        return Response::Completed;
     };
-    TrackingWindow w(app);
+    TrackingWindow w(app, teacher);
     test::runWindow(w, [&] {
         contentsTab(w, 1);
         clickRow(w.trackingList(), 1);
-        test::clickAt(w.editTracking());
+        test::clickAt(w.editTrackingButton());
         test::pressOnFocus(Qt::Key_Tab);
         test::pressOnFocus(Qt::Key_Tab);
         test::typeIntoFocus(QStringLiteral("x"));
-        test::clickAt(w.contentsPrint());
+        test::clickAt(w.printContentsButton());
         EXPECT_FALSE(w.trackingEditor().isEditing());
     });
     EXPECT_EQ(printedSubject, 1);
