@@ -6,17 +6,21 @@
 //
 // What is compared:
 //  - import: kvadmin reads the CSV into a new KVSEGUIR.TPS (one transaction,
-//    every cell checked, sort values computed for the 6 keys). The shell
+//    every cell checked, sort values computed for its 11 keys). The shell
 //    runs .import in one transaction into a database with exactly the same
 //    schema (taken with .schema from a file kvadmin created), the same
-//    indexes and the same page cache size; its CSV has the same rows plus the
-//    record position, and the sort columns empty, as the shell cannot compute
-//    them. The shell's index work is therefore lighter than ours.
+//    indexes and the same page cache size. The shell cannot compute sort
+//    values, so its CSV holds the same rows plus the record position and the
+//    sort values kvadmin computes, as hex text (twice their stored length,
+//    which makes its index pages somewhat larger than ours).
 //  - export: kvadmin export --key KVG:CLAVE_PRIMARIA against
 //    sqlite3 -csv selecting the same data columns in the same key order from
 //    the file kvadmin wrote; both write to a file.
 
+#include "data/csv_export.h"
+#include "data/csv_import.h"
 #include "data/files/kvseguir.h"
+#include "data/key_encoding.h"
 #include "data/table_schema.h"
 
 #include <algorithm>
@@ -45,6 +49,7 @@ struct Run {
 // Runs a program with its output streams sent to files.
 Run runChild(const std::vector<std::string>& args, const std::string& out, const std::string& in = {})
 {
+    std::fflush(stdout);
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -120,7 +125,7 @@ const char kHeader[]
       "KVG:COD_DOCENTE,KVG:OBSPPI,KVG:APRENDIZAJE_TRABAJO";
 
 // The rows for kvadmin, and the same rows for the shell: the record
-// position first, the sort columns (6 keys) empty at the end.
+// position first, the sort columns of the keys at the end.
 void writeCsv(long rows, const std::string& ours, const std::string& peer)
 {
     std::mt19937 rng(12345);
@@ -133,23 +138,41 @@ void writeCsv(long rows, const std::string& ours, const std::string& peer)
         subjectNames.push_back(sentence(rng, 8, 40));
         teachers.push_back(sentence(rng, 10, 40));
     }
+    const kv::FileDef& def = kv::kvseguirFile();
+    kv::csv::FieldError error;
+    const auto columns = kv::csv::ColumnMap::fromHeader(def, kv::csv::headerCells(def), &error);
+    kv::Record record(def);
     std::ofstream a(ours, std::ios::binary), b(peer, std::ios::binary);
     a << kHeader << "\r\n";
-    b << "pos," << kHeader << ",k1,k2,k3,k4,k5,k6\r\n";
+    b << "pos," << kHeader;
+    for (const kv::KeyDef& key : def.keys) {
+        b << ',' << key.label;
+    }
+    b << "\r\n";
     const char* marks[] = {"X", "-", ""};
     for (long n = 1; n <= rows; ++n) {
         const int student = static_cast<int>(rng() % students);
         const int subject = static_cast<int>(rng() % subjects);
-        std::string row = std::to_string(n) + "," + std::to_string(student + 1) + ","
-            + std::to_string(subject + 1) + "," + std::to_string(n % 30) + ","
-            + csvCell(studentNames[student]) + "," + csvCell(subjectNames[subject]) + ","
-            + csvCell(sentence(rng, 20, 250)) + "," + marks[rng() % 3] + "," + marks[rng() % 3] + ","
-            + marks[rng() % 3] + "," + marks[rng() % 3] + ",," + std::to_string(subject % 7) + ",,admin,"
-            + csvCell(teachers[subject]) + "," + std::to_string(subject + 100) + ","
-            + (n % 10 == 0 ? csvCell(sentence(rng, 20, 300)) : std::string()) + ","
-            + csvCell(sentence(rng, 20, 300));
+        const std::vector<std::string> cells {std::to_string(n), std::to_string(student + 1),
+            std::to_string(subject + 1), std::to_string(n % 30), studentNames[student], subjectNames[subject],
+            sentence(rng, 20, 250), marks[rng() % 3], marks[rng() % 3], marks[rng() % 3], marks[rng() % 3],
+            "", std::to_string(subject % 7), "", "admin", teachers[subject], std::to_string(subject + 100),
+            n % 10 == 0 ? sentence(rng, 20, 300) : std::string(), sentence(rng, 20, 300)};
+        std::string row;
+        for (const std::string& cell : cells) {
+            row += (row.empty() ? "" : ",") + csvCell(cell);
+        }
         a << row << "\r\n";
-        b << n << ',' << row << ",,,,,,\r\n";
+        // The shell is given the sort values that kvadmin computes, as hex text.
+        if (columns->fill(cells, record, {})) {
+            std::fprintf(stderr, "bench_csv: a generated row is refused\n");
+            std::exit(1);
+        }
+        b << n << ',' << row;
+        for (const kv::KeyDef& key : def.keys) {
+            b << ',' << kv::keyValue(record, key).toHex().toStdString();
+        }
+        b << "\r\n";
     }
 }
 
@@ -227,9 +250,20 @@ int main(int argc, char** argv)
     check.add(runChild({"sqlite3", empty + "/KVSEGUIR.TPS", ".schema"}, work + "/schema.sql"),
         "reading the schema");
     {
+        // The shell makes its own sqlite_sequence for AUTOINCREMENT.
+        std::ifstream in(work + "/schema.sql");
+        std::ofstream out(work + "/schema-shell.sql");
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("sqlite_sequence") == std::string::npos) {
+                out << line << '\n';
+            }
+        }
+    }
+    {
         std::ofstream script(work + "/import.sql");
-        script << ".read " << work << "/schema.sql\nPRAGMA cache_size=-16384;\n.mode csv\n.import --skip 1 "
-               << peer << " KVSEGUIR\n";
+        script << ".read " << work
+               << "/schema-shell.sql\nPRAGMA cache_size=-16384;\n.mode csv\n.import --skip 1 " << peer
+               << " KVSEGUIR\n";
     }
 
     Series importOurs, importPeer, exportOurs, exportPeer;
