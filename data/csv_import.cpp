@@ -370,7 +370,8 @@ ImportResult loadFile(FileManager& file, QIODevice& input, const ImportOptions& 
     if (!input.seek(0)) {
         return readFailure(input);
     }
-    RowParser parser(input, options.encoding == Encoding::Utf8, options.blockSize);
+    // A UTF-8 byte-order mark is never part of a label, whatever the encoding asked for.
+    RowParser parser(input, true, options.blockSize);
     const CellFormat format {options.encoding, parser.detectSeparator() == ';'};
     if (!parser.next()) {
         if (parser.error()) {

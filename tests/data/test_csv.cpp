@@ -328,7 +328,7 @@ TEST(CsvImport, ReadsWhatSpreadsheetsWrite)
             "a\n",
             {{"1", QStringLiteral("Ana; María")}}, nullptr},
         {"Windows-1252 when asked", false, Encoding::Windows1252,
-            "KVA:LEGAJO;KVA:APELLIDO_NOMBRE\r\n1;Pe\xF1"
+            "\xEF\xBB\xBFKVA:LEGAJO;KVA:APELLIDO_NOMBRE\r\n1;Pe\xF1"
             "a \x80\r\n",
             {{"1", QStringLiteral("Peña €")}}, nullptr},
         {"Windows-1252 read as UTF-8", false, Encoding::Utf8,
