@@ -126,6 +126,32 @@ unsigned char toUpper(unsigned char byte)
 
 namespace kv::cp1252 {
 
+void appendUtf8(std::string_view bytes, std::string& out)
+{
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        // Runs of ASCII are copied as they are.
+        std::size_t run = i;
+        while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) {
+            ++run;
+        }
+        out.append(bytes.data() + i, run - i);
+        if (run == bytes.size()) {
+            return;
+        }
+        const char16_t u = toUnicode(static_cast<unsigned char>(bytes[run]));
+        if (u < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+        }
+        i = run + 1;
+    }
+}
+
 void toUtf8(const char* bytes, qsizetype length, std::string& out, bool trimTrailingSpaces)
 {
     if (trimTrailingSpaces) {
@@ -135,22 +161,41 @@ void toUtf8(const char* bytes, qsizetype length, std::string& out, bool trimTrai
     }
     out.clear();
     out.reserve(static_cast<size_t>(length) * 2);
-    for (qsizetype i = 0; i < length; ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-            continue;
+    appendUtf8(std::string_view(bytes, static_cast<std::size_t>(length)), out);
+}
+
+bool fromWellFormedUtf8(std::string_view utf8, QByteArray& out, qsizetype* badOffset)
+{
+    out.resize(0);
+    out.reserve(static_cast<qsizetype>(utf8.size()));
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
+    std::size_t i = 0;
+    while (i < n) {
+        std::size_t run = i;
+        while (run < n && s[run] < 0x80) {
+            ++run;
         }
-        const char16_t u = toUnicode(b);
-        if (u < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+        out.append(utf8.data() + i, static_cast<qsizetype>(run - i));
+        if (run == n) {
+            return true;
         }
+        i = run;
+        const unsigned char b = s[i];
+        const int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+        char32_t cp = b & (0x3F >> extra);
+        for (int k = 1; k <= extra && i + k < n; ++k) {
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        const auto byte = cp <= 0xFFFF ? fromUnicode(static_cast<char16_t>(cp)) : std::nullopt;
+        if (!byte) {
+            *badOffset = static_cast<qsizetype>(i);
+            return false;
+        }
+        out.append(static_cast<char>(*byte));
+        i += static_cast<std::size_t>(extra) + 1;
     }
+    return true;
 }
 
 QByteArray fromUtf8(const char* utf8, qsizetype length)

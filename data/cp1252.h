@@ -9,6 +9,7 @@
 #include <QStringView>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kv::cp1252 {
 
@@ -46,5 +47,10 @@ namespace kv::cp1252 {
 void toUtf8(const char* bytes, qsizetype length, std::string& out, bool trimTrailingSpaces);
 // Characters outside Windows-1252 (or bad UTF-8) become '?'.
 QByteArray fromUtf8(const char* utf8, qsizetype length);
+// Converts well-formed UTF-8 (checked beforehand). On a character the set
+// lacks it stops with false, `badOffset` receiving the offset of its first byte.
+bool fromWellFormedUtf8(std::string_view utf8, QByteArray& out, qsizetype* badOffset);
+// Appends the UTF-8 form of Windows-1252 bytes.
+void appendUtf8(std::string_view bytes, std::string& out);
 
 } // namespace kv::cp1252

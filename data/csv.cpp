@@ -32,108 +32,41 @@ bool needsQuotes(const QString& cell)
 
 } // namespace
 
-Reader::Reader(QString text)
-    : text_(std::move(text))
+namespace {
+
+QIODevice& openedForReading(QBuffer& buffer)
 {
-    if (text_.startsWith(QChar(kBom))) {
-        pos_ = 1;
-    }
+    buffer.open(QIODevice::ReadOnly);
+    return buffer;
 }
 
-bool Reader::fail(int line, const QString& reason)
-{
-    error_ = SyntaxError {line, reason};
-    return false;
-}
+} // namespace
 
-bool Reader::skipLineEnd()
+Reader::Reader(const QString& text, char separator)
+    : utf8_(text.toUtf8())
+    , device_(&utf8_)
+    , parser_(openedForReading(device_), true)
 {
-    if (atEnd() || !isLineEnd(peek())) {
-        return false;
-    }
-    if (peek() == kCr && pos_ + 1 < text_.size() && text_[pos_ + 1] == kLf) {
-        ++pos_;
-    }
-    ++pos_;
-    ++line_;
-    return true;
-}
-
-bool Reader::readQuoted(QString& cell)
-{
-    const int start = line_;
-    ++pos_; // opening quote
-    for (;;) {
-        if (atEnd()) {
-            return fail(start, QStringLiteral("a quoted cell is not closed"));
-        }
-        if (isLineEnd(peek())) {
-            const qsizetype from = pos_;
-            skipLineEnd();
-            cell += QStringView(text_).mid(from, pos_ - from);
-            continue;
-        }
-        const QChar c = text_[pos_++];
-        if (c != kQuote) {
-            cell += c;
-        } else if (!atEnd() && peek() == kQuote) {
-            cell += kQuote;
-            ++pos_;
-        } else {
-            break;
-        }
-    }
-    if (!atEnd() && peek() != kComma && !isLineEnd(peek())) {
-        return fail(line_, QStringLiteral("unexpected text after a closing quote"));
-    }
-    return true;
-}
-
-bool Reader::readPlain(QString& cell)
-{
-    const qsizetype from = pos_;
-    while (!atEnd() && peek() != kComma && !isLineEnd(peek())) {
-        if (peek() == kQuote) {
-            return fail(line_, QStringLiteral("a quote inside an unquoted cell"));
-        }
-        ++pos_;
-    }
-    cell = text_.mid(from, pos_ - from);
-    return true;
+    parser_.setSeparator(separator);
 }
 
 bool Reader::next(Row& row)
 {
-    if (error_) {
+    if (!parser_.next()) {
         return false;
     }
-    while (skipLineEnd()) { }
-    if (atEnd()) {
-        return false;
-    }
-    row.line = line_;
+    row.line = parser_.line();
     row.cells.clear();
-    for (;;) {
-        QString cell;
-        const bool ok = !atEnd() && peek() == kQuote ? readQuoted(cell) : readPlain(cell);
-        if (!ok) {
-            return false;
-        }
-        row.cells.push_back(std::move(cell));
-        if (atEnd() || skipLineEnd()) {
-            return true;
-        }
-        ++pos_; // comma
+    for (const std::string& cell : parser_.cells()) {
+        row.cells.push_back(cellText(cell));
     }
+    return true;
 }
 
-namespace {
-
-// Offset of the first byte that is not part of well-formed UTF-8, or -1.
-qsizetype firstBadUtf8Byte(const QByteArray& bytes)
+qsizetype firstBadUtf8Byte(std::string_view bytes)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype n = bytes.size();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto n = static_cast<qsizetype>(bytes.size());
     for (qsizetype i = 0; i < n;) {
         const unsigned char c = p[i];
         int follow = 0;
@@ -168,25 +101,30 @@ qsizetype firstBadUtf8Byte(const QByteArray& bytes)
     return -1;
 }
 
-// The line on which a byte lies, counting CRLF, LF and a lone CR as line ends.
-int lineOfByte(const QByteArray& bytes, qsizetype offset)
+int lineEndsBefore(std::string_view bytes, qsizetype offset)
 {
-    int line = 1;
+    int ends = 0;
+    const auto n = static_cast<qsizetype>(bytes.size());
     for (qsizetype i = 0; i < offset; ++i) {
-        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n'))) {
-            ++line;
+        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 >= n || bytes[i + 1] != '\n'))) {
+            ++ends;
         }
     }
-    return line;
+    return ends;
 }
 
-} // namespace
+QString cellText(std::string_view utf8)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
 
 std::optional<QString> decodeUtf8(const QByteArray& bytes, int* badLine)
 {
-    if (const qsizetype bad = firstBadUtf8Byte(bytes); bad >= 0) {
+    const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (const qsizetype bad = firstBadUtf8Byte(view); bad >= 0) {
         if (badLine) {
-            *badLine = lineOfByte(bytes, bad);
+            *badLine = 1 + lineEndsBefore(view, bad);
         }
         return std::nullopt;
     }

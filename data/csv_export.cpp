@@ -8,8 +8,6 @@
 namespace kv::csv {
 namespace {
 
-constexpr int kPageSize = 500;
-
 ExportResult writeFailed(std::int64_t count)
 {
     return {count, QStringLiteral("the output cannot be written")};
@@ -20,51 +18,23 @@ ExportResult readFailed(const FileManager& file, std::int64_t count)
     return {count, QStringLiteral("%1 cannot be read: %2").arg(file.name(), file.lastErrorText())};
 }
 
-ExportResult exportInKeyOrder(FileManager& file, int key, const ByteSink& sink)
-{
-    KeyReader reader(file, key);
-    std::optional<KeyAnchor> anchor;
-    std::int64_t count = 0;
-    for (;;) {
-        int rows = 0;
-        bool written = true;
-        const Status s = reader.read(
-            Direction::Forward, anchor, kPageSize, [&](const KeyAnchor& row, const Record& record) {
-                anchor = row;
-                ++rows;
-                written = sink(formatRow(recordCells(record)));
-                return written;
-            });
-        if (s != Status::Ok) {
-            return readFailed(file, count);
-        }
-        if (!written) {
-            return writeFailed(count);
-        }
-        count += rows;
-        if (rows < kPageSize) {
-            return {count, std::nullopt};
-        }
-    }
-}
-
-ExportResult exportInRecordOrder(FileManager& file, const ByteSink& sink)
+// Every record the reader delivers, page by page.
+template <class Reader> ExportResult exportAll(FileManager& file, Reader& reader, RowWriter& writer)
 {
     std::int64_t count = 0;
-    file.setRecordOrder();
-    for (;;) {
-        const Status s = file.nextInRecordOrder();
-        if (s == Status::NoRecord) {
-            return {count, std::nullopt};
-        }
-        if (s != Status::Ok) {
-            return readFailed(file, count);
-        }
-        if (!sink(formatRow(recordCells(file.buffer())))) {
-            return writeFailed(count);
-        }
-        ++count;
+    bool written = true;
+    const Status s = reader.forEach([&](const auto&, const Record& record) {
+        written = writer.writeRecord(record);
+        count += written ? 1 : 0;
+        return written;
+    });
+    if (!written) {
+        return writeFailed(count);
     }
+    if (s != Status::Ok && s != Status::NoRecord) {
+        return readFailed(file, count);
+    }
+    return {count, std::nullopt};
 }
 
 } // namespace
@@ -111,18 +81,31 @@ std::vector<QString> recordCells(const Record& record)
     return cells;
 }
 
-ExportResult exportCsv(FileManager& file, std::optional<int> key, const ByteSink& sink)
+ExportResult exportCsv(
+    FileManager& file, std::optional<int> key, const ByteSink& sink, const OutputFormat& format)
 {
-    if (!sink(formatRow(headerCells(file.def())))) {
+    RowWriter writer(sink, format);
+    if (!writer.writeHeader(file.def())) {
         return writeFailed(0);
     }
+    ExportResult result;
     if (!file.isOpen() && !QFileInfo::exists(file.path())) {
-        return {0, std::nullopt};
-    }
-    if (!file.open()) {
+        result = {0, std::nullopt};
+    } else if (!file.open()) {
         return readFailed(file, 0);
+    } else {
+        if (key) {
+            KeyReader reader(file, *key);
+            result = exportAll(file, reader, writer);
+        } else {
+            RecordOrderReader reader(file);
+            result = exportAll(file, reader, writer);
+        }
     }
-    return key ? exportInKeyOrder(file, *key, sink) : exportInRecordOrder(file, sink);
+    if (!result.error && !writer.flush()) {
+        return writeFailed(result.exported);
+    }
+    return result;
 }
 
 } // namespace kv::csv

@@ -5,6 +5,7 @@
 // as YYYY-MM-DD (empty for no date), decimals with a point and two decimals,
 // whole numbers plain.
 
+#include "data/csv_writer.h"
 #include "data/file_manager.h"
 
 #include <QByteArray>
@@ -20,9 +21,6 @@ std::vector<QString> headerCells(const FileDef& def);
 QString fieldText(const Record& record, int field);
 std::vector<QString> recordCells(const Record& record);
 
-// Receives the CSV a row at a time; false stops the export (a write failed).
-using ByteSink = std::function<bool(const QByteArray& bytes)>;
-
 struct ExportResult {
     std::int64_t exported = 0;
     std::optional<QString> error;
@@ -32,6 +30,7 @@ struct ExportResult {
 // out the records an optional key leaves out. Reads a page at a time, never
 // the whole file. A data file that does not exist is exported as the header
 // alone, without creating it.
-ExportResult exportCsv(FileManager& file, std::optional<int> key, const ByteSink& sink);
+ExportResult exportCsv(
+    FileManager& file, std::optional<int> key, const ByteSink& sink, const OutputFormat& format = {});
 
 } // namespace kv::csv

@@ -3,9 +3,10 @@
 #include "data/cp1252.h"
 #include "data/csv.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QStringList>
+#include <cstring>
 #include <limits>
 
 namespace kv::csv {
@@ -16,34 +17,40 @@ QString labelText(std::string_view label)
     return QString::fromLatin1(label.data(), qsizetype(label.size()));
 }
 
-// Describes the character at `index` (a surrogate pair as one) that Windows-1252 lacks.
-QString badCharacter(QStringView text, qsizetype index)
+// Describes the character at `offset` of well-formed UTF-8 that Windows-1252 lacks.
+QString badCharacter(std::string_view utf8, std::size_t offset)
 {
-    const QChar c = text[index];
-    const bool pair = c.isHighSurrogate() && index + 1 < text.size() && text[index + 1].isLowSurrogate();
-    const char32_t code = pair ? QChar::surrogateToUcs4(c, text[index + 1]) : c.unicode();
+    const auto lead = static_cast<unsigned char>(utf8[offset]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    const QString character = QString::fromUtf8(utf8.substr(offset, length));
+    const char32_t code = character.toUcs4().value(0);
     const QString hex
         = QString::number(static_cast<uint>(code), 16).toUpper().rightJustified(4, QLatin1Char('0'));
-    return QStringLiteral("the character \"%1\" (U+%2) is not in Windows-1252")
-        .arg(text.mid(index, pair ? 2 : 1).toString(), hex);
+    return QStringLiteral("the character \"%1\" (U+%2) is not in Windows-1252").arg(character, hex);
 }
 
-// Nothing when the value fits `size` bytes of Windows-1252, else the reason.
-std::optional<QString> checkStorable(QStringView value, int size)
+// The cell as Windows-1252 bytes within `size`, or the reason it cannot be.
+std::optional<QString> storableBytes(std::string_view cell, int size, Encoding encoding, QByteArray& bytes)
 {
     // Other programs would see the text end there.
-    if (value.contains(QChar(u'\0'))) {
+    if (std::memchr(cell.data(), 0, cell.size())) {
         return QStringLiteral("the text holds a NUL character (U+0000), which a text cannot hold");
     }
-    qsizetype bad = -1;
-    const auto bytes = cp1252::encode(value, &bad);
-    if (!bytes) {
-        return badCharacter(value, bad);
+    if (encoding == Encoding::Windows1252) {
+        bytes = QByteArray(cell.data(), static_cast<qsizetype>(cell.size()));
+    } else if (qsizetype bad = -1; !cp1252::fromWellFormedUtf8(cell, bytes, &bad)) {
+        return badCharacter(cell, static_cast<std::size_t>(bad));
     }
-    if (bytes->size() > size) {
-        return QStringLiteral("too long (%1 characters, at most %2)").arg(bytes->size()).arg(size);
+    if (bytes.size() > size) {
+        return QStringLiteral("too long (%1 characters, at most %2)").arg(bytes.size()).arg(size);
     }
     return std::nullopt;
+}
+
+QString decodeCell(std::string_view cell, Encoding encoding)
+{
+    return encoding == Encoding::Utf8 ? cellText(cell)
+                                      : cp1252::decode(cell.data(), static_cast<qsizetype>(cell.size()));
 }
 
 std::optional<QString> parseWhole(
@@ -71,11 +78,14 @@ std::optional<QString> parseWhole(
     return std::nullopt;
 }
 
-std::optional<QString> parseDecimal(const QString& raw, int size, std::int64_t& hundredths)
+std::optional<QString> parseDecimal(const QString& raw, int size, bool decimalComma, std::int64_t& hundredths)
 {
-    const auto parsed = codec::parseHundredths(raw);
+    QString t = raw.trimmed();
+    if (decimalComma && !t.contains(QLatin1Char('.'))) {
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+    }
+    const auto parsed = codec::parseHundredths(t);
     if (!parsed) {
-        const QString t = raw.trimmed();
         const qsizetype point = t.indexOf(QLatin1Char('.'));
         if (point >= 0 && t.size() - point - 1 > 2) {
             return QStringLiteral("\"%1\" has more than two decimals").arg(raw);
@@ -138,9 +148,23 @@ QString describe(int line, const FieldError& error)
     return QStringLiteral("line %1, field %2: %3").arg(line).arg(error.field, error.reason);
 }
 
-std::optional<QString> setFieldFromText(Record& record, int field, const QString& text)
+std::optional<QString> setFieldFromCell(
+    Record& record, int field, std::string_view cell, const CellFormat& format)
 {
     const FieldDef& fd = record.def().fields[field];
+    if (fd.type == FieldType::Text) {
+        // Trailing spaces are the field's padding: they do not count.
+        while (cell.ends_with(' ')) {
+            cell.remove_suffix(1);
+        }
+        QByteArray bytes;
+        if (auto e = storableBytes(cell, fd.size, format.encoding, bytes)) {
+            return e;
+        }
+        record.setRawText(field, bytes);
+        return std::nullopt;
+    }
+    const QString text = decodeCell(cell, format.encoding);
     switch (fd.type) {
     case FieldType::Long:
     case FieldType::Short: {
@@ -161,45 +185,50 @@ std::optional<QString> setFieldFromText(Record& record, int field, const QString
         record.setInteger(field, static_cast<std::int32_t>(value));
         return std::nullopt;
     }
-    case FieldType::Text: {
-        // Trailing spaces are the field's padding: they do not count.
-        QStringView value(text);
-        while (value.endsWith(QLatin1Char(' '))) {
-            value.chop(1);
-        }
-        if (auto e = checkStorable(value, fd.size)) {
-            return e;
-        }
-        record.setText(field, value);
-        return std::nullopt;
-    }
     case FieldType::Date: {
-        const auto date = Date::fromIso(text);
+        auto date = Date::fromIso(text);
         if (!date) {
-            return QStringLiteral("\"%1\" is not a date as YYYY-MM-DD").arg(text);
+            date = Date::fromDayMonthYear(text);
+        }
+        if (!date) {
+            return QStringLiteral("\"%1\" is not a date as YYYY-MM-DD or DD/MM/YYYY").arg(text);
         }
         record.setDate(field, *date);
         return std::nullopt;
     }
     case FieldType::Decimal: {
         std::int64_t hundredths = 0;
-        if (auto e = parseDecimal(text, fd.size, hundredths)) {
+        if (auto e = parseDecimal(text, fd.size, format.decimalComma, hundredths)) {
             return e;
         }
         record.setDecimal(field, hundredths);
         return std::nullopt;
     }
+    case FieldType::Text:
+        break;
     }
     return QStringLiteral("unknown field type");
 }
 
-std::optional<QString> setMemoFromText(Record& record, int memo, const QString& text)
+std::optional<QString> setMemoFromCell(
+    Record& record, int memo, std::string_view cell, const CellFormat& format)
 {
-    if (auto e = checkStorable(text, record.def().memos[memo].size)) {
+    QByteArray bytes;
+    if (auto e = storableBytes(cell, record.def().memos[memo].size, format.encoding, bytes)) {
         return e;
     }
-    record.setMemo(memo, text);
+    record.setRawMemo(memo, bytes);
     return std::nullopt;
+}
+
+std::optional<QString> setFieldFromText(Record& record, int field, const QString& text)
+{
+    return setFieldFromCell(record, field, text.toUtf8().toStdString(), {});
+}
+
+std::optional<QString> setMemoFromText(Record& record, int memo, const QString& text)
+{
+    return setMemoFromCell(record, memo, text.toUtf8().toStdString(), {});
 }
 
 std::optional<ColumnMap> ColumnMap::fromHeader(
@@ -229,13 +258,14 @@ std::optional<ColumnMap> ColumnMap::fromHeader(
     return map;
 }
 
-std::optional<FieldError> ColumnMap::fill(const std::vector<QString>& cells, Record& record) const
+std::optional<FieldError> ColumnMap::fill(
+    std::span<const std::string> cells, Record& record, const CellFormat& format) const
 {
     record.clear();
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         const Column& c = columns_[i];
-        const auto e = c.memo ? setMemoFromText(record, c.index, cells[i])
-                              : setFieldFromText(record, c.index, cells[i]);
+        const auto e = c.memo ? setMemoFromCell(record, c.index, cells[i], format)
+                              : setFieldFromCell(record, c.index, cells[i], format);
         if (e) {
             const auto label = c.memo ? def_->memos[c.index].label : def_->fields[c.index].label;
             return FieldError {labelText(label), *e};
@@ -244,49 +274,89 @@ std::optional<FieldError> ColumnMap::fill(const std::vector<QString>& cells, Rec
     return std::nullopt;
 }
 
+std::optional<FieldError> ColumnMap::fill(const std::vector<QString>& cells, Record& record) const
+{
+    std::vector<std::string> utf8;
+    for (const QString& cell : cells) {
+        utf8.push_back(cell.toUtf8().toStdString());
+    }
+    return fill(utf8, record, {});
+}
+
 namespace {
+
+ImportResult notUtf8(int line)
+{
+    ImportResult result = failure(describe(line, {{}, QStringLiteral("the text is not UTF-8")}));
+    result.notUtf8 = true;
+    return result;
+}
+
+ImportResult readFailure(const QIODevice& input)
+{
+    return failure(QStringLiteral("the file cannot be read: %1").arg(input.errorString()));
+}
+
+// The line of the first byte of the row that is not UTF-8, or 0.
+int badUtf8Line(const RowParser& parser)
+{
+    const auto cells = parser.cells();
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (const qsizetype bad = firstBadUtf8Byte(cells[i]); bad >= 0) {
+            return parser.cellLines()[i] + lineEndsBefore(cells[i], bad);
+        }
+    }
+    return 0;
+}
+
+std::optional<FieldError> refusedRow(
+    FileManager& file, const ColumnMap& columns, std::span<const std::string> cells, const CellFormat& format)
+{
+    if (cells.size() != columns.size()) {
+        return FieldError {{},
+            QStringLiteral("the row has %1 %2 where the header has %3")
+                .arg(cells.size())
+                .arg(cells.size() == 1 ? QStringLiteral("cell") : QStringLiteral("cells"))
+                .arg(columns.size())};
+    }
+    if (auto refused = columns.fill(cells, file.buffer(), format)) {
+        return refused;
+    }
+    const Status s = file.tryInsert();
+    if (s == Status::Duplicate) {
+        return duplicateError(file);
+    }
+    if (s != Status::Ok) {
+        return FieldError {{}, QStringLiteral("the record was not added: %1").arg(file.lastErrorText())};
+    }
+    return std::nullopt;
+}
 
 // Adds the rows after the header in one batch; on any failure the batch is
 // abandoned and nothing of it is kept.
-ImportResult loadRows(FileManager& file, const QString& text, const ColumnMap& columns)
+ImportResult loadRows(
+    FileManager& file, RowParser& parser, const ColumnMap& columns, const CellFormat& format)
 {
-    Reader reader(text);
-    Row row;
-    reader.next(row); // the header, already read once
     if (!file.beginBatch()) {
         return failure(QStringLiteral("%1 cannot be written: %2").arg(file.name(), file.lastErrorText()));
     }
     std::int64_t count = 0;
-    while (reader.next(row)) {
-        std::optional<FieldError> refused;
-        if (row.cells.size() != columns.size()) {
-            const auto cells = row.cells.size();
-            refused = FieldError {{},
-                QStringLiteral("the row has %1 %2 where the header has %3")
-                    .arg(cells)
-                    .arg(cells == 1 ? QStringLiteral("cell") : QStringLiteral("cells"))
-                    .arg(columns.size())};
-        } else {
-            refused = columns.fill(row.cells, file.buffer());
-        }
-        if (!refused) {
-            const Status s = file.tryInsert();
-            if (s == Status::Duplicate) {
-                refused = duplicateError(file);
-            } else if (s != Status::Ok) {
-                refused = FieldError {
-                    {}, QStringLiteral("the record was not added: %1").arg(file.lastErrorText())};
+    while (parser.next()) {
+        if (format.encoding == Encoding::Utf8) {
+            if (const int line = badUtf8Line(parser)) {
+                file.abandonBatch();
+                return notUtf8(line);
             }
         }
-        if (refused) {
+        if (const auto refused = refusedRow(file, columns, parser.cells(), format)) {
             file.abandonBatch();
-            return failure(describe(row.line, *refused));
+            return failure(describe(parser.line(), *refused));
         }
         ++count;
     }
-    if (reader.error()) {
+    if (parser.error() || parser.readFailed()) {
         file.abandonBatch();
-        return failure(*reader.error());
+        return parser.error() ? failure(*parser.error()) : readFailure(parser.device());
     }
     if (!file.endBatch()) {
         return failure(QStringLiteral("the records were not saved: %1").arg(file.lastErrorText()));
@@ -294,36 +364,52 @@ ImportResult loadRows(FileManager& file, const QString& text, const ColumnMap& c
     return {count, std::nullopt};
 }
 
-} // namespace
-
-ImportResult importCsv(FileManager& file, const QByteArray& utf8)
+// Reads the input from its start into the file.
+ImportResult loadFile(FileManager& file, QIODevice& input, const ImportOptions& options, bool mayStage)
 {
-    int badLine = 0;
-    const auto text = decodeUtf8(utf8, &badLine);
-    if (!text) {
-        return failure(describe(badLine, {{}, QStringLiteral("the text is not UTF-8")}));
+    if (!input.seek(0)) {
+        return readFailure(input);
     }
-    Reader reader(*text);
-    Row row;
-    if (!reader.next(row)) {
-        return reader.error() ? failure(*reader.error())
-                              : failure(QStringLiteral("the file has no header row"));
+    // A UTF-8 byte-order mark is never part of a label, whatever the encoding asked for.
+    RowParser parser(input, true, options.blockSize);
+    const CellFormat format {options.encoding, parser.detectSeparator() == ';'};
+    if (!parser.next()) {
+        if (parser.error()) {
+            return failure(*parser.error());
+        }
+        return parser.readFailed() ? readFailure(input)
+                                   : failure(QStringLiteral("the file has no header row"));
+    }
+    if (format.encoding == Encoding::Utf8) {
+        if (const int line = badUtf8Line(parser)) {
+            return notUtf8(line);
+        }
+    }
+    std::vector<QString> header;
+    for (const std::string& cell : parser.cells()) {
+        header.push_back(decodeCell(cell, format.encoding));
     }
     FieldError error;
-    const auto columns = ColumnMap::fromHeader(file.def(), row.cells, &error);
+    const auto columns = ColumnMap::fromHeader(file.def(), header, &error);
     if (!columns) {
-        return failure(describe(row.line, error));
+        return failure(describe(parser.line(), error));
     }
+    if (mayStage && !file.isOpen() && !QFileInfo::exists(file.path()) && !file.openStaged()) {
+        return failure(QStringLiteral("%1 cannot be created: %2").arg(file.name(), file.lastErrorText()));
+    }
+    return loadRows(file, parser, *columns, format);
+}
 
+} // namespace
+
+ImportResult importCsv(FileManager& file, QIODevice& input, const ImportOptions& options)
+{
     // A missing file is filled under a private name and put in place only
     // when complete and only if no other program created the file meanwhile;
     // if one did, the rows go into that file instead. Nothing here ever
     // removes a file at the real name.
     for (bool mayStage = true;; mayStage = false) {
-        if (mayStage && !file.isOpen() && !QFileInfo::exists(file.path()) && !file.openStaged()) {
-            return failure(QStringLiteral("%1 cannot be created: %2").arg(file.name(), file.lastErrorText()));
-        }
-        ImportResult result = loadRows(file, *text, *columns);
+        ImportResult result = loadFile(file, input, options, mayStage);
         if (!file.isStaged()) {
             return result;
         }
@@ -341,6 +427,14 @@ ImportResult importCsv(FileManager& file, const QByteArray& utf8)
                 QStringLiteral("%1 cannot be put in place: %2").arg(file.name(), file.lastErrorText()));
         }
     }
+}
+
+ImportResult importCsv(FileManager& file, const QByteArray& bytes, const ImportOptions& options)
+{
+    QByteArray copy = bytes;
+    QBuffer input(&copy);
+    input.open(QIODevice::ReadOnly);
+    return importCsv(file, input, options);
 }
 
 } // namespace kv::csv

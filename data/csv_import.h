@@ -9,9 +9,13 @@
 #include "data/file_manager.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace kv::csv {
@@ -26,11 +30,24 @@ struct FieldError {
 // "line 7, field KVA:DNI: reason", or "line 7: reason" without a field.
 QString describe(int line, const FieldError& error);
 
+enum class Encoding { Utf8, Windows1252 };
+
+// How the cells of a file are written. Spreadsheets that separate cells
+// with ';' write decimals with a comma.
+struct CellFormat {
+    Encoding encoding = Encoding::Utf8; // UTF-8 cells must be well-formed
+    bool decimalComma = false;
+};
+
 // Sets one field or memo from its CSV text: texts and memos in
 // Windows-1252 within the size, whole numbers within 32 or 16 bits,
 // decimals with at most two decimals within the packed size, dates as
-// YYYY-MM-DD. An empty cell means an empty text, 0 or no date. On a refusal
-// the record is left unchanged and the reason returned.
+// YYYY-MM-DD or DD/MM/YYYY. An empty cell means an empty text, 0 or no date.
+// On a refusal the record is left unchanged and the reason returned.
+std::optional<QString> setFieldFromCell(
+    Record& record, int field, std::string_view cell, const CellFormat& format);
+std::optional<QString> setMemoFromCell(
+    Record& record, int memo, std::string_view cell, const CellFormat& format);
 std::optional<QString> setFieldFromText(Record& record, int field, const QString& text);
 std::optional<QString> setMemoFromText(Record& record, int memo, const QString& text);
 
@@ -46,6 +63,8 @@ public:
 
     // Clears the record and fills it from one row; the row must have one
     // cell per column.
+    std::optional<FieldError> fill(
+        std::span<const std::string> cells, Record& record, const CellFormat& format) const;
     std::optional<FieldError> fill(const std::vector<QString>& cells, Record& record) const;
 
 private:
@@ -65,12 +84,22 @@ private:
 struct ImportResult {
     std::int64_t imported = 0;
     std::optional<QString> error; // set when nothing was imported
+    bool notUtf8 = false; // the error is bytes that are not UTF-8
 };
 
-// Adds every row of a UTF-8 CSV text to the file through its buffer, all or
-// nothing. Rows whose auto-numbered field is 0 or absent are numbered by the
+struct ImportOptions {
+    Encoding encoding = Encoding::Utf8;
+    qint64 blockSize = 1 << 18; // bytes read at a time
+};
+
+// Adds every row of a CSV file to the file through its buffer, all or
+// nothing, reading the input a block at a time. The separator (',', ';' or
+// a tab) is the one the header line uses; a UTF-8 byte-order mark is
+// skipped. Rows whose auto-numbered field is 0 or absent are numbered by the
 // file manager. Failures are returned, never shown: the file manager's
-// messages are not used.
-ImportResult importCsv(FileManager& file, const QByteArray& utf8);
+// messages are not used. The input must be open and seekable: when another
+// program creates the data file meanwhile, it is read again into that file.
+ImportResult importCsv(FileManager& file, QIODevice& input, const ImportOptions& options = {});
+ImportResult importCsv(FileManager& file, const QByteArray& bytes, const ImportOptions& options = {});
 
 } // namespace kv::csv

@@ -1,5 +1,6 @@
 #include "data/field_codec.h"
 
+#include <QStringList>
 #include <cstring>
 
 namespace kv {
@@ -44,6 +45,31 @@ std::optional<Date> Date::fromIso(const QString& text)
     }
     const QDate d = QDate::fromString(t, Qt::ISODate);
     if (!d.isValid() || d.year() < 1 || d.year() > 32767 || t.size() != 10) {
+        return std::nullopt;
+    }
+    return Date::fromQDate(d);
+}
+
+std::optional<Date> Date::fromDayMonthYear(const QString& text)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char('/'));
+    if (parts.size() != 3 || parts[0].size() > 2 || parts[1].size() > 2 || parts[2].size() != 4) {
+        return std::nullopt;
+    }
+    int numbers[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        if (parts[i].isEmpty()) {
+            return std::nullopt;
+        }
+        for (const QChar c : parts[i]) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+                return std::nullopt;
+            }
+        }
+        numbers[i] = parts[i].toInt();
+    }
+    const QDate d(numbers[2], numbers[1], numbers[0]);
+    if (!d.isValid() || d.year() < 1) {
         return std::nullopt;
     }
     return Date::fromQDate(d);

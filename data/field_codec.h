@@ -24,6 +24,9 @@ struct Date {
     QString toIso() const;
     // Accepts "YYYY-MM-DD" or an empty text (no date); nothing when invalid.
     static std::optional<Date> fromIso(const QString& text);
+    // Accepts "DD/MM/YYYY" (day and month of one or two digits), as
+    // spreadsheets write dates; nothing when invalid.
+    static std::optional<Date> fromDayMonthYear(const QString& text);
     bool operator==(const Date&) const = default;
 };
 

@@ -10,6 +10,7 @@ struct ExportArgs {
     QString label;
     QString key;
     QString output; // empty: the output stream
+    bool spreadsheet = false;
 };
 
 std::optional<ExportArgs> parseArgs(const Context& ctx, const QStringList& args)
@@ -23,6 +24,8 @@ std::optional<ExportArgs> parseArgs(const Context& ctx, const QStringList& args)
                 return std::nullopt;
             }
             parsed.key = args[i];
+        } else if (args[i] == QLatin1String("--excel")) {
+            parsed.spreadsheet = true;
         } else if (args[i].startsWith(QLatin1String("--"))) {
             usageError(ctx, QStringLiteral("unknown option '%1' for export").arg(args[i]));
             return std::nullopt;
@@ -31,8 +34,8 @@ std::optional<ExportArgs> parseArgs(const Context& ctx, const QStringList& args)
         }
     }
     if (positional.isEmpty() || positional.size() > 2) {
-        usageError(
-            ctx, QStringLiteral("export needs a file label: export LABEL [--key KEYLABEL] [FILE.csv]"));
+        usageError(ctx,
+            QStringLiteral("export needs a file label: export LABEL [--key KEYLABEL] [--excel] [FILE.csv]"));
         return std::nullopt;
     }
     parsed.label = positional[0];
@@ -92,7 +95,8 @@ int runExport(const Context& ctx, const QStringList& args)
         }
         return file.write(bytes) == bytes.size();
     };
-    const auto result = csv::exportCsv(source->access, key, sink);
+    const auto format = parsed->spreadsheet ? csv::OutputFormat::spreadsheet() : csv::OutputFormat {};
+    const auto result = csv::exportCsv(source->access, key, sink, format);
     if (!result.error && parsed->output.isEmpty() && std::fflush(ctx.out) != 0) {
         print(ctx.err, QStringLiteral("kvadmin: the output cannot be written\n"));
         return kFailed;

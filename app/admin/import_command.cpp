@@ -4,35 +4,76 @@
 #include <QFile>
 
 namespace kv::admin {
+namespace {
+
+struct ImportArgs {
+    QString label;
+    QString input;
+    csv::Encoding encoding = csv::Encoding::Utf8;
+};
+
+std::optional<ImportArgs> parseArgs(const Context& ctx, const QStringList& args)
+{
+    ImportArgs parsed;
+    QStringList positional;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--encoding")) {
+            const QString name = ++i < args.size() ? args[i].toLower() : QString();
+            if (name == QLatin1String("utf-8") || name == QLatin1String("utf8")) {
+                parsed.encoding = csv::Encoding::Utf8;
+            } else if (name == QLatin1String("windows-1252") || name == QLatin1String("cp1252")) {
+                parsed.encoding = csv::Encoding::Windows1252;
+            } else {
+                usageError(ctx, QStringLiteral("--encoding needs utf-8 or windows-1252"));
+                return std::nullopt;
+            }
+        } else if (args[i].startsWith(QLatin1String("--"))) {
+            usageError(ctx, QStringLiteral("unknown option '%1' for import").arg(args[i]));
+            return std::nullopt;
+        } else {
+            positional << args[i];
+        }
+    }
+    if (positional.size() != 2) {
+        usageError(ctx,
+            QStringLiteral("import needs a file label and a CSV file: "
+                           "import LABEL [--encoding utf-8|windows-1252] FILE.csv"));
+        return std::nullopt;
+    }
+    parsed.label = positional[0];
+    parsed.input = positional[1];
+    return parsed;
+}
+
+} // namespace
 
 int runImport(const Context& ctx, const QStringList& args)
 {
-    if (args.size() != 2) {
-        return usageError(
-            ctx, QStringLiteral("import needs a file label and a CSV file: import LABEL FILE.csv"));
+    const auto parsed = parseArgs(ctx, args);
+    if (!parsed) {
+        return kUsage;
     }
     Session session(ctx);
-    DataFile* target = findFile(session, ctx, args[0]);
+    DataFile* target = findFile(session, ctx, parsed->label);
     if (!target) {
         return kUsage;
     }
-    QFile csvFile(args[1]);
+    QFile csvFile(parsed->input);
     if (!csvFile.open(QIODevice::ReadOnly)) {
-        print(ctx.err, QStringLiteral("kvadmin: cannot read %1: %2\n").arg(args[1], csvFile.errorString()));
-        return kFailed;
-    }
-    const QByteArray bytes = csvFile.readAll();
-    if (csvFile.error() != QFileDevice::NoError) {
-        print(ctx.err, QStringLiteral("kvadmin: cannot read %1: %2\n").arg(args[1], csvFile.errorString()));
+        print(ctx.err,
+            QStringLiteral("kvadmin: cannot read %1: %2\n").arg(parsed->input, csvFile.errorString()));
         return kFailed;
     }
 
     const QString label = labelText(target->access.def().label);
-    const auto result = csv::importCsv(target->access, bytes);
+    const auto result = csv::importCsv(target->access, csvFile, {parsed->encoding});
     if (result.error) {
+        const QString hint = result.notUtf8
+            ? QStringLiteral(" (a file saved as Windows-1252 is read with --encoding windows-1252)")
+            : QString();
         print(ctx.err,
-            QStringLiteral("kvadmin: %1: %2\nNothing was imported into %3.\n")
-                .arg(args[1], *result.error, label));
+            QStringLiteral("kvadmin: %1: %2%3\nNothing was imported into %4.\n")
+                .arg(parsed->input, *result.error, hint, label));
         return kFailed;
     }
     print(ctx.out,

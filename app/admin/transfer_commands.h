@@ -8,9 +8,9 @@
 
 namespace kv::admin {
 
-// import LABEL FILE.csv
+// import LABEL [--encoding utf-8|windows-1252] FILE.csv
 int runImport(const Context& ctx, const QStringList& args);
-// export LABEL [--key KEYLABEL] [FILE.csv]
+// export LABEL [--key KEYLABEL] [--excel] [FILE.csv]
 int runExport(const Context& ctx, const QStringList& args);
 
 } // namespace kv::admin

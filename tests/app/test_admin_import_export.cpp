@@ -108,6 +108,51 @@ TEST(AdminImportExport, RoundTripKeepsEveryCharacter)
                    "and\xFA \x80"));
 }
 
+TEST(AdminImportExport, SpreadsheetExportImportsBackToTheSameRecords)
+{
+    struct Case {
+        const char* label;
+        QByteArray csv;
+        QByteArray spreadsheetRow; // the first row after the header
+    };
+    const Case cases[] = {
+        {"KVALUAP",
+            kStudentsHeader + "12,\"Mu\xC3\xB1oz; Ana, \"\"la\"\"\",30111222,F,,3\r\n7,Luis,0,,,-1\r\n",
+            "12;\"Mu\xC3\xB1oz; Ana, \"\"la\"\"\";30111222;F;;3"},
+        {"KVLIBRETA",
+            "KVL:NRO_REGISTRO,KVL:NRO_LEGAJO,KVL:ETAPA1,KVL:FECHA1\n1,5,7.5,2024-03-05\n2,6,-0.25,\n",
+            "1;5;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        test::TempFolder dir;
+        ASSERT_EQ(importCsv(dir, c.label, c.csv).code, 0);
+        const QString sheet = dir.file("sheet.csv");
+        ASSERT_EQ(kvadmin(dir, {"export", c.label, "--excel", sheet}).code, 0);
+        QFile written(sheet);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF" + QByteArray(c.label).left(3) + ":"))
+            << bytes.left(20).toStdString();
+        const QList<QByteArray> lines = bytes.split('\n');
+        EXPECT_TRUE(lines[0].contains(';') && !lines[0].contains(','));
+        EXPECT_TRUE(lines[1].startsWith(c.spreadsheetRow)) << lines[1].toStdString();
+        EXPECT_EQ(bytes.count("\r\n"), bytes.count('\n'));
+
+        test::TempFolder again;
+        const Outcome in = kvadmin(again, {"import", c.label, sheet});
+        ASSERT_EQ(in.code, 0) << in.err.toStdString();
+        EXPECT_EQ(kvadmin(again, {"export", c.label}).out, kvadmin(dir, {"export", c.label}).out);
+    }
+    // Decimals with a comma, no point anywhere in the numbers.
+    test::TempFolder dir;
+    ASSERT_EQ(importCsv(dir, "KVLIBRETA", cases[1].csv).code, 0);
+    const QByteArray sheet = kvadmin(dir, {"export", "KVLIBRETA", "--excel"}).out;
+    EXPECT_TRUE(sheet.contains(";7,50;")) << sheet.left(400).toStdString();
+    EXPECT_TRUE(sheet.contains(";-0,25;"));
+    EXPECT_FALSE(sheet.contains(".00"));
+}
+
 TEST(AdminImportExport, ExportFollowsTheKeyAndLeavesOutWhatItLeavesOut)
 {
     test::TempFolder dir;
@@ -166,7 +211,8 @@ TEST(AdminImportExport, RefusedImportLeavesTheFileAsItWas)
         {"not UTF-8",
             "KVA:APELLIDO_NOMBRE\nAna\nPe\xF1"
             "a\n",
-            "line 3: the text is not UTF-8"},
+            "line 3: the text is not UTF-8 (a file saved as Windows-1252 is read with --encoding "
+            "windows-1252)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,6 +263,7 @@ TEST(AdminImportExport, UsageErrors)
         {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
         {{"import", "KVNADA", "x.csv"}, 2, "unknown file 'KVNADA'"},
         {{"import", "KVALUAP"}, 2, "import needs"},
+        {{"import", "KVALUAP", "--encoding", "latin9", "x.csv"}, 2, "--encoding needs utf-8 or windows-1252"},
         {{"export"}, 2, "export needs"},
         {{"export", "KVALUAP", "--key", "KVA:CLAVE_NADA"}, 2, "KVALUAP has no key 'KVA:CLAVE_NADA'"},
         {{"export", "KVALUAP", "--key"}, 2, "--key needs"},

@@ -1,12 +1,14 @@
 #include "data/csv.h"
 #include "data/csv_export.h"
 #include "data/csv_import.h"
+#include "data/dictionary.h"
 #include "data/files/kvaluap.h"
 #include "data/files/kvlibreta.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
 #include "tests/support/test_support.h"
 
+#include <QBuffer>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -27,16 +29,26 @@ void PrintTo(const ParsedRow& r, std::ostream* os)
     }
 }
 
-std::vector<ParsedRow> readAll(const QString& text, std::optional<csv::SyntaxError>* error = nullptr)
+// Block sizes that put every row, cell, quote and line end across a block boundary.
+constexpr qint64 kBlockSizes[] = {1, 2, 3, csv::RowParser::kDefaultBlockSize};
+
+std::vector<ParsedRow> readAll(const QString& text, std::optional<csv::SyntaxError>* error = nullptr,
+    qint64 blockSize = csv::RowParser::kDefaultBlockSize)
 {
-    csv::Reader reader(text);
+    QByteArray bytes = text.toUtf8();
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    csv::RowParser parser(device, true, blockSize);
     std::vector<ParsedRow> rows;
-    csv::Row row;
-    while (reader.next(row)) {
-        rows.push_back({row.line, row.cells});
+    while (parser.next()) {
+        ParsedRow row {parser.line(), {}};
+        for (const std::string& cell : parser.cells()) {
+            row.cells.push_back(csv::cellText(cell));
+        }
+        rows.push_back(row);
     }
     if (error) {
-        *error = reader.error();
+        *error = parser.error();
     }
     return rows;
 }
@@ -66,10 +78,12 @@ TEST(CsvReader, ReadsRowsAsWritten)
         {"empty text", "", {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::optional<csv::SyntaxError> error;
-        EXPECT_EQ(readAll(c.text, &error), c.rows);
-        EXPECT_FALSE(error.has_value());
+        for (const qint64 blockSize : kBlockSizes) {
+            SCOPED_TRACE(std::string(c.name) + ", blocks of " + std::to_string(blockSize));
+            std::optional<csv::SyntaxError> error;
+            EXPECT_EQ(readAll(c.text, &error, blockSize), c.rows);
+            EXPECT_FALSE(error.has_value());
+        }
     }
 }
 
@@ -87,12 +101,39 @@ TEST(CsvReader, ReportsSyntaxErrorsWithTheirLine)
         {"quote inside a plain cell", "a\n\nab\"c", 3, "quote inside"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::optional<csv::SyntaxError> error;
-        readAll(c.text, &error);
-        ASSERT_TRUE(error.has_value());
-        EXPECT_EQ(error->line, c.line);
-        EXPECT_TRUE(error->reason.contains(QLatin1String(c.reason))) << error->reason.toStdString();
+        for (const qint64 blockSize : kBlockSizes) {
+            SCOPED_TRACE(std::string(c.name) + ", blocks of " + std::to_string(blockSize));
+            std::optional<csv::SyntaxError> error;
+            readAll(c.text, &error, blockSize);
+            ASSERT_TRUE(error.has_value());
+            EXPECT_EQ(error->line, c.line);
+            EXPECT_TRUE(error->reason.contains(QLatin1String(c.reason))) << error->reason.toStdString();
+        }
+    }
+}
+
+TEST(CsvReader, TakesTheSeparatorFromTheHeaderLine)
+{
+    struct Case {
+        QByteArray text;
+        char separator;
+    };
+    const Case cases[] = {
+        {"A;B\r\n1,5;2\r\n", ';'}, {"A\tB\n\"x;y\",z\n", '\t'},
+        {"\"A;x\",B;C\n", ','}, // inside quotes it does not count
+        {"A\n1;2,3\n", ','}, // one column: only the header line counts
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        for (const qint64 blockSize : kBlockSizes) {
+            QByteArray bytes = c.text;
+            QBuffer device(&bytes);
+            device.open(QIODevice::ReadOnly);
+            csv::RowParser parser(device, true, blockSize);
+            EXPECT_EQ(parser.detectSeparator(), c.separator);
+            ASSERT_TRUE(parser.next()); // the header is still there to read
+            EXPECT_EQ(parser.line(), 1);
+        }
     }
 }
 
@@ -158,6 +199,8 @@ TEST(CsvCells, ConvertsValuesBothWays)
         {kvlibretaFile(), "KVL:ETAPA1", "99999.99", "99999.99"},
         {kvlibretaFile(), "KVL:FECHA1", "2024-02-29", "2024-02-29"},
         {kvlibretaFile(), "KVL:FECHA1", "", ""},
+        {kvlibretaFile(), "KVL:FECHA1", "29/02/2024", "2024-02-29"},
+        {kvlibretaFile(), "KVL:FECHA1", " 5/3/2024 ", "2024-03-05"},
         {kvaluapFile(), "KVA:DNI", " -2147483648 ", "-2147483648"},
         {kvaluapFile(), "KVA:DNI", "", "0"},
         {kvseguirFile(), "KVG:NRO_ORDEN", "32767", "32767"},
@@ -199,7 +242,8 @@ TEST(CsvCells, RefusedValuesNameTheirField)
         {kvlibretaFile(), "KVL:ETAPA1", "1,5", "not a decimal"},
         {kvlibretaFile(), "KVL:ETAPA1", "x", "not a decimal"},
         {kvmateriasFile(), "KVM:KVP_FECHANAC", "2023-02-29", "not a date"},
-        {kvmateriasFile(), "KVM:KVP_FECHANAC", "29/02/2024", "not a date"},
+        {kvmateriasFile(), "KVM:KVP_FECHANAC", "29/02/2023", "not a date"},
+        {kvmateriasFile(), "KVM:KVP_FECHANAC", "05/03/24", "not a date"},
         {kvmateriasFile(), "KVM:KVP_FECHANAC", "2024-2-9", "not a date"},
         {kvseguirFile(), "KVG:OBSPPI", QString(1001, QLatin1Char('m')), "too long"},
         {kvseguirFile(), "KVG:OBSPPI", QStringLiteral("→"), "not in Windows-1252"},
@@ -241,4 +285,105 @@ TEST(CsvCells, HeaderRefusesUnknownAndRepeatedColumns)
     EXPECT_EQ(record.integer(KVG::NRO_REGISTRO), 0);
     EXPECT_EQ(record.memo(KVG::OBSPPI), "memo\r\ntext");
     EXPECT_EQ(record.text(KVG::ALUMNO), "Ana");
+}
+
+namespace {
+
+// Records of a data file in record order, as the listed fields' CSV texts.
+std::vector<std::vector<QString>> storedTexts(DataFile& file, const std::vector<const char*>& fields)
+{
+    std::vector<std::vector<QString>> rows;
+    file.access.setRecordOrder();
+    while (file.access.nextInRecordOrder() == Status::Ok) {
+        std::vector<QString> row;
+        for (const char* label : fields) {
+            row.push_back(csv::fieldText(file.buffer, file.access.def().fieldIndex(label)));
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(CsvImport, ReadsWhatSpreadsheetsWrite)
+{
+    using csv::Encoding;
+    struct Case {
+        const char* name;
+        bool grades; // KVLIBRETA, else KVALUAP
+        Encoding encoding;
+        QByteArray csv;
+        std::vector<std::vector<QString>> stored; // of the checked fields, when imported
+        const char* error; // when refused
+    };
+    const std::vector<const char*> studentFields {"KVA:LEGAJO", "KVA:APELLIDO_NOMBRE"};
+    const std::vector<const char*> gradeFields {"KVL:NRO_LEGAJO", "KVL:ETAPA1", "KVL:FECHA1"};
+    const Case cases[] = {
+        {"semicolons, byte-order mark, CRLF", false, Encoding::Utf8,
+            "\xEF\xBB\xBFKVA:LEGAJO;KVA:APELLIDO_NOMBRE\r\n1;\"P\xC3\xA9rez; Ana\"\r\n2;Luis, Jr\r\n",
+            {{"1", QStringLiteral("Pérez; Ana")}, {"2", "Luis, Jr"}}, nullptr},
+        {"tabs", false, Encoding::Utf8,
+            "KVA:LEGAJO\tKVA:APELLIDO_NOMBRE\n1\tAna; Mar\xC3\xAD"
+            "a\n",
+            {{"1", QStringLiteral("Ana; María")}}, nullptr},
+        {"Windows-1252 when asked", false, Encoding::Windows1252,
+            "\xEF\xBB\xBFKVA:LEGAJO;KVA:APELLIDO_NOMBRE\r\n1;Pe\xF1"
+            "a \x80\r\n",
+            {{"1", QStringLiteral("Peña €")}}, nullptr},
+        {"Windows-1252 read as UTF-8", false, Encoding::Utf8,
+            "KVA:LEGAJO;KVA:APELLIDO_NOMBRE\r\n1;Ana\r\n2;\"Pe\r\n\xF1"
+            "a\"\r\n",
+            {}, "line 4: the text is not UTF-8"},
+        {"decimal comma and day/month/year with ';'", true, Encoding::Utf8,
+            "KVL:NRO_LEGAJO;KVL:ETAPA1;KVL:FECHA1\r\n1;7,5;05/03/2024\r\n2;-0,25;2024-03-06\r\n3;8.75;\r\n",
+            {{"1", "7.50", "2024-03-05"}, {"2", "-0.25", "2024-03-06"}, {"3", "8.75", ""}}, nullptr},
+        {"decimal comma with ','", true, Encoding::Utf8, "KVL:NRO_LEGAJO,KVL:ETAPA1\n1,\"7,5\"\n", {},
+            "line 2, field KVL:ETAPA1: \"7,5\" is not a decimal number"},
+        {"three decimals with a comma", true, Encoding::Utf8, "KVL:NRO_LEGAJO;KVL:ETAPA1\n1;7,125\n", {},
+            "line 2, field KVL:ETAPA1: \"7,125\" has more than two decimals"},
+        {"no such day", true, Encoding::Utf8, "KVL:NRO_LEGAJO;KVL:FECHA1\n1;31/02/2024\n", {},
+            "line 2, field KVL:FECHA1: \"31/02/2024\" is not a date as YYYY-MM-DD or DD/MM/YYYY"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder dir;
+        test::RecordedErrors errors;
+        Dictionary dictionary(errors.errors, dir.path());
+        DataFile& file = c.grades ? dictionary.kvlibreta : dictionary.kvaluap;
+        const auto result = csv::importCsv(file.access, c.csv, {c.encoding, 5});
+        const auto& fields = c.grades ? gradeFields : studentFields;
+        if (c.error) {
+            EXPECT_EQ(result.error.value_or("imported"), c.error);
+            EXPECT_EQ(storedTexts(file, fields).size(), 0u);
+        } else {
+            EXPECT_EQ(result.error, std::nullopt);
+            EXPECT_EQ(storedTexts(file, fields), c.stored);
+        }
+    }
+}
+
+TEST(CsvImport, ARefusalOnTheLastLineKeepsNothingOfAFileLargerThanABlock)
+{
+    test::TempFolder dir;
+    test::RecordedErrors errors;
+    Dictionary dictionary(errors.errors, dir.path());
+    DataFile& students = dictionary.kvaluap;
+    ASSERT_EQ(csv::importCsv(students.access, QByteArray("KVA:LEGAJO,KVA:DNI\n1,100\n")).imported, 1);
+
+    QByteArray csv = "KVA:LEGAJO,KVA:APELLIDO_NOMBRE,KVA:DNI\n";
+    for (int i = 2; i <= 3000; ++i) {
+        csv += QByteArray::number(i) + ",\"Alumno, n\xC3\xBAmero " + QByteArray::number(i) + "\","
+            + QByteArray::number(1000 + i) + "\n";
+    }
+    csv += "3001,\"Repite el DNI\",100\n";
+    const auto refused = csv::importCsv(students.access, csv, {csv::Encoding::Utf8, 64});
+    EXPECT_EQ(refused.error.value_or("imported").left(28), "line 3001, field KVA:DNI: Du");
+    EXPECT_EQ(
+        storedTexts(students, {"KVA:LEGAJO", "KVA:DNI"}), (std::vector<std::vector<QString>> {{"1", "100"}}));
+
+    csv.chop(4);
+    csv += "999\n";
+    EXPECT_EQ(csv::importCsv(students.access, csv, {csv::Encoding::Utf8, 64}).imported, 3000);
+    EXPECT_EQ(students.access.recordCount(), 3001);
 }

@@ -2,7 +2,9 @@
 // the field codecs and a real import into a data file.
 //
 // The first byte picks the data file ('0'..'4': KVLIBRETA, KVAPRENDE,
-// KVMATERIAS, KVALUAP, KVSEGUIR), the rest is the CSV text. Besides the
+// KVMATERIAS, KVALUAP, KVSEGUIR) and how the import reads the input (in
+// blocks of 1 to 4 bytes or all at once, as UTF-8 or as Windows-1252), the
+// rest is the CSV text. Besides the
 // sanitizers, three properties must hold for every input:
 //  - a row written by formatRow reads back as the same cells;
 //  - a record filled from a row, written back as CSV cells and read again,
@@ -116,7 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::int64_t before = file.access.recordCount();
-    const kv::csv::ImportResult result = kv::csv::importCsv(file.access, csv);
+    // Tiny blocks put every cell, quote and line end across a block boundary.
+    const int variant = data[0] / 5;
+    const qint64 blockSize = variant % 5 == 0 ? kv::csv::RowParser::kDefaultBlockSize : variant % 5;
+    const auto encoding = variant % 2 ? kv::csv::Encoding::Windows1252 : kv::csv::Encoding::Utf8;
+    const kv::csv::ImportResult result = kv::csv::importCsv(file.access, csv, {encoding, blockSize});
     const std::int64_t after = file.access.recordCount();
     require(result.error ? after == before : after == before + result.imported);
     if (after > 0) {

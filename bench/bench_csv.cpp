@@ -1,0 +1,297 @@
+// kvadmin import and export of a district-sized KVSEGUIR against the sqlite3
+// shell doing the same work on the same rows, run alternately, with the
+// median wall time and the peak memory (maximum resident set) of each.
+//
+//   bench_csv --kvadmin PATH [--rows N] [--rounds R] [--work DIR]
+//
+// What is compared:
+//  - import: kvadmin reads the CSV into a new KVSEGUIR.TPS (one transaction,
+//    every cell checked, sort values computed for its 11 keys). The shell
+//    runs .import in one transaction into a database with exactly the same
+//    schema (taken with .schema from a file kvadmin created), the same
+//    indexes and the same page cache size. The shell cannot compute sort
+//    values, so its CSV holds the same rows plus the record position and the
+//    sort values kvadmin computes, as hex text (twice their stored length,
+//    which makes its index pages somewhat larger than ours).
+//  - export: kvadmin export --key KVG:CLAVE_PRIMARIA against
+//    sqlite3 -csv selecting the same data columns in the same key order from
+//    the file kvadmin wrote; both write to a file.
+
+#include "data/csv_export.h"
+#include "data/csv_import.h"
+#include "data/files/kvseguir.h"
+#include "data/key_encoding.h"
+#include "data/table_schema.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run {
+    double seconds = 0;
+    long peakKb = 0;
+    int status = 0;
+};
+
+// Runs a program with its output streams sent to files.
+Run runChild(const std::vector<std::string>& args, const std::string& out, const std::string& in = {})
+{
+    std::fflush(stdout);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!in.empty() && !std::freopen(in.c_str(), "r", stdin)) {
+            _exit(126);
+        }
+        if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen((out + ".err").c_str(), "w", stderr)) {
+            _exit(126);
+        }
+        std::vector<char*> argv;
+        for (const std::string& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return {elapsed.count(), usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : 128};
+}
+
+const char* const kWords[] = {"números", "operaciones", "suma", "resta", "lectura", "escritura", "textos",
+    "comprensión", "geometría", "medidas", "ciencias", "naturales", "sociales", "historia", "región",
+    "ambiente", "energía", "cuerpo", "salud", "arte", "música", "año", "niñas", "niños", "problemas",
+    "fracciones", "decimales", "mapas", "\"citas\"", "ideas, y", "resolución"};
+
+std::string sentence(std::mt19937& rng, std::size_t minChars, std::size_t maxChars)
+{
+    const std::size_t target = std::uniform_int_distribution<std::size_t>(minChars, maxChars)(rng);
+    std::string s;
+    std::size_t chars = 0; // characters, not bytes
+    while (true) {
+        const std::string word = kWords[rng() % std::size(kWords)];
+        std::size_t wordChars = 0;
+        for (const char c : word) {
+            wordChars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }
+        if (chars + wordChars + 1 > target) {
+            break;
+        }
+        if (!s.empty()) {
+            s += ' ';
+            ++chars;
+        }
+        s += word;
+        chars += wordChars;
+    }
+    return s.empty() ? "tema" : s;
+}
+
+std::string csvCell(const std::string& cell)
+{
+    if (cell.find_first_of(",\"\r\n") == std::string::npos) {
+        return cell;
+    }
+    std::string q = "\"";
+    for (const char c : cell) {
+        q += c;
+        if (c == '"') {
+            q += '"';
+        }
+    }
+    return q + '"';
+}
+
+const char kHeader[]
+    = "KVG:NRO_REGISTRO,KVG:NRO_LEGAJO,KVG:COD_MATERIA,KVG:NRO_ORDEN,KVG:ALUMNO,KVG:MATERIAS,"
+      "KVG:CONTENIDO_PRIORIZADO,KVG:LOGRADO,KVG:PENDIENTE,KVG:ENPROCESO,KVG:PPI,"
+      "KVG:VALORACION_FINAL,KVG:COD_CURSO,KVG:INGRESO,KVG:OPERADOR,KVG:DOCENTE,"
+      "KVG:COD_DOCENTE,KVG:OBSPPI,KVG:APRENDIZAJE_TRABAJO";
+
+// The rows for kvadmin, and the same rows for the shell: the record
+// position first, the sort columns of the keys at the end.
+void writeCsv(long rows, const std::string& ours, const std::string& peer)
+{
+    std::mt19937 rng(12345);
+    const int subjects = 200, students = 5000;
+    std::vector<std::string> studentNames, subjectNames, teachers;
+    for (int i = 0; i < students; ++i) {
+        studentNames.push_back(sentence(rng, 12, 40));
+    }
+    for (int i = 0; i < subjects; ++i) {
+        subjectNames.push_back(sentence(rng, 8, 40));
+        teachers.push_back(sentence(rng, 10, 40));
+    }
+    const kv::FileDef& def = kv::kvseguirFile();
+    kv::csv::FieldError error;
+    const auto columns = kv::csv::ColumnMap::fromHeader(def, kv::csv::headerCells(def), &error);
+    kv::Record record(def);
+    std::ofstream a(ours, std::ios::binary), b(peer, std::ios::binary);
+    a << kHeader << "\r\n";
+    b << "pos," << kHeader;
+    for (const kv::KeyDef& key : def.keys) {
+        b << ',' << key.label;
+    }
+    b << "\r\n";
+    const char* marks[] = {"X", "-", ""};
+    for (long n = 1; n <= rows; ++n) {
+        const int student = static_cast<int>(rng() % students);
+        const int subject = static_cast<int>(rng() % subjects);
+        const std::vector<std::string> cells {std::to_string(n), std::to_string(student + 1),
+            std::to_string(subject + 1), std::to_string(n % 30), studentNames[student], subjectNames[subject],
+            sentence(rng, 20, 250), marks[rng() % 3], marks[rng() % 3], marks[rng() % 3], marks[rng() % 3],
+            "", std::to_string(subject % 7), "", "admin", teachers[subject], std::to_string(subject + 100),
+            n % 10 == 0 ? sentence(rng, 20, 300) : std::string(), sentence(rng, 20, 300)};
+        std::string row;
+        for (const std::string& cell : cells) {
+            row += (row.empty() ? "" : ",") + csvCell(cell);
+        }
+        a << row << "\r\n";
+        // The shell is given the sort values that kvadmin computes, as hex text.
+        if (columns->fill(cells, record, {})) {
+            std::fprintf(stderr, "bench_csv: a generated row is refused\n");
+            std::exit(1);
+        }
+        b << n << ',' << row;
+        for (const kv::KeyDef& key : def.keys) {
+            b << ',' << kv::keyValue(record, key).toHex().toStdString();
+        }
+        b << "\r\n";
+    }
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+long largest(const std::vector<long>& v)
+{
+    return *std::max_element(v.begin(), v.end());
+}
+
+struct Series {
+    std::vector<double> seconds;
+    std::vector<long> peakKb;
+    void add(const Run& r, const char* what)
+    {
+        if (r.status != 0) {
+            std::fprintf(stderr, "bench_csv: %s failed (exit %d)\n", what, r.status);
+            std::exit(1);
+        }
+        seconds.push_back(r.seconds);
+        peakKb.push_back(r.peakKb);
+    }
+};
+
+void report(const char* what, const Series& ours, const Series& peer, double target)
+{
+    const double ratio = median(ours.seconds) / median(peer.seconds);
+    std::printf("%-7s kvadmin %7.2f s %7.1f MB | sqlite3 %7.2f s %7.1f MB | ratio %.2f (target <= %.1f) %s\n",
+        what, median(ours.seconds), double(largest(ours.peakKb)) / 1024, median(peer.seconds),
+        double(largest(peer.peakKb)) / 1024, ratio, target, ratio <= target ? "ok" : "OVER");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    long rows = 200000;
+    int rounds = 3;
+    std::string kvadmin, work = (fs::temp_directory_path() / "kv-bench-csv").string();
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string opt = argv[i];
+        if (opt == "--rows") {
+            rows = std::atol(argv[i + 1]);
+        } else if (opt == "--rounds") {
+            rounds = std::max(1, std::atoi(argv[i + 1]));
+        } else if (opt == "--kvadmin") {
+            kvadmin = argv[i + 1];
+        } else if (opt == "--work") {
+            work = argv[i + 1];
+        }
+    }
+    if (kvadmin.empty()) {
+        std::fprintf(stderr, "usage: bench_csv --kvadmin PATH [--rows N] [--rounds R] [--work DIR]\n");
+        return 2;
+    }
+    fs::remove_all(work);
+    fs::create_directories(work);
+    const std::string ours = work + "/tracking.csv", peer = work + "/tracking-shell.csv";
+    writeCsv(rows, ours, peer);
+    std::printf("%ld rows, %.1f MB of CSV, %d rounds\n", rows, double(fs::file_size(ours)) / 1e6, rounds);
+
+    // The schema, as kvadmin creates it, from a file holding no rows.
+    const std::string empty = work + "/empty";
+    fs::create_directories(empty);
+    {
+        std::ofstream(work + "/header.csv") << kHeader << "\r\n";
+    }
+    Series check;
+    check.add(runChild({kvadmin, "--dir", empty, "import", "KVSEGUIR", work + "/header.csv"}, work + "/log"),
+        "creating the empty file");
+    check.add(runChild({"sqlite3", empty + "/KVSEGUIR.TPS", ".schema"}, work + "/schema.sql"),
+        "reading the schema");
+    {
+        // The shell makes its own sqlite_sequence for AUTOINCREMENT.
+        std::ifstream in(work + "/schema.sql");
+        std::ofstream out(work + "/schema-shell.sql");
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("sqlite_sequence") == std::string::npos) {
+                out << line << '\n';
+            }
+        }
+    }
+    {
+        std::ofstream script(work + "/import.sql");
+        script << ".read " << work
+               << "/schema-shell.sql\nPRAGMA cache_size=-16384;\n.mode csv\n.import --skip 1 " << peer
+               << " KVSEGUIR\n";
+    }
+
+    Series importOurs, importPeer, exportOurs, exportPeer;
+    {
+        const kv::FileDef& def = kv::kvseguirFile();
+        const std::string key = kv::schema::keyColumn(def.keys[0]); // KVG:CLAVE_PRIMARIA
+        std::ofstream(work + "/select.sql")
+            << "SELECT " << kv::schema::dataColumns(def) << " FROM " << kv::schema::table(def) << " WHERE "
+            << key << " IS NOT NULL ORDER BY " << key << ", pos;\n";
+    }
+    for (int r = 0; r < rounds; ++r) {
+        const std::string dir = work + "/ours", db = work + "/peer.db";
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::remove(db);
+        importOurs.add(
+            runChild({kvadmin, "--dir", dir, "import", "KVSEGUIR", ours}, work + "/log"), "kvadmin import");
+        importPeer.add(runChild({"sqlite3", db}, work + "/log", work + "/import.sql"), "sqlite3 .import");
+        exportOurs.add(runChild({kvadmin, "--dir", dir, "export", "KVSEGUIR", "--key", "KVG:CLAVE_PRIMARIA",
+                                    work + "/out.csv"},
+                           work + "/log"),
+            "kvadmin export");
+        exportPeer.add(runChild({"sqlite3", "-csv", "-header", dir + "/KVSEGUIR.TPS", "-cmd",
+                                    ".read " + work + "/select.sql"},
+                           work + "/out-shell.csv", "/dev/null"),
+            "sqlite3 -csv");
+    }
+    report("import", importOurs, importPeer, 1.2);
+    report("export", exportOurs, exportPeer, 1.3);
+    return 0;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// Writes records as CSV straight from their stored bytes into an output
+// buffer, handed on in large pieces.
+
+#include "data/record.h"
+
+#include <QByteArray>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kv::csv {
+
+// Receives the CSV in pieces; false stops the export (a write failed).
+using ByteSink = std::function<bool(const QByteArray& bytes)>;
+
+struct OutputFormat {
+    char separator = ',';
+    bool decimalComma = false;
+    bool byteOrderMark = false;
+
+    // What a spreadsheet set to Spanish opens as it is: ';' between cells,
+    // decimal comma, and a byte-order mark that tells it the text is UTF-8.
+    static OutputFormat spreadsheet() { return {';', true, true}; }
+};
+
+class RowWriter {
+public:
+    RowWriter(const ByteSink& sink, const OutputFormat& format);
+
+    // The byte-order mark when the format has one, then the field labels and
+    // memo labels in declaration order.
+    bool writeHeader(const FileDef& def);
+    // Texts without their padding, dates as YYYY-MM-DD (empty for no date),
+    // decimals with two decimals, whole numbers plain; rows end with CRLF.
+    bool writeRecord(const Record& record);
+    // Hands on what is still buffered.
+    bool flush();
+
+private:
+    void addCell(std::string_view windows1252, bool lone);
+    void addField(const Record& record, int field);
+    bool endRow();
+
+    const ByteSink& sink_;
+    OutputFormat format_;
+    std::string out_;
+    bool rowStarted_ = false;
+};
+
+} // namespace kv::csv
