@@ -70,6 +70,12 @@ void appendComponent(QByteArray& out, const Record& record, const KeyDef& key, c
 
 } // namespace
 
+QByteArray sortValueVersion()
+{
+    // Change it whenever a sort value would come out differently.
+    return QByteArrayLiteral("1");
+}
+
 QByteArray keyPrefix(const Record& record, const KeyDef& key, int components)
 {
     const int n = components < 0 ? static_cast<int>(key.components.size()) : components;

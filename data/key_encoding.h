@@ -15,6 +15,11 @@
 
 namespace kv {
 
+// The version of the sort values made here. A store records it with the
+// keys it builds and rebuilds keys recorded under another version. The one
+// place that says which encoding (and later which collation) is in use.
+QByteArray sortValueVersion();
+
 // Bytes of the first `components` components of `key` (all when -1).
 QByteArray keyPrefix(const Record& record, const KeyDef& key, int components = -1);
 

@@ -68,6 +68,9 @@ Result::Result(pg_result* result, QString connectionError)
         if (const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE)) {
             sqlState_ = state;
         }
+        if (const char* name = PQresultErrorField(result, PG_DIAG_CONSTRAINT_NAME)) {
+            constraint_ = name;
+        }
     }
 }
 
@@ -144,6 +147,18 @@ Connection::Connection(const QString& conninfo)
 bool Connection::ok() const
 {
     return conn_ && PQstatus(conn_.get()) == CONNECTION_OK;
+}
+
+bool Connection::reset()
+{
+    if (!conn_) {
+        return false;
+    }
+    PQreset(conn_.get());
+    if (ok()) {
+        PQsetClientEncoding(conn_.get(), "UTF8");
+    }
+    return ok();
 }
 
 QString Connection::errorText() const

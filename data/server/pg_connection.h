@@ -59,6 +59,8 @@ public:
     // The five-character SQLSTATE of a failure, empty when none was given
     // (e.g. the connection was lost before the server answered).
     const std::string& sqlState() const { return sqlState_; }
+    // The constraint (for a unique index: the index) that refused a write.
+    const std::string& constraint() const { return constraint_; }
 
     int rows() const;
     int columns() const;
@@ -77,6 +79,7 @@ private:
     bool ok_ = false;
     QString error_;
     std::string sqlState_;
+    std::string constraint_;
 };
 
 class Connection {
@@ -89,6 +92,8 @@ public:
     Connection& operator=(Connection&&) noexcept = default;
 
     bool ok() const; // connected and usable
+    // Connects again with the same parameters after the connection broke.
+    bool reset();
     // Why the connection failed or broke, as the library says it.
     QString errorText() const;
     int backendPid() const;
