@@ -1,0 +1,177 @@
+#include "data/server/server_layout.h"
+
+#include "data/table_schema.h"
+
+#include <map>
+#include <mutex>
+
+namespace kv::server {
+namespace {
+
+const char* columnType(FieldType t)
+{
+    switch (t) {
+    case FieldType::Long:
+    case FieldType::Short:
+        return "integer NOT NULL DEFAULT 0";
+    case FieldType::Decimal:
+        return "numeric(20,2) NOT NULL DEFAULT 0";
+    case FieldType::Text:
+        return "text NOT NULL DEFAULT ''";
+    case FieldType::Date:
+        return "date";
+    }
+    return "";
+}
+
+std::string placeholders(int from, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        out += (i == 0 ? "$" : ", $") + std::to_string(from + i);
+    }
+    return out;
+}
+
+ServerStatements build(const FileDef& def)
+{
+    ServerStatements s;
+    const std::string t = schema::table(def);
+    const std::string data = schema::dataColumns(def);
+    const int dataCount = static_cast<int>(def.fields.size() + def.memos.size());
+    const int keyCount = static_cast<int>(def.keys.size());
+    s.insert = "INSERT INTO " + t + " (" + data + ", " + schema::keyColumns(def) + ") VALUES ("
+        + placeholders(1, dataCount + keyCount) + ") RETURNING pos";
+    std::string set;
+    int p = 1;
+    for (const FieldDef& f : def.fields) {
+        set += (set.empty() ? "" : ", ") + schema::fieldColumn(f) + " = $" + std::to_string(p++);
+    }
+    for (const MemoDef& m : def.memos) {
+        set += ", " + schema::memoColumn(m) + " = $" + std::to_string(p++);
+    }
+    std::string keySet;
+    int kp = 1;
+    for (const KeyDef& k : def.keys) {
+        set += ", " + schema::keyColumn(k) + " = $" + std::to_string(p++);
+        keySet += (keySet.empty() ? "" : ", ") + schema::keyColumn(k) + " = $" + std::to_string(kp++);
+    }
+    s.update = "UPDATE " + t + " SET " + set + " WHERE pos = $" + std::to_string(p);
+    s.updateKeys = "UPDATE " + t + " SET " + keySet + " WHERE pos = $" + std::to_string(kp);
+    s.selectByPos = "SELECT pos, " + data + " FROM " + t + " WHERE pos = $1";
+    s.selectByPosForUpdate = s.selectByPos + " FOR UPDATE";
+    s.recordOrder = "SELECT pos, " + data + " FROM " + t + " WHERE pos > $1 ORDER BY pos LIMIT $2";
+    s.deleteByPos = "DELETE FROM " + t + " WHERE pos = $1";
+    s.count = "SELECT count(*) FROM " + t;
+    for (const KeyDef& k : def.keys) {
+        const std::string kc = schema::keyColumn(k);
+        // A null bound or anchor is open: ($1 IS NULL OR …) keeps one text per direction.
+        const std::string where = " WHERE " + kc + " IS NOT NULL AND ($1::bytea IS NULL OR " + kc
+            + " >= $1) AND ($2::bytea IS NULL OR " + kc + " < $2)";
+        s.keyForward.push_back("SELECT pos, " + kc + ", " + data + " FROM " + t + where
+            + " AND ($3::bytea IS NULL OR (" + kc + ", pos) > ($3, $4::bigint)) ORDER BY " + kc
+            + ", pos LIMIT $5");
+        s.keyBackward.push_back("SELECT pos, " + kc + ", " + data + " FROM " + t + where
+            + " AND ($3::bytea IS NULL OR (" + kc + ", pos) < ($3, $4::bigint)) ORDER BY " + kc
+            + " DESC, pos DESC LIMIT $5");
+        if (k.autoNumber) {
+            s.highestNumber = "SELECT " + schema::fieldColumn(def.fields[k.components[0].field]) + " FROM "
+                + t + " WHERE " + kc + " IS NOT NULL ORDER BY " + kc + " DESC, pos DESC LIMIT 1";
+        }
+    }
+    return s;
+}
+
+} // namespace
+
+std::string createTableSql(const FileDef& def)
+{
+    std::string sql
+        = "CREATE TABLE " + schema::table(def) + " (pos bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
+    for (const FieldDef& f : def.fields) {
+        sql += ", " + schema::fieldColumn(f) + " " + columnType(f.type);
+    }
+    for (const MemoDef& m : def.memos) {
+        sql += ", " + schema::memoColumn(m) + " text NOT NULL DEFAULT ''";
+    }
+    for (const KeyDef& k : def.keys) {
+        sql += ", " + schema::keyColumn(k) + " bytea";
+    }
+    return sql + ")";
+}
+
+std::vector<std::string> createIndexSql(const FileDef& def)
+{
+    std::vector<std::string> out;
+    for (const KeyDef& k : def.keys) {
+        const std::string kc = schema::keyColumn(k);
+        // A unique key is unique on its value alone; every index carries pos
+        // so that a range is read in (value, pos) order from the index.
+        std::string sql = std::string("CREATE ") + (k.unique ? "UNIQUE " : "") + "INDEX "
+            + schema::indexName(def, k) + " ON " + schema::table(def) + " (" + kc + (k.unique ? "" : ", pos")
+            + ")";
+        if (k.optional) {
+            sql += " WHERE " + kc + " IS NOT NULL";
+        }
+        out.push_back(std::move(sql));
+    }
+    return out;
+}
+
+std::vector<std::string> dropIndexSql(const FileDef& def)
+{
+    std::vector<std::string> out;
+    for (const KeyDef& k : def.keys) {
+        out.push_back("DROP INDEX IF EXISTS " + schema::indexName(def, k));
+    }
+    return out;
+}
+
+std::vector<std::string> expectedColumns(const FileDef& def)
+{
+    std::vector<std::string> out {"pos"};
+    for (const FieldDef& f : def.fields) {
+        out.emplace_back(bareName(f.label));
+    }
+    for (const MemoDef& m : def.memos) {
+        out.emplace_back(bareName(m.label));
+    }
+    for (const KeyDef& k : def.keys) {
+        out.push_back("k_" + std::string(bareName(k.label)));
+    }
+    return out;
+}
+
+int layoutVersion(const FileDef& def)
+{
+    std::string text = createTableSql(def);
+    for (const std::string& index : createIndexSql(def)) {
+        text += index;
+    }
+    for (const KeyDef& k : def.keys) {
+        text += k.caseInsensitive ? "ci" : "cs";
+        for (const KeyComponent& c : k.components) {
+            text += std::to_string(c.field) + (c.descending ? "d" : "a");
+        }
+    }
+    // FNV-1a, folded to a positive 31-bit number.
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : text) {
+        h = (h ^ c) * 16777619u;
+    }
+    return static_cast<int>(h & 0x7FFFFFFF);
+}
+
+const ServerStatements& statements(const FileDef& def)
+{
+    static std::mutex mutex;
+    static std::map<const FileDef*, ServerStatements> cache;
+    const std::lock_guard lock(mutex);
+    auto it = cache.find(&def);
+    if (it == cache.end()) {
+        it = cache.emplace(&def, build(def)).first;
+    }
+    return it->second;
+}
+
+} // namespace kv::server

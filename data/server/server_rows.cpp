@@ -1,0 +1,117 @@
+#include "data/server/server_rows.h"
+
+#include "data/cp1252.h"
+#include "data/key_encoding.h"
+
+#include <charconv>
+
+namespace kv::server {
+
+void addRowParams(pg::Params& params, const Record& record, bool withKeys)
+{
+    const FileDef& def = record.def();
+    std::string utf8;
+    for (int f = 0; f < static_cast<int>(def.fields.size()); ++f) {
+        switch (def.fields[f].type) {
+        case FieldType::Long:
+        case FieldType::Short:
+            params.integer(record.integer(f));
+            break;
+        case FieldType::Decimal:
+            params.text(codec::formatHundredths(record.decimal(f)).toStdString());
+            break;
+        case FieldType::Date: {
+            const Date d = record.date(f);
+            if (d.isNull()) {
+                params.null();
+            } else {
+                params.text(d.toIso().toStdString());
+            }
+            break;
+        }
+        case FieldType::Text:
+            cp1252::toUtf8(record.bytes().constData() + def.fields[f].offset, def.fields[f].size, utf8, true);
+            params.text(utf8);
+            break;
+        }
+    }
+    for (const QByteArray& memo : record.memoBytes()) {
+        cp1252::toUtf8(memo.constData(), memo.size(), utf8, false);
+        params.text(utf8);
+    }
+    if (withKeys) {
+        for (const KeyDef& key : def.keys) {
+            const QByteArray value = keyValue(record, key);
+            if (value.isNull()) {
+                params.null();
+            } else {
+                params.bytes(value);
+            }
+        }
+    }
+}
+
+namespace {
+
+Date parseDate(std::string_view text)
+{
+    // The session's DateStyle is ISO: "YYYY-MM-DD".
+    int parts[3] = {0, 0, 0};
+    int part = 0;
+    for (char c : text) {
+        if (c == '-' && part < 2) {
+            ++part;
+        } else if (c >= '0' && c <= '9') {
+            parts[part] = parts[part] * 10 + (c - '0');
+            if (parts[part] > 65535) {
+                return {};
+            }
+        } else {
+            return {};
+        }
+    }
+    if (part != 2 || parts[1] > 255 || parts[2] > 255) {
+        return {};
+    }
+    return {parts[2], parts[1], parts[0]};
+}
+
+} // namespace
+
+void readRow(const pg::Result& result, int row, int first, Record& record)
+{
+    const FileDef& def = record.def();
+    int c = first;
+    for (int f = 0; f < static_cast<int>(def.fields.size()); ++f, ++c) {
+        const std::string_view value = result.value(row, c);
+        switch (def.fields[f].type) {
+        case FieldType::Long:
+        case FieldType::Short: {
+            std::int32_t n = 0;
+            std::from_chars(value.data(), value.data() + value.size(), n);
+            record.setInteger(f, n);
+            break;
+        }
+        case FieldType::Decimal: {
+            const auto hundredths = codec::parseHundredths(
+                QString::fromLatin1(value.data(), static_cast<qsizetype>(value.size())));
+            if (!hundredths || !record.setDecimal(f, *hundredths)) {
+                record.clearField(f);
+            }
+            break;
+        }
+        case FieldType::Date:
+            record.setDate(f, result.isNull(row, c) ? Date {} : parseDate(value));
+            break;
+        case FieldType::Text:
+            record.setRawText(f, cp1252::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+            break;
+        }
+    }
+    for (int m = 0; m < static_cast<int>(def.memos.size()); ++m, ++c) {
+        const std::string_view value = result.value(row, c);
+        record.setRawMemo(m, cp1252::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+    }
+}
+
+} // namespace kv::server

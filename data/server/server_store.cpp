@@ -1,0 +1,649 @@
+#include "data/server/server_store.h"
+
+#include "data/key_encoding.h"
+#include "data/server/server_layout.h"
+#include "data/server/server_rows.h"
+#include "data/table_schema.h"
+
+#include <libpq-fe.h>
+
+namespace kv::server {
+namespace {
+
+constexpr int kApplicationLock = 0x4B564150; // first half of every advisory lock of ours
+constexpr int kLayoutLock = 0; // second half: changes of layout
+constexpr int kColumnPage = 20000;
+
+// The second half of the lock that serialises the numbering of one file.
+int numberingLock(const FileDef& def)
+{
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : def.label) {
+        h = (h ^ c) * 16777619u;
+    }
+    return static_cast<int>(h & 0x7FFFFFFF) | 1;
+}
+
+// "dbname on host" for messages; never the password a connection string may hold.
+QString describe(const QString& conninfo)
+{
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), &error);
+    if (!options) {
+        PQfreemem(error);
+        return QStringLiteral("server");
+    }
+    QString db, host;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        if (o->val && std::string_view(o->keyword) == "dbname") {
+            db = QString::fromUtf8(o->val);
+        } else if (o->val && std::string_view(o->keyword) == "host") {
+            host = QString::fromUtf8(o->val);
+        } else if (o->val && std::string_view(o->keyword) == "service") {
+            db = QStringLiteral("service ") + QString::fromUtf8(o->val);
+        }
+    }
+    PQconninfoFree(options);
+    if (db.isEmpty()) {
+        db = QStringLiteral("server");
+    }
+    return host.isEmpty() ? db : db + QStringLiteral(" on ") + host;
+}
+
+class ResultRow final : public ColumnRow {
+public:
+    ResultRow(const pg::Result& r)
+        : r_(r)
+    {
+    }
+    std::int64_t position() const override { return r_.integer(row, 0); }
+    std::int64_t integer(int column) const override { return r_.integer(row, column + 1); }
+    std::string_view text(int column) const override { return r_.value(row, column + 1); }
+    int row = 0;
+
+private:
+    const pg::Result& r_;
+};
+
+} // namespace
+
+Session::Session(QString conninfo)
+    : conninfo_(std::move(conninfo))
+    , location_(describe(conninfo_))
+{
+}
+
+pg::Connection* Session::connection()
+{
+    if (connection_ && connection_->ok()) {
+        return &*connection_;
+    }
+    if (connection_ && batchDepth > 0) {
+        error_ = connection_->errorText();
+        return nullptr; // the transaction is gone with the connection: only a rollback is left
+    }
+    if (connection_) {
+        connection_->reset();
+    } else {
+        connection_.emplace(conninfo_);
+    }
+    if (!connection_->ok()) {
+        error_ = connection_->errorText();
+        return nullptr;
+    }
+    // Every station reads dates the same way and gives up on a lock after
+    // the same wait as on a folder.
+    connection_->exec("SET DateStyle = ISO");
+    connection_->exec("SET lock_timeout = " + std::to_string(lockWait.count()));
+    return &*connection_;
+}
+
+ServerStore::ServerStore(const FileDef& def, std::shared_ptr<Session> session)
+    : def_(def)
+    , session_(std::move(session))
+{
+}
+
+QString ServerStore::location() const
+{
+    return QString::fromUtf8(def_.label) + QStringLiteral(" in ") + session_->location();
+}
+
+pg::Connection* ServerStore::usable()
+{
+    pg::Connection* db = session_->connection();
+    if (!db) {
+        lastError_ = session_->errorText();
+    } else if (session_->batchFailed) {
+        lastError_ = QStringLiteral("The batch was abandoned after an earlier failure");
+        return nullptr;
+    }
+    return db;
+}
+
+Status ServerStore::failed(const pg::Result& result)
+{
+    return failed(result.errorText());
+}
+
+Status ServerStore::failed(const QString& text)
+{
+    lastError_ = text;
+    return Status::Error;
+}
+
+OpenReport ServerStore::open()
+{
+    OpenReport report;
+    createdHere_ = false;
+    pg::Connection* db = usable();
+    if (!db) {
+        report.failure = OpenReport::Failure::Open;
+        return report;
+    }
+    report = ensureLayout(*db, report);
+    open_ = report.ok();
+    return report;
+}
+
+OpenReport ServerStore::ensureLayout(pg::Connection& db, OpenReport report)
+{
+    const std::string table(def_.label);
+    auto refuse = [&](OpenReport::Failure failure, const QString& text) {
+        lastError_ = text;
+        report.failure = failure;
+        return report;
+    };
+    // One station at a time looks at and changes the layout; the others
+    // wait here and then find it done.
+    pg::Transaction tx(db);
+    pg::Result r = db.exec(
+        "SELECT pg_advisory_xact_lock($1, $2)", pg::Params().integer(kApplicationLock).integer(kLayoutLock));
+    if (!tx.started().ok() || !r.ok()) {
+        return refuse(
+            OpenReport::Failure::Open, tx.started().ok() ? r.errorText() : tx.started().errorText());
+    }
+    r = db.exec("SELECT to_regclass('kvapp_layout') IS NOT NULL, to_regclass($1) IS NOT NULL",
+        pg::Params().text(schema::table(def_)));
+    if (!r.ok()) {
+        return refuse(OpenReport::Failure::Open, r.errorText());
+    }
+    const bool layoutTable = r.value(0, 0) == "t";
+    const bool dataTable = r.value(0, 1) == "t";
+    std::optional<int> storedLayout;
+    QByteArray storedSortVersion;
+    if (layoutTable) {
+        r = db.exec(
+            "SELECT layout, sort_version FROM kvapp_layout WHERE file = $1", pg::Params().text(table));
+        if (!r.ok()) {
+            return refuse(OpenReport::Failure::Open, r.errorText());
+        }
+        if (r.rows() == 1) {
+            storedLayout = static_cast<int>(r.integer(0, 0));
+            storedSortVersion = r.bytes(0, 1);
+        }
+    }
+    const int layout = layoutVersion(def_);
+    const QByteArray sortVersion = sortValueVersion();
+    auto recordLayout = [&]() {
+        return db.exec(
+            "INSERT INTO kvapp_layout (file, layout, sort_version) VALUES ($1, $2, $3) "
+            "ON CONFLICT (file) DO UPDATE SET layout = excluded.layout, sort_version = excluded.sort_version",
+            pg::Params().text(table).integer(layout).bytes(sortVersion));
+    };
+
+    if (dataTable && !storedLayout) {
+        return refuse(OpenReport::Failure::Open,
+            QStringLiteral("The table %1 exists but was not made by this program")
+                .arg(schema::table(def_).c_str()));
+    }
+    if (!dataTable) {
+        // A new, empty file: table, indexes and its layout row in one step.
+        if (!layoutTable) {
+            r = db.exec("CREATE TABLE kvapp_layout (file text PRIMARY KEY, layout integer NOT NULL, "
+                        "sort_version bytea NOT NULL)");
+            if (!r.ok()) {
+                return refuse(OpenReport::Failure::Create, r.errorText());
+            }
+        }
+        r = db.exec(createTableSql(def_));
+        for (const std::string& index : createIndexSql(def_)) {
+            if (r.ok()) {
+                r = db.exec(index);
+            }
+        }
+        if (r.ok()) {
+            r = recordLayout();
+        }
+        if (r.ok()) {
+            r = tx.commit();
+        }
+        if (!r.ok()) {
+            return refuse(OpenReport::Failure::Create, r.errorText());
+        }
+        createdHere_ = true;
+        readOnly_ = false;
+        return report;
+    }
+
+    // Our table: the columns must be ours before anything is rebuilt.
+    r = db.exec("SELECT column_name FROM information_schema.columns WHERE table_schema = current_schema() "
+                "AND table_name = $1 ORDER BY ordinal_position",
+        pg::Params().text(table));
+    if (!r.ok()) {
+        return refuse(OpenReport::Failure::Open, r.errorText());
+    }
+    std::vector<std::string> columns;
+    for (int i = 0; i < r.rows(); ++i) {
+        columns.emplace_back(r.value(i, 0));
+    }
+    if (columns != expectedColumns(def_)) {
+        return refuse(OpenReport::Failure::Open,
+            QStringLiteral("The table %1 has another layout").arg(schema::table(def_).c_str()));
+    }
+    r = db.exec("SELECT has_table_privilege($1, 'INSERT') AND has_table_privilege($1, 'UPDATE') "
+                "AND has_table_privilege($1, 'DELETE')",
+        pg::Params().text(schema::table(def_)));
+    readOnly_ = !r.ok() || r.value(0, 0) != "t";
+    report.readOnly = readOnly_;
+
+    if (*storedLayout != layout || storedSortVersion != sortVersion) {
+        report.staleKeys = true;
+        if (readOnly_ || !rebuildKeys(db) || !recordLayout().ok()) {
+            if (lastError_.isEmpty()) {
+                lastError_
+                    = QStringLiteral("Write access to %1 is needed to rebuild its keys").arg(table.c_str());
+            }
+            report.failure = OpenReport::Failure::RebuildKeys;
+            return report;
+        }
+    }
+    r = tx.commit();
+    if (!r.ok()) {
+        return refuse(
+            report.staleKeys ? OpenReport::Failure::RebuildKeys : OpenReport::Failure::Open, r.errorText());
+    }
+    return report;
+}
+
+bool ServerStore::rebuildKeys(pg::Connection& db)
+{
+    // Inside the opening transaction: the indexes go, every sort value is
+    // computed again, the indexes come back; a failure leaves all as it was.
+    for (const std::string& drop : dropIndexSql(def_)) {
+        if (pg::Result r = db.exec(drop); !r.ok()) {
+            lastError_ = r.errorText();
+            return false;
+        }
+    }
+    const ServerStatements& sql = statements(def_);
+    Record record(def_);
+    std::int64_t after = 0;
+    for (;;) {
+        pg::Result page = db.exec(sql.recordOrder, pg::Params().integer(after).integer(kColumnPage));
+        if (!page.ok()) {
+            lastError_ = page.errorText();
+            return false;
+        }
+        for (int i = 0; i < page.rows(); ++i) {
+            readRow(page, i, 1, record);
+            after = page.integer(i, 0);
+            pg::Params keys;
+            for (const KeyDef& key : def_.keys) {
+                const QByteArray value = keyValue(record, key);
+                value.isNull() ? keys.null() : keys.bytes(value);
+            }
+            keys.integer(after);
+            if (pg::Result r = db.exec(sql.updateKeys, keys); !r.ok()) {
+                lastError_ = r.errorText();
+                return false;
+            }
+        }
+        if (page.rows() < kColumnPage) {
+            break;
+        }
+    }
+    for (const std::string& index : createIndexSql(def_)) {
+        if (pg::Result r = db.exec(index); !r.ok()) {
+            lastError_ = r.errorText(); // e.g. two records now equal in a unique key
+            return false;
+        }
+    }
+    return true;
+}
+
+Status ServerStore::readAt(std::int64_t position, Record& record)
+{
+    pg::Connection* db = usable();
+    if (!db) {
+        return Status::Error;
+    }
+    pg::Result r = db->exec(statements(def_).selectByPos, pg::Params().integer(position));
+    if (!r.ok()) {
+        return failed(r);
+    }
+    if (r.rows() == 0) {
+        return Status::NoRecord;
+    }
+    readRow(r, 0, 1, record);
+    return Status::Ok;
+}
+
+Status ServerStore::readKeyRange(int key, const KeyRange& range, Direction direction,
+    const std::optional<KeyAnchor>& anchor, int limit, Record& scratch, const KeySink& sink)
+{
+    pg::Connection* db = usable();
+    if (!db) {
+        return Status::Error;
+    }
+    pg::Params params;
+    range.low.isNull() ? params.null() : params.bytes(range.low);
+    range.high.isNull() ? params.null() : params.bytes(range.high);
+    if (anchor) {
+        params.bytes(anchor->value).integer(anchor->position);
+    } else {
+        params.null().null();
+    }
+    params.integer(limit);
+    const ServerStatements& sql = statements(def_);
+    pg::Result r
+        = db->exec(direction == Direction::Forward ? sql.keyForward[key] : sql.keyBackward[key], params);
+    if (!r.ok()) {
+        return failed(r);
+    }
+    for (int i = 0; i < r.rows(); ++i) {
+        readRow(r, i, 2, scratch);
+        if (!sink(KeyAnchor {r.bytes(i, 1), r.integer(i, 0)}, scratch)) {
+            break;
+        }
+    }
+    return Status::Ok;
+}
+
+Status ServerStore::readRecordOrder(std::int64_t after, int limit, Record& scratch, const PositionSink& sink)
+{
+    pg::Connection* db = usable();
+    if (!db) {
+        return Status::Error;
+    }
+    pg::Result r = db->exec(statements(def_).recordOrder, pg::Params().integer(after).integer(limit));
+    if (!r.ok()) {
+        return failed(r);
+    }
+    for (int i = 0; i < r.rows(); ++i) {
+        readRow(r, i, 1, scratch);
+        if (!sink(r.integer(i, 0), scratch)) {
+            break;
+        }
+    }
+    return Status::Ok;
+}
+
+Status ServerStore::readColumns(std::span<const ColumnRef> columns, const ColumnSink& sink)
+{
+    pg::Connection* db = usable();
+    if (!db) {
+        return Status::Error;
+    }
+    std::string list;
+    for (const ColumnRef& c : columns) {
+        list += ", "
+            + (c.kind == ColumnRef::Kind::Field ? schema::fieldColumn(def_.fields[c.index])
+                                                : schema::memoColumn(def_.memos[c.index]));
+    }
+    const std::string sql
+        = "SELECT pos" + list + " FROM " + schema::table(def_) + " WHERE pos > $1 ORDER BY pos LIMIT $2";
+    std::int64_t after = 0;
+    for (;;) {
+        pg::Result page = db->exec(sql, pg::Params().integer(after).integer(kColumnPage));
+        if (!page.ok()) {
+            return failed(page);
+        }
+        ResultRow row(page);
+        for (row.row = 0; row.row < page.rows(); ++row.row) {
+            if (!sink(row)) {
+                return Status::Ok;
+            }
+        }
+        if (page.rows() < kColumnPage) {
+            return Status::Ok;
+        }
+        after = page.integer(page.rows() - 1, 0);
+    }
+}
+
+std::int64_t ServerStore::count()
+{
+    pg::Connection* db = usable();
+    if (!db) {
+        return -1;
+    }
+    pg::Result r = db->exec(statements(def_).count);
+    if (!r.ok()) {
+        failed(r);
+        return -1;
+    }
+    return r.integer(0, 0);
+}
+
+int ServerStore::keyOfConstraint(const std::string& name) const
+{
+    for (int k = 0; k < static_cast<int>(def_.keys.size()); ++k) {
+        if (schema::indexName(def_, def_.keys[k]) == "\"" + name + "\"") {
+            return k;
+        }
+    }
+    return -1;
+}
+
+pg::Result ServerStore::write(pg::Connection& db, const std::string& sql, const pg::Params& params)
+{
+    if (session_->batchDepth == 0) {
+        return db.exec(sql, params);
+    }
+    if (pg::Result s = db.exec("SAVEPOINT kv_write"); !s.ok()) {
+        session_->batchFailed = true;
+        return s;
+    }
+    pg::Result r = db.exec(sql, params);
+    if (pg::Result end = db.exec(r.ok() ? "RELEASE SAVEPOINT kv_write" : "ROLLBACK TO SAVEPOINT kv_write");
+        !end.ok()) {
+        session_->batchFailed = true;
+        return end;
+    }
+    return r;
+}
+
+Status ServerStore::insert(const Record& record, std::int64_t& position)
+{
+    duplicateKey_ = -1;
+    pg::Connection* db = usable();
+    if (!db) {
+        return Status::Error;
+    }
+    pg::Params params;
+    addRowParams(params, record, true);
+    pg::Result r = write(*db, statements(def_).insert, params);
+    if (!r.ok()) {
+        if (r.sqlState() == pg::kUniqueViolation) {
+            duplicateKey_ = keyOfConstraint(r.constraint());
+            lastError_ = r.errorText();
+            return Status::Duplicate;
+        }
+        return failed(r);
+    }
+    position = r.integer(0, 0);
+    return Status::Ok;
+}
+
+Status ServerStore::insertNumbered(int key, Record& record, std::int64_t& position)
+{
+    duplicateKey_ = -1;
+    pg::Connection* db = usable();
+    if (!db) {
+        return Status::Error;
+    }
+    const int field = def_.keys[key].components[0].field;
+    // The number is taken under a lock of the file's numbering held to the
+    // end of the transaction: a station adding at the same moment waits and
+    // then sees this row.
+    std::optional<pg::Transaction> own;
+    if (session_->batchDepth == 0) {
+        own.emplace(*db);
+        if (!own->started().ok()) {
+            return failed(own->started());
+        }
+    }
+    pg::Result r = db->exec("SELECT pg_advisory_xact_lock($1, $2)",
+        pg::Params().integer(kApplicationLock).integer(numberingLock(def_)));
+    if (r.ok()) {
+        r = db->exec(statements(def_).highestNumber);
+    }
+    if (!r.ok()) {
+        session_->batchFailed = session_->batchDepth > 0;
+        return failed(r);
+    }
+    const std::int64_t highest = r.rows() == 0 ? 0 : r.integer(0, 0);
+    if (highest >= INT32_MAX) {
+        return failed(QStringLiteral("No more numbers are available"));
+    }
+    record.setInteger(field, static_cast<std::int32_t>(highest + 1));
+    const Status s = insert(record, position);
+    if (s != Status::Ok) {
+        record.setInteger(field, 0);
+        return s;
+    }
+    if (own) {
+        if (pg::Result c = own->commit(); !c.ok()) {
+            record.setInteger(field, 0);
+            return failed(c);
+        }
+    }
+    return Status::Ok;
+}
+
+Status ServerStore::update(std::int64_t position, const Record& record, const Record* asRead)
+{
+    duplicateKey_ = -1;
+    pg::Connection* db = usable();
+    if (!db) {
+        return Status::Error;
+    }
+    std::optional<pg::Transaction> own;
+    if (asRead && session_->batchDepth == 0) {
+        own.emplace(*db);
+        if (!own->started().ok()) {
+            return failed(own->started());
+        }
+    }
+    if (asRead) {
+        // Compare on write: the stored row, locked until the end of the
+        // transaction, must still be the one this station read.
+        pg::Result r = db->exec(statements(def_).selectByPosForUpdate, pg::Params().integer(position));
+        if (!r.ok()) {
+            session_->batchFailed = session_->batchDepth > 0;
+            return failed(r);
+        }
+        if (r.rows() == 0) {
+            return Status::Changed;
+        }
+        Record stored(def_);
+        readRow(r, 0, 1, stored);
+        if (!(stored == *asRead)) {
+            return Status::Changed;
+        }
+    }
+    pg::Params params;
+    addRowParams(params, record, true);
+    params.integer(position);
+    pg::Result r = write(*db, statements(def_).update, params);
+    if (!r.ok()) {
+        if (r.sqlState() == pg::kUniqueViolation) {
+            duplicateKey_ = keyOfConstraint(r.constraint());
+            lastError_ = r.errorText();
+            return Status::Duplicate;
+        }
+        return failed(r);
+    }
+    if (r.affected() == 0) {
+        return asRead ? Status::Changed : Status::NoRecord;
+    }
+    if (own) {
+        if (pg::Result c = own->commit(); !c.ok()) {
+            return failed(c);
+        }
+    }
+    return Status::Ok;
+}
+
+Status ServerStore::remove(std::int64_t position)
+{
+    pg::Connection* db = usable();
+    if (!db) {
+        return Status::Error;
+    }
+    pg::Result r = write(*db, statements(def_).deleteByPos, pg::Params().integer(position));
+    if (!r.ok()) {
+        return failed(r);
+    }
+    return r.affected() == 0 ? Status::NoRecord : Status::Ok;
+}
+
+bool ServerStore::beginBatch()
+{
+    if (session_->batchDepth > 0) {
+        ++session_->batchDepth;
+        return true;
+    }
+    pg::Connection* db = usable();
+    if (!db) {
+        return false;
+    }
+    if (pg::Result r = db->exec("BEGIN"); !r.ok()) {
+        failed(r);
+        return false;
+    }
+    session_->batchDepth = 1;
+    session_->batchFailed = false;
+    return true;
+}
+
+bool ServerStore::commitBatch()
+{
+    if (session_->batchDepth == 0) {
+        return true;
+    }
+    if (--session_->batchDepth > 0) {
+        return !session_->batchFailed;
+    }
+    pg::Connection* db = session_->connection();
+    if (session_->batchFailed || !db) {
+        lastError_
+            = db ? QStringLiteral("The batch was abandoned after an earlier failure") : session_->errorText();
+        if (db) {
+            db->exec("ROLLBACK");
+        }
+        session_->batchFailed = false;
+        return false;
+    }
+    pg::Result r = db->exec("COMMIT");
+    if (!r.ok()) {
+        failed(r);
+        return false;
+    }
+    return true;
+}
+
+void ServerStore::rollbackBatch()
+{
+    if (session_->batchDepth == 0) {
+        return;
+    }
+    session_->batchDepth = 0;
+    session_->batchFailed = false;
+    if (pg::Connection* db = session_->connection()) {
+        db->exec("ROLLBACK");
+    }
+}
+
+} // namespace kv::server

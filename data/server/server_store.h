@@ -1,0 +1,116 @@
+#pragma once
+
+// The record files as tables of a PostgreSQL database shared by every
+// station of a school. One connection per program serves the five files; a
+// batch on any of them is one transaction on that connection.
+
+#include "data/record_store.h"
+#include "data/server/pg_connection.h"
+#include "data/storage.h"
+
+#include <memory>
+#include <optional>
+
+namespace kv::server {
+
+// The connection of one program to the server, shared by its stores.
+class Session {
+public:
+    explicit Session(QString conninfo);
+
+    // Connects on first use, and again after the connection broke while no
+    // transaction was open. Null when the server cannot be reached; the
+    // reason is in errorText().
+    pg::Connection* connection();
+    QString errorText() const { return error_; }
+    QString location() const { return location_; }
+    const QString& conninfo() const { return conninfo_; }
+
+    int batchDepth = 0;
+    bool batchFailed = false; // a statement of the open transaction failed: only a rollback is left
+    std::chrono::milliseconds lockWait {10'000};
+
+private:
+    QString conninfo_;
+    QString location_;
+    std::optional<pg::Connection> connection_;
+    QString error_;
+};
+
+class ServerStore final : public RecordStore {
+public:
+    ServerStore(const FileDef& def, std::shared_ptr<Session> session);
+
+    QString location() const override;
+    OpenReport open() override;
+    void close() override { open_ = false; }
+    bool isOpen() const override { return open_; }
+    bool isReadOnly() const override { return readOnly_; }
+    bool createdHere() const override { return createdHere_; }
+    void setLockWait(std::chrono::milliseconds wait) override { session_->lockWait = wait; }
+
+    // A table is created empty inside one transaction; there is nothing to
+    // stage on a server.
+    OpenReport openStaged() override { return open(); }
+    bool isStaged() const override { return false; }
+    placement::Outcome publishStaged() override { return placement::Outcome::Placed; }
+    void discardStaged() override { }
+
+    Status readAt(std::int64_t position, Record& record) override;
+    Status readKeyRange(int key, const KeyRange& range, Direction direction,
+        const std::optional<KeyAnchor>& anchor, int limit, Record& scratch, const KeySink& sink) override;
+    Status readRecordOrder(std::int64_t after, int limit, Record& scratch, const PositionSink& sink) override;
+    Status readColumns(std::span<const ColumnRef> columns, const ColumnSink& sink) override;
+    std::int64_t count() override;
+
+    Status insert(const Record& record, std::int64_t& position) override;
+    Status insertNumbered(int key, Record& record, std::int64_t& position) override;
+    Status update(std::int64_t position, const Record& record, const Record* asRead) override;
+    Status remove(std::int64_t position) override;
+    bool compact() override { return true; } // the server reclaims space itself
+
+    bool beginBatch() override;
+    bool commitBatch() override;
+    void rollbackBatch() override;
+    bool inBatch() const override { return session_->batchDepth > 0; }
+
+    QString errorText() const override { return lastError_; }
+    int duplicateKey() const override { return duplicateKey_; }
+
+private:
+    pg::Connection* usable();
+    Status failed(const pg::Result& result);
+    Status failed(const QString& text);
+    OpenReport ensureLayout(pg::Connection& db, OpenReport report);
+    bool rebuildKeys(pg::Connection& db);
+    // Runs one write; inside a batch under a savepoint, so that a refused
+    // write leaves the batch usable as it does in a folder.
+    pg::Result write(pg::Connection& db, const std::string& sql, const pg::Params& params);
+    int keyOfConstraint(const std::string& name) const;
+
+    const FileDef& def_;
+    std::shared_ptr<Session> session_;
+    bool open_ = false;
+    bool readOnly_ = false;
+    bool createdHere_ = false;
+    QString lastError_;
+    int duplicateKey_ = -1;
+};
+
+class ServerStorage final : public Storage {
+public:
+    explicit ServerStorage(QString conninfo)
+        : session_(std::make_shared<Session>(std::move(conninfo)))
+    {
+    }
+    std::unique_ptr<RecordStore> storeFor(const FileDef& def) override
+    {
+        return std::make_unique<ServerStore>(def, session_);
+    }
+    QString location() const override { return session_->location(); }
+
+private:
+    std::shared_ptr<Session> session_;
+};
+
+} // namespace kv::server
