@@ -12,14 +12,6 @@ namespace {
 
 class ServerStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        pg::Connection admin(test::testServer());
-        ASSERT_TRUE(admin.ok()) << admin.errorText().toStdString();
-        admin.exec("DROP TABLE IF EXISTS \"KVSEGUIR\"");
-        admin.exec("DELETE FROM kvapp_layout WHERE file = 'KVSEGUIR'");
-    }
-
     Record row(int student, const char* name)
     {
         Record r(kvseguirFile());
@@ -30,7 +22,8 @@ protected:
         return r;
     }
 
-    ServerStorage storage {test::testServer()};
+    const QString server = test::isolatedServer();
+    ServerStorage storage {server};
 };
 
 TEST_F(ServerStoreTest, MakesItsTableOnceAndReadsRowsInKeyOrder)
@@ -38,7 +31,7 @@ TEST_F(ServerStoreTest, MakesItsTableOnceAndReadsRowsInKeyOrder)
     auto store = storage.storeFor(kvseguirFile());
     ASSERT_TRUE(store->open().ok()) << store->errorText().toStdString();
     EXPECT_TRUE(store->createdHere());
-    ServerStorage second(test::testServer());
+    ServerStorage second(server);
     auto other = second.storeFor(kvseguirFile());
     ASSERT_TRUE(other->open().ok());
     EXPECT_FALSE(other->createdHere());
@@ -77,7 +70,7 @@ TEST_F(ServerStoreTest, AnUpdateOfARowAnotherStationChangedIsRefused)
 {
     auto mine = storage.storeFor(kvseguirFile());
     ASSERT_TRUE(mine->open().ok());
-    ServerStorage second(test::testServer());
+    ServerStorage second(server);
     auto theirs = second.storeFor(kvseguirFile());
     ASSERT_TRUE(theirs->open().ok());
 

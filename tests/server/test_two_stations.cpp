@@ -12,11 +12,9 @@ namespace {
 
 TEST(TwoStations, NumberingUnderConcurrentInsertsGivesEveryRowItsOwnNumber)
 {
-    const QString server = test::testServer();
+    const QString server = test::isolatedServer();
     pg::Connection db(server);
-    ASSERT_TRUE(db.ok());
-    db.exec("DROP TABLE IF EXISTS \"KVSEGUIR\"");
-    db.exec("DELETE FROM kvapp_layout WHERE file = 'KVSEGUIR'");
+    ASSERT_TRUE(db.ok()) << db.errorText().toStdString();
 
     constexpr int kEach = 10000;
     QProcess stations[2];
