@@ -1,4 +1,5 @@
-// Key order: each key attribute against a small table of records.
+// Key order: each key attribute against a small table of records, on a
+// folder and on the server alike.
 
 #include "data/cp1252.h"
 #include "data/dictionary.h"
@@ -9,6 +10,7 @@
 #include "data/key_encoding.h"
 #include "data/key_reader.h"
 #include "data/table_schema.h"
+#include "tests/data/storage_under_test.h"
 #include "tests/support/test_support.h"
 
 #include <QFile>
@@ -21,11 +23,10 @@
 namespace kv {
 namespace {
 
-class KeyOrder : public ::testing::Test {
+class KeyOrder : public test::OnEitherStorage {
 protected:
-    test::TempFolder folder;
     test::RecordedErrors rec;
-    Dictionary dict {rec.errors, folder.path()};
+    Dictionary dict {rec.errors, *storage};
 
     // Reads a whole key (within an optional prefix range) and returns one field of each record.
     QStringList listText(
@@ -65,8 +66,14 @@ protected:
         ASSERT_EQ(dict.kvaluap.access.insert(), Status::Ok);
     }
 };
+KV_ON_EITHER_STORAGE(KeyOrder);
 
-TEST_F(KeyOrder, CaseInsensitiveKeysFollowSpanishOrder)
+// Sort values kept in a file in a folder.
+class FolderKeyOrder : public KeyOrder { };
+INSTANTIATE_TEST_SUITE_P(
+    Storages, FolderKeyOrder, ::testing::Values(test::StorageKind::Folder), test::storageName);
+
+TEST_P(KeyOrder, CaseInsensitiveKeysFollowSpanishOrder)
 {
     struct Case {
         const char* what;
@@ -90,8 +97,9 @@ TEST_F(KeyOrder, CaseInsensitiveKeysFollowSpanishOrder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        test::TempFolder caseFolder;
-        Dictionary d(rec.errors, caseFolder.path());
+        const std::unique_ptr<test::StoragePlace> casePlace = test::makePlace(GetParam());
+        const std::unique_ptr<Storage> caseStorage = casePlace->open();
+        Dictionary d(rec.errors, *caseStorage);
         int legajo = 0;
         for (const char16_t* name : c.added) {
             Record& b = d.kvaluap.buffer;
@@ -104,7 +112,7 @@ TEST_F(KeyOrder, CaseInsensitiveKeysFollowSpanishOrder)
     }
 }
 
-TEST_F(KeyOrder, CaseSensitiveKeysSortCapitalsApart)
+TEST_P(KeyOrder, CaseSensitiveKeysSortCapitalsApart)
 {
     Record& m = dict.kvmaterias.buffer;
     for (const char* name :
@@ -120,7 +128,7 @@ TEST_F(KeyOrder, CaseSensitiveKeysSortCapitalsApart)
             "Lengua", "lengua", "Matematica", "matematica", "MUSICA", "Musica", "musica", "Música"}));
 }
 
-TEST_F(KeyOrder, NumbersSortBySignedValueAndRangesFixLeadingComponents)
+TEST_P(KeyOrder, NumbersSortBySignedValueAndRangesFixLeadingComponents)
 {
     addStudent(10, QStringLiteral("B"), 2);
     addStudent(-5, QStringLiteral("A"), 2);
@@ -141,7 +149,7 @@ TEST_F(KeyOrder, NumbersSortBySignedValueAndRangesFixLeadingComponents)
         (QStringList {"-5", "10", "300"}));
 }
 
-TEST_F(KeyOrder, DescendingComponentSortsHighToLowWithinAscendingOnes)
+TEST_P(KeyOrder, DescendingComponentSortsHighToLowWithinAscendingOnes)
 {
     Record& l = dict.kvlibreta.buffer;
     struct Row {
@@ -168,7 +176,7 @@ TEST_F(KeyOrder, DescendingComponentSortsHighToLowWithinAscendingOnes)
         (QStringList {"Abel", "Zoe", "Nilda", "Ñato", "ARIEL", "Bruno", "Ana", "luna", "Eva"}));
 }
 
-TEST_F(KeyOrder, ARangeFixingATextComponentHoldsExactlyThatText)
+TEST_P(KeyOrder, ARangeFixingATextComponentHoldsExactlyThatText)
 {
     struct Row {
         int course;
@@ -200,7 +208,7 @@ TEST_F(KeyOrder, ARangeFixingATextComponentHoldsExactlyThatText)
     }
 }
 
-TEST_F(KeyOrder, FourDescendingDecimalsRankEveryRecordIncludingAllZero)
+TEST_P(KeyOrder, FourDescendingDecimalsRankEveryRecordIncludingAllZero)
 {
     Record& l = dict.kvlibreta.buffer;
     struct Row {
@@ -224,7 +232,7 @@ TEST_F(KeyOrder, FourDescendingDecimalsRankEveryRecordIncludingAllZero)
     EXPECT_EQ(listText(dict.kvlibreta.access, KVL::CLAVE_MATERIA_SEXO_ALUMNO, KVL::ALUMNO).size(), 5);
 }
 
-TEST_F(KeyOrder, OptionalKeysLeaveOutOnlyRecordsWhoseComponentsAreAllEmpty)
+TEST_P(KeyOrder, OptionalKeysLeaveOutOnlyRecordsWhoseComponentsAreAllEmpty)
 {
     Record& g = dict.kvseguir.buffer;
     struct Row {
@@ -244,7 +252,7 @@ TEST_F(KeyOrder, OptionalKeysLeaveOutOnlyRecordsWhoseComponentsAreAllEmpty)
         (QStringList {"3", "0"}));
 }
 
-TEST_F(KeyOrder, NextAndPreviousWalkTheRangeFromTheBuffer)
+TEST_P(KeyOrder, NextAndPreviousWalkTheRangeFromTheBuffer)
 {
     for (int i = 1; i <= 4; ++i) {
         addStudent(i, QStringLiteral("S%1").arg(i), i <= 3 ? 5 : 6);
@@ -307,7 +315,7 @@ void makeEarlierVersion(const QString& path, const std::vector<std::pair<std::in
     sqlite3_close(db);
 }
 
-TEST_F(KeyOrder, AFileWithSortValuesOfAnEarlierVersionIsRebuiltOnceAndReadsTheSame)
+TEST_P(FolderKeyOrder, AFileWithSortValuesOfAnEarlierVersionIsRebuiltOnceAndReadsTheSame)
 {
     const char16_t* names[] = {u"ZAPATA", u"ÁLVAREZ, Ana", u"ñandú", u"OJEDA", u"benítez"};
     std::vector<std::pair<std::int64_t, QByteArray>> earlierValues;
@@ -324,7 +332,8 @@ TEST_F(KeyOrder, AFileWithSortValuesOfAnEarlierVersionIsRebuiltOnceAndReadsTheSa
     for (int opening = 0; opening < 2; ++opening) {
         SCOPED_TRACE(opening);
         test::RecordedErrors seen;
-        Dictionary reopened(seen.errors, folder.path());
+        const std::unique_ptr<Storage> again = place->open();
+        Dictionary reopened(seen.errors, *again);
         EXPECT_EQ(listText(reopened.kvaluap.access, KVA::CLAVE_ALFA, KVA::APELLIDO_NOMBRE), expected);
         EXPECT_EQ(listText(reopened.kvaluap.access, KVA::CLAVE_PRINCIPAL, KVA::LEGAJO),
             (QStringList {"1", "2", "3", "4", "5"}));
