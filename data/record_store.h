@@ -141,6 +141,13 @@ public:
     virtual QString errorText() const = 0;
     // The key that refused the last write with Status::Duplicate, -1 when unknown.
     virtual int duplicateKey() const = 0;
+
+    // Holds a lock named `name` until the open batch ends; another program taking the same lock waits for it.
+    virtual Status lockUntilBatchEnds(std::string_view name)
+    {
+        (void)name;
+        return Status::Ok;
+    }
 };
 
 } // namespace kv

@@ -12,16 +12,23 @@ namespace {
 
 constexpr int kApplicationLock = 0x4B564150; // first half of every advisory lock of ours
 constexpr int kLayoutLock = 0; // second half: changes of layout
+constexpr int kNamedLocks = 0x4B564E4C; // first half of the locks named by callers
 constexpr int kColumnPage = 20000;
+
+// The second half of a lock named by a text: never 0, the layout's.
+int lockOfName(std::string_view name)
+{
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : name) {
+        h = (h ^ c) * 16777619u;
+    }
+    return static_cast<int>(h & 0x7FFFFFFF) | 1;
+}
 
 // The second half of the lock that serialises the numbering of one file.
 int numberingLock(const FileDef& def)
 {
-    std::uint32_t h = 2166136261u;
-    for (unsigned char c : def.label) {
-        h = (h ^ c) * 16777619u;
-    }
-    return static_cast<int>(h & 0x7FFFFFFF) | 1;
+    return lockOfName(def.label);
 }
 
 // "dbname on host" for messages; never the password a connection string may hold.
@@ -63,6 +70,40 @@ public:
 
 private:
     const pg::Result& r_;
+};
+
+// The opening's own transaction; inside a batch a savepoint of the batch's
+// transaction instead, so that opening a file never ends the batch.
+class OpeningStep {
+public:
+    OpeningStep(pg::Connection& db, bool inBatch)
+        : db_(db)
+        , inBatch_(inBatch)
+        , started_(db.exec(inBatch ? "SAVEPOINT kv_open" : "BEGIN"))
+        , open_(started_.ok())
+    {
+    }
+    ~OpeningStep()
+    {
+        if (open_) {
+            db_.exec(inBatch_ ? "ROLLBACK TO SAVEPOINT kv_open" : "ROLLBACK");
+        }
+    }
+    OpeningStep(const OpeningStep&) = delete;
+    OpeningStep& operator=(const OpeningStep&) = delete;
+
+    const pg::Result& started() const { return started_; }
+    pg::Result commit()
+    {
+        open_ = false;
+        return db_.exec(inBatch_ ? "RELEASE SAVEPOINT kv_open" : "COMMIT");
+    }
+
+private:
+    pg::Connection& db_;
+    bool inBatch_;
+    pg::Result started_;
+    bool open_;
 };
 
 } // namespace
@@ -156,7 +197,7 @@ OpenReport ServerStore::ensureLayout(pg::Connection& db, OpenReport report)
     };
     // One station at a time looks at and changes the layout; the others
     // wait here and then find it done.
-    pg::Transaction tx(db);
+    OpeningStep tx(db, session_->batchDepth > 0);
     pg::Result r = db.exec(
         "SELECT pg_advisory_xact_lock($1, $2)", pg::Params().integer(kApplicationLock).integer(kLayoutLock));
     if (!tx.started().ok() || !r.ok()) {
@@ -587,6 +628,24 @@ Status ServerStore::remove(std::int64_t position)
         return failed(r);
     }
     return r.affected() == 0 ? Status::NoRecord : Status::Ok;
+}
+
+Status ServerStore::lockUntilBatchEnds(std::string_view name)
+{
+    if (session_->batchDepth == 0) {
+        return failed(QStringLiteral("A lock held until the batch ends needs an open batch"));
+    }
+    pg::Connection* db = usable();
+    if (!db) {
+        return Status::Error;
+    }
+    pg::Result r = db->exec(
+        "SELECT pg_advisory_xact_lock($1, $2)", pg::Params().integer(kNamedLocks).integer(lockOfName(name)));
+    if (!r.ok()) {
+        session_->batchFailed = true;
+        return failed(r);
+    }
+    return Status::Ok;
 }
 
 bool ServerStore::beginBatch()

@@ -76,6 +76,8 @@ public:
 
     QString errorText() const override { return lastError_; }
     int duplicateKey() const override { return duplicateKey_; }
+    // An advisory lock of the batch's transaction.
+    Status lockUntilBatchEnds(std::string_view name) override;
 
 private:
     pg::Connection* usable();

@@ -1,5 +1,6 @@
-// The file manager over real files in a temporary folder: creation, foreign
-// files, keys, auto-numbering, batches and changes made by other programs.
+// The file manager over a real storage: keys, auto-numbering, batches and
+// changes made by other programs on a folder and on the server; creation,
+// foreign files and damaged keys on files in a folder.
 
 #include "data/dictionary.h"
 #include "data/files/kvaluap.h"
@@ -8,6 +9,7 @@
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
 #include "data/key_reader.h"
+#include "tests/data/storage_under_test.h"
 #include "tests/support/test_support.h"
 
 #include <QCryptographicHash>
@@ -49,11 +51,10 @@ void makeOurFile(const QString& path)
     EXPECT_TRUE(d.kvaluap.access.open());
 }
 
-class FileManagerTest : public ::testing::Test {
+class FileManagerTest : public test::OnEitherStorage {
 protected:
-    test::TempFolder folder;
     test::RecordedErrors rec;
-    Dictionary dict {rec.errors, folder.path()};
+    Dictionary dict {rec.errors, *storage};
 
     Status addStudent(int legajo, const QString& name, int dni = 0)
     {
@@ -73,8 +74,14 @@ protected:
         return fm.buffer().integer(KVG::NRO_REGISTRO);
     }
 };
+KV_ON_EITHER_STORAGE(FileManagerTest);
 
-TEST_F(FileManagerTest, MissingFilesAreCreatedEmptyOnFirstUseWithoutAMessage)
+// What only files in a folder have.
+class FolderFileManagerTest : public FileManagerTest { };
+INSTANTIATE_TEST_SUITE_P(
+    Storages, FolderFileManagerTest, ::testing::Values(test::StorageKind::Folder), test::storageName);
+
+TEST_P(FolderFileManagerTest, MissingFilesAreCreatedEmptyOnFirstUseWithoutAMessage)
 {
     for (DataFile* f : dict.all()) {
         EXPECT_FALSE(QFile::exists(f->access.path()));
@@ -90,7 +97,7 @@ TEST_F(FileManagerTest, MissingFilesAreCreatedEmptyOnFirstUseWithoutAMessage)
     sqlite3_close(db);
 }
 
-TEST_F(FileManagerTest, AForeignFileIsReportedAndNeverTouched)
+TEST_P(FolderFileManagerTest, AForeignFileIsReportedAndNeverTouched)
 {
     struct Case {
         const char* what;
@@ -142,7 +149,7 @@ TEST_F(FileManagerTest, AForeignFileIsReportedAndNeverTouched)
     }
 }
 
-TEST_F(FileManagerTest, DamagedKeysAreReportedAndRebuilt)
+TEST_P(FolderFileManagerTest, DamagedKeysAreReportedAndRebuilt)
 {
     ASSERT_EQ(addStudent(2, QStringLiteral("Bravo")), Status::Ok);
     ASSERT_EQ(addStudent(1, QStringLiteral("alfa")), Status::Ok);
@@ -158,7 +165,7 @@ TEST_F(FileManagerTest, DamagedKeysAreReportedAndRebuilt)
     EXPECT_EQ(rec.fatalCount, 0);
 }
 
-TEST_F(FileManagerTest, FetchFindsTheFirstEqualRecordOrClearsTheBuffer)
+TEST_P(FileManagerTest, FetchFindsTheFirstEqualRecordOrClearsTheBuffer)
 {
     Record& m = dict.kvmaterias.buffer;
     for (const char* subject : {"Lengua", "Matematica", "Ciencias"}) {
@@ -179,7 +186,7 @@ TEST_F(FileManagerTest, FetchFindsTheFirstEqualRecordOrClearsTheBuffer)
     EXPECT_EQ(dict.kvmaterias.access.fetch(KVM::CLAVE_DNI_PROFESOR), Status::NoRecord);
 }
 
-TEST_F(FileManagerTest, UniqueKeysRefuseDuplicatesButOptionalOnesIgnoreEmptyValues)
+TEST_P(FileManagerTest, UniqueKeysRefuseDuplicatesButOptionalOnesIgnoreEmptyValues)
 {
     EXPECT_EQ(addStudent(1, QStringLiteral("A"), 0), Status::Ok);
     EXPECT_EQ(addStudent(2, QStringLiteral("B"), 0), Status::Ok);
@@ -209,7 +216,7 @@ TEST_F(FileManagerTest, UniqueKeysRefuseDuplicatesButOptionalOnesIgnoreEmptyValu
     EXPECT_EQ(dict.kvlibreta.access.tryInsert(), Status::Duplicate);
 }
 
-TEST_F(FileManagerTest, AutoNumberingTakesTheHighestNumberPlusOne)
+TEST_P(FileManagerTest, AutoNumberingTakesTheHighestNumberPlusOne)
 {
     FileManager& fm = dict.kvseguir.access;
     for (int expected = 1; expected <= 5; ++expected) {
@@ -237,7 +244,7 @@ TEST_F(FileManagerTest, AutoNumberingTakesTheHighestNumberPlusOne)
     EXPECT_EQ(addTracking(fm), 102);
 }
 
-TEST_F(FileManagerTest, TwoProcessesNumberingAtOnceNeverShareANumber)
+TEST_P(FileManagerTest, TwoProcessesNumberingAtOnceNeverShareANumber)
 {
     dict.kvseguir.access.recordCount(); // create the file first
     dict.kvseguir.access.close();
@@ -248,7 +255,8 @@ TEST_F(FileManagerTest, TwoProcessesNumberingAtOnceNeverShareANumber)
         ASSERT_GE(child, 0);
         if (child == 0) {
             ErrorService errors;
-            Dictionary d(errors, folder.path());
+            const std::unique_ptr<Storage> own = place->open();
+            Dictionary d(errors, *own);
             int ok = 0;
             for (int i = 0; i < kEach; ++i) {
                 d.kvseguir.buffer.clear();
@@ -275,7 +283,7 @@ TEST_F(FileManagerTest, TwoProcessesNumberingAtOnceNeverShareANumber)
     }
 }
 
-TEST_F(FileManagerTest, ABatchIsAllThereOrNotAtAll)
+TEST_P(FileManagerTest, ABatchIsAllThereOrNotAtAll)
 {
     FileManager& fm = dict.kvaprende.access;
     fm.buffer().setText(KVAP::CONTENIDO_PRIORIZADO, QStringLiteral("before"));
@@ -287,7 +295,8 @@ TEST_F(FileManagerTest, ABatchIsAllThereOrNotAtAll)
     ASSERT_GE(child, 0);
     if (child == 0) {
         ErrorService errors;
-        Dictionary d(errors, folder.path());
+        const std::unique_ptr<Storage> own = place->open();
+        Dictionary d(errors, *own);
         d.kvaprende.access.beginBatch();
         for (int i = 0; i < 500; ++i) {
             d.kvaprende.buffer.clear();
@@ -317,13 +326,34 @@ TEST_F(FileManagerTest, ABatchIsAllThereOrNotAtAll)
     EXPECT_EQ(fm.recordCount(), 4);
 }
 
-TEST_F(FileManagerTest, UpdateRefusesToOverwriteAChangeByAnotherProgram)
+TEST_P(FileManagerTest, AFileFirstOpenedInsideABatchLeavesTheBatchWhole)
+{
+    // Nothing is open yet: each file opens as it joins the batch.
+    FileManager& aprende = dict.kvaprende.access;
+    FileManager& seguir = dict.kvseguir.access;
+    ASSERT_TRUE(aprende.beginBatch());
+    aprende.buffer().clear();
+    ASSERT_EQ(aprende.insert(), Status::Ok);
+    ASSERT_TRUE(seguir.beginBatch());
+    addTracking(seguir);
+    seguir.abandonBatch();
+    aprende.abandonBatch();
+
+    const std::unique_ptr<Storage> otherStorage = place->open();
+    test::RecordedErrors otherErrors;
+    Dictionary other(otherErrors.errors, *otherStorage);
+    EXPECT_EQ(other.kvaprende.access.recordCount(), 0);
+    EXPECT_EQ(other.kvseguir.access.recordCount(), 0);
+}
+
+TEST_P(FileManagerTest, UpdateRefusesToOverwriteAChangeByAnotherProgram)
 {
     ASSERT_EQ(addStudent(1, QStringLiteral("Original")), Status::Ok);
     FileManager& mine = dict.kvaluap.access;
 
     test::RecordedErrors otherErrors;
-    Dictionary other(otherErrors.errors, folder.path());
+    const std::unique_ptr<Storage> otherStorage = place->open();
+    Dictionary other(otherErrors.errors, *otherStorage);
     other.kvaluap.buffer.setInteger(KVA::LEGAJO, 1);
     ASSERT_EQ(other.kvaluap.access.fetch(KVA::CLAVE_PRINCIPAL), Status::Ok);
     other.kvaluap.buffer.setText(KVA::SEXO, QStringLiteral("F"));
@@ -352,7 +382,7 @@ TEST_F(FileManagerTest, UpdateRefusesToOverwriteAChangeByAnotherProgram)
     EXPECT_EQ(mine.tryUpdate(), Status::Changed);
 }
 
-TEST_F(FileManagerTest, UpdateKeepsEveryFieldTheProgramDoesNotChange)
+TEST_P(FileManagerTest, UpdateKeepsEveryFieldTheProgramDoesNotChange)
 {
     Record& l = dict.kvlibreta.buffer;
     l.setInteger(KVL::COD_MATERIA, 4);
@@ -375,7 +405,7 @@ TEST_F(FileManagerTest, UpdateKeepsEveryFieldTheProgramDoesNotChange)
     EXPECT_EQ(l.bytes(), expected.bytes());
 }
 
-TEST_F(FileManagerTest, RecordPositionsSurviveCompaction)
+TEST_P(FileManagerTest, RecordPositionsSurviveCompaction)
 {
     for (int i = 1; i <= 200; ++i) {
         ASSERT_EQ(addStudent(i, QStringLiteral("Alumno %1").arg(i)), Status::Ok);
