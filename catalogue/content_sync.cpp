@@ -12,6 +12,7 @@
 #include "reporting/numbered_insert.h"
 
 #include <QFileInfo>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -122,6 +123,16 @@ SyncResult synchroniseContents(Dictionary& dict, const Record& subject)
     }
     FileManager& seguir = dict.kvseguir.access;
     const std::int32_t subjectCode = subject.integer(KVM::NRO_REGISTRO);
+    // Two stations synchronising the same subject at once would each add
+    // the rows the other is adding: the second waits for the first's batch
+    // to end and then finds its rows.
+    RecordStore* tracking = seguir.store();
+    if (!tracking) {
+        return failure(seguir);
+    }
+    if (tracking->lockUntilBatchEnds("content sync " + std::to_string(subjectCode)) != Status::Ok) {
+        return failure(seguir.name() + QStringLiteral(": ") + tracking->errorText());
+    }
 
     Catalogue catalogue;
     if (readCatalogue(dict.kvaprende.access, subjectCode, catalogue) != Status::Ok) {

@@ -72,8 +72,11 @@ private:
     const pg::Result& r_;
 };
 
-// The opening's own transaction; inside a batch a savepoint of the batch's
-// transaction instead, so that opening a file never ends the batch.
+// The opening's own transaction, under the layout lock: one station at a
+// time looks at and changes the layout. Inside a batch it is a savepoint of
+// the batch's transaction instead, so that opening a file never ends the
+// batch, and the layout lock is given back at once rather than held to the
+// batch's end.
 class OpeningStep {
 public:
     OpeningStep(pg::Connection& db, bool inBatch)
@@ -82,28 +85,48 @@ public:
         , started_(db.exec(inBatch ? "SAVEPOINT kv_open" : "BEGIN"))
         , open_(started_.ok())
     {
+        if (open_) {
+            started_ = db.exec(
+                inBatch ? "SELECT pg_advisory_lock($1, $2)" : "SELECT pg_advisory_xact_lock($1, $2)",
+                pg::Params().integer(kApplicationLock).integer(kLayoutLock));
+            locked_ = inBatch && started_.ok();
+        }
     }
     ~OpeningStep()
     {
         if (open_) {
             db_.exec(inBatch_ ? "ROLLBACK TO SAVEPOINT kv_open" : "ROLLBACK");
         }
+        unlock();
     }
     OpeningStep(const OpeningStep&) = delete;
     OpeningStep& operator=(const OpeningStep&) = delete;
 
+    // Failed when the transaction could not begin or the lock not be taken.
     const pg::Result& started() const { return started_; }
     pg::Result commit()
     {
         open_ = false;
-        return db_.exec(inBatch_ ? "RELEASE SAVEPOINT kv_open" : "COMMIT");
+        pg::Result r = db_.exec(inBatch_ ? "RELEASE SAVEPOINT kv_open" : "COMMIT");
+        unlock();
+        return r;
     }
 
 private:
+    void unlock()
+    {
+        if (locked_) {
+            locked_ = false;
+            db_.exec("SELECT pg_advisory_unlock($1, $2)",
+                pg::Params().integer(kApplicationLock).integer(kLayoutLock));
+        }
+    }
+
     pg::Connection& db_;
     bool inBatch_;
     pg::Result started_;
     bool open_;
+    bool locked_ = false;
 };
 
 } // namespace
@@ -195,16 +218,12 @@ OpenReport ServerStore::ensureLayout(pg::Connection& db, OpenReport report)
         report.failure = failure;
         return report;
     };
-    // One station at a time looks at and changes the layout; the others
-    // wait here and then find it done.
+    // The other stations wait here and then find the layout done.
     OpeningStep tx(db, session_->batchDepth > 0);
-    pg::Result r = db.exec(
-        "SELECT pg_advisory_xact_lock($1, $2)", pg::Params().integer(kApplicationLock).integer(kLayoutLock));
-    if (!tx.started().ok() || !r.ok()) {
-        return refuse(
-            OpenReport::Failure::Open, tx.started().ok() ? r.errorText() : tx.started().errorText());
+    if (!tx.started().ok()) {
+        return refuse(OpenReport::Failure::Open, tx.started().errorText());
     }
-    r = db.exec("SELECT to_regclass('kvapp_layout') IS NOT NULL, to_regclass($1) IS NOT NULL",
+    pg::Result r = db.exec("SELECT to_regclass('kvapp_layout') IS NOT NULL, to_regclass($1) IS NOT NULL",
         pg::Params().text(schema::table(def_)));
     if (!r.ok()) {
         return refuse(OpenReport::Failure::Open, r.errorText());

@@ -1,38 +1,83 @@
-// A station for the two-station tests: adds COUNT tracking rows, each
-// numbered by the server store on its own, and prints how many it added.
-//   kv_test_station CONNINFO COUNT
+// A station for the two-station tests, a program of its own with its own
+// connection to the server:
+//   kv_test_station CONNINFO number COUNT   adds COUNT tracking rows through
+//       the file manager, each numbered on its own; prints how many it added
+//   kv_test_station CONNINFO sync SUBJECT   synchronises the contents of the
+//       subject with that number; prints how many rows it created
 
+#include "catalogue/content_sync.h"
+#include "data/dictionary.h"
+#include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
+#include "data/key_reader.h"
 #include "data/server/server_store.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
-int main(int argc, char** argv)
+namespace {
+
+int addNumbered(kv::Dictionary& dict, int count)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s CONNINFO COUNT\n", argv[0]);
-        return 2;
-    }
-    kv::server::ServerStorage storage(QString::fromUtf8(argv[1]));
-    auto store = storage.storeFor(kv::kvseguirFile());
-    if (!store->open().ok()) {
-        std::fprintf(stderr, "%s\n", qPrintable(store->errorText()));
-        return 1;
-    }
-    const int count = std::atoi(argv[2]);
-    kv::Record record(kv::kvseguirFile());
     int added = 0;
     for (int i = 0; i < count; ++i) {
-        record.clear();
-        record.setInteger(kv::KVG::NRO_LEGAJO, i);
-        std::int64_t position = 0;
-        if (store->insertNumbered(kv::KVG::CLAVE_PRIMARIA, record, position) != kv::Status::Ok) {
-            std::fprintf(stderr, "row %d: %s\n", i, qPrintable(store->errorText()));
+        dict.kvseguir.buffer.clear();
+        dict.kvseguir.buffer.setInteger(kv::KVG::NRO_LEGAJO, i);
+        if (dict.kvseguir.access.tryInsert() != kv::Status::Ok) {
+            std::fprintf(stderr, "row %d: %s\n", i, qPrintable(dict.kvseguir.access.lastErrorText()));
             break;
         }
         ++added;
     }
     std::printf("%d\n", added);
     return added == count ? 0 : 1;
+}
+
+int synchronise(kv::Dictionary& dict, std::int32_t code)
+{
+    kv::Record subject(kv::kvmateriasFile());
+    kv::RecordOrderReader(dict.kvmaterias.access).forEach([&](std::int64_t, const kv::Record& m) {
+        if (m.integer(kv::KVM::NRO_REGISTRO) != code) {
+            return true;
+        }
+        subject = m;
+        return false;
+    });
+    // Opened beforehand, as the program has them open when it synchronises.
+    for (kv::DataFile* file : dict.all()) {
+        if (!file->access.open()) {
+            std::fprintf(stderr, "%s\n", qPrintable(file->access.lastErrorText()));
+            return 1;
+        }
+    }
+    const kv::SyncResult result = kv::synchroniseContents(dict, subject);
+    if (!result.ok) {
+        std::fprintf(stderr, "%s\n", qPrintable(result.error));
+        return 1;
+    }
+    std::printf("%d\n", result.created);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s CONNINFO number COUNT | CONNINFO sync SUBJECT\n", argv[0]);
+        return 2;
+    }
+    kv::server::ServerStorage storage(QString::fromUtf8(argv[1]));
+    kv::ErrorService errors;
+    kv::Dictionary dict(errors, storage);
+    const int value = std::atoi(argv[3]);
+    if (std::strcmp(argv[2], "number") == 0) {
+        return addNumbered(dict, value);
+    }
+    if (std::strcmp(argv[2], "sync") == 0) {
+        return synchronise(dict, value);
+    }
+    std::fprintf(stderr, "unknown command %s\n", argv[2]);
+    return 2;
 }
