@@ -77,7 +77,12 @@ public:
     QString errorText() const override { return lastError_; }
     int duplicateKey() const override { return duplicateKey_; }
 
+    Status readColumnsInKeyOrder(
+        int key, std::span<const ColumnRef> columns, const ColumnSink& sink) override;
+
 private:
+    // "pos" and the selected columns, for a SELECT.
+    std::string columnList(std::span<const ColumnRef> columns) const;
     pg::Connection* usable();
     Status failed(const pg::Result& result);
     Status failed(const QString& text);
