@@ -34,7 +34,9 @@ RowWriter::RowWriter(const ByteSink& sink, const OutputFormat& format)
     out_.reserve(kFlushSize + 4096);
 }
 
-void RowWriter::addCell(std::string_view bytes, bool lone)
+// Quotes the cell when it holds the separator, a quote or a line break;
+// `append` writes a run of its bytes.
+template <class Append> void RowWriter::addCell(std::string_view bytes, bool lone, Append append)
 {
     if (rowStarted_) {
         out_.push_back(format_.separator);
@@ -48,14 +50,14 @@ void RowWriter::addCell(std::string_view bytes, bool lone)
         }
     }
     if (!quoted) {
-        cp1252::appendUtf8(bytes, out_);
+        append(bytes);
         return;
     }
     out_.push_back('"');
     for (std::size_t from = 0;;) {
         const std::size_t quote = bytes.find('"', from);
         const bool last = quote == std::string_view::npos;
-        cp1252::appendUtf8(bytes.substr(from, last ? std::string_view::npos : quote - from), out_);
+        append(bytes.substr(from, last ? std::string_view::npos : quote - from));
         if (last) {
             break;
         }
@@ -63,6 +65,22 @@ void RowWriter::addCell(std::string_view bytes, bool lone)
         from = quote + 1;
     }
     out_.push_back('"');
+}
+
+void RowWriter::addCell(std::string_view windows1252, bool lone)
+{
+    addCell(windows1252, lone, [this](std::string_view run) { cp1252::appendUtf8(run, out_); });
+}
+
+void RowWriter::addStoredText(std::string_view utf8, bool lone)
+{
+    addCell(utf8, lone, [this](std::string_view run) { out_.append(run); });
+}
+
+void RowWriter::addMemo(const Record& record, int memo, bool lone)
+{
+    const QByteArray& bytes = record.memoBytes()[memo];
+    addCell(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), lone);
 }
 
 void RowWriter::addField(const Record& record, int field)
@@ -139,9 +157,9 @@ bool RowWriter::writeRecord(const Record& record)
     for (int f = 0; f < fields; ++f) {
         addField(record, f);
     }
-    const bool lone = fields + record.memoBytes().size() == 1;
-    for (const QByteArray& memo : record.memoBytes()) {
-        addCell(std::string_view(memo.constData(), static_cast<std::size_t>(memo.size())), lone);
+    const auto memos = static_cast<int>(record.memoBytes().size());
+    for (int m = 0; m < memos; ++m) {
+        addMemo(record, m, fields + memos == 1);
     }
     return endRow();
 }

@@ -38,10 +38,18 @@ public:
     // Hands on what is still buffered.
     bool flush();
 
-private:
-    void addCell(std::string_view windows1252, bool lone);
+    // A row cell by cell, for writers that read the stored columns: `lone`
+    // when the row has a single cell.
+    // A text as stored (UTF-8) whose characters are all Windows-1252 ones;
+    // the caller drops the padding of fixed texts.
+    void addStoredText(std::string_view utf8, bool lone);
     void addField(const Record& record, int field);
+    void addMemo(const Record& record, int memo, bool lone);
     bool endRow();
+
+private:
+    template <class Append> void addCell(std::string_view bytes, bool lone, Append append);
+    void addCell(std::string_view windows1252, bool lone);
 
     const ByteSink& sink_;
     OutputFormat format_;

@@ -66,6 +66,10 @@ public:
     virtual std::int64_t position() const = 0;
     virtual std::int64_t integer(int column) const = 0;
     virtual std::string_view text(int column) const = 0;
+    // Puts the column's value into `record` (of the file's layout) exactly
+    // as reading the whole record would: for values that cannot be taken as
+    // stored (a text too long for its field, dates, decimals).
+    virtual void copyTo(int column, Record& record) const = 0;
 
 protected:
     ~ColumnRow() = default;
@@ -148,6 +152,11 @@ public:
         (void)name;
         return Status::Ok;
     }
+
+    // The selected columns of every row in the order of `key` (rows the key leaves out are not read), page by
+    // page.
+    virtual Status readColumnsInKeyOrder(int key, std::span<const ColumnRef> columns, const ColumnSink& sink)
+        = 0;
 };
 
 } // namespace kv

@@ -80,34 +80,44 @@ Date parseStoredDate(std::string_view text)
 
 } // namespace
 
+void readField(const sql::Statement& stmt, int column, int field, Record& record)
+{
+    switch (record.def().fields[field].type) {
+    case FieldType::Long:
+    case FieldType::Short:
+        record.setInteger(field, static_cast<std::int32_t>(stmt.columnInt(column)));
+        break;
+    case FieldType::Decimal:
+        if (!record.setDecimal(field, std::llround(stmt.columnDouble(column) * 100.0))) {
+            record.clearField(field);
+        }
+        break;
+    case FieldType::Date:
+        record.setDate(field, parseStoredDate(stmt.columnText(column)));
+        break;
+    case FieldType::Text: {
+        const std::string_view t = stmt.columnText(column);
+        record.setRawText(field, cp1252::fromUtf8(t.data(), static_cast<qsizetype>(t.size())));
+        break;
+    }
+    }
+}
+
+void readMemo(const sql::Statement& stmt, int column, int memo, Record& record)
+{
+    const std::string_view t = stmt.columnText(column);
+    record.setRawMemo(memo, cp1252::fromUtf8(t.data(), static_cast<qsizetype>(t.size())));
+}
+
 void read(const sql::Statement& stmt, int first, Record& record)
 {
     const FileDef& def = record.def();
     int c = first;
     for (int f = 0; f < static_cast<int>(def.fields.size()); ++f, ++c) {
-        switch (def.fields[f].type) {
-        case FieldType::Long:
-        case FieldType::Short:
-            record.setInteger(f, static_cast<std::int32_t>(stmt.columnInt(c)));
-            break;
-        case FieldType::Decimal:
-            if (!record.setDecimal(f, std::llround(stmt.columnDouble(c) * 100.0))) {
-                record.clearField(f);
-            }
-            break;
-        case FieldType::Date:
-            record.setDate(f, parseStoredDate(stmt.columnText(c)));
-            break;
-        case FieldType::Text: {
-            const std::string_view t = stmt.columnText(c);
-            record.setRawText(f, cp1252::fromUtf8(t.data(), static_cast<qsizetype>(t.size())));
-            break;
-        }
-        }
+        readField(stmt, c, f, record);
     }
     for (int m = 0; m < static_cast<int>(def.memos.size()); ++m, ++c) {
-        const std::string_view t = stmt.columnText(c);
-        record.setRawMemo(m, cp1252::fromUtf8(t.data(), static_cast<qsizetype>(t.size())));
+        readMemo(stmt, c, m, record);
     }
 }
 

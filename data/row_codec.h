@@ -13,6 +13,9 @@ int bind(sql::Statement& stmt, int first, const Record& record);
 
 // Reads fields and memos from result column `first` on.
 void read(const sql::Statement& stmt, int first, Record& record);
+// Reads one field, or one memo, from result column `column`.
+void readField(const sql::Statement& stmt, int column, int field, Record& record);
+void readMemo(const sql::Statement& stmt, int column, int memo, Record& record);
 
 // Number of parameters `bind` uses.
 int boundCount(const FileDef& def);

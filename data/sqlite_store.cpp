@@ -195,21 +195,45 @@ namespace {
 
 class StatementColumns final : public ColumnRow {
 public:
-    explicit StatementColumns(const sql::Statement& stmt)
+    StatementColumns(const sql::Statement& stmt, std::span<const ColumnRef> columns)
         : stmt_(stmt)
+        , columns_(columns)
     {
     }
     std::int64_t position() const override { return stmt_.columnInt(0); }
     std::int64_t integer(int column) const override { return stmt_.columnInt(column + 1); }
     std::string_view text(int column) const override { return stmt_.columnText(column + 1); }
+    void copyTo(int column, Record& record) const override
+    {
+        const ColumnRef& c = columns_[column];
+        c.kind == ColumnRef::Kind::Field ? rowcodec::readField(stmt_, column + 1, c.index, record)
+                                         : rowcodec::readMemo(stmt_, column + 1, c.index, record);
+    }
 
 private:
     const sql::Statement& stmt_;
+    std::span<const ColumnRef> columns_;
 };
 
 } // namespace
 
 Status SqliteStore::readColumns(std::span<const ColumnRef> columns, const ColumnSink& sink)
+{
+    return stepColumns(columns, "", " ORDER BY pos", sink);
+}
+
+Status SqliteStore::readColumnsInKeyOrder(int key, std::span<const ColumnRef> columns, const ColumnSink& sink)
+{
+    // One statement stepping through the key's index: as flat in memory as
+    // pages, without seeking the anchor again for each of them.
+    const KeyDef& k = def_.keys[key];
+    const std::string column = schema::keyColumn(k);
+    return stepColumns(columns, k.optional ? " WHERE " + column + " IS NOT NULL" : "",
+        " ORDER BY " + column + ", pos", sink);
+}
+
+Status SqliteStore::stepColumns(std::span<const ColumnRef> columns, const std::string& where,
+    const std::string& order, const ColumnSink& sink)
 {
     std::string list = "pos";
     for (const ColumnRef& c : columns) {
@@ -217,12 +241,12 @@ Status SqliteStore::readColumns(std::span<const ColumnRef> columns, const Column
             + (c.kind == ColumnRef::Kind::Field ? schema::fieldColumn(def_.fields[c.index])
                                                 : schema::memoColumn(def_.memos[c.index]));
     }
-    sql::Statement* stmt = prepared("SELECT " + list + " FROM " + schema::table(def_) + " ORDER BY pos");
+    sql::Statement* stmt = prepared("SELECT " + list + " FROM " + schema::table(def_) + where + order);
     if (!stmt) {
         return Status::Error;
     }
     sql::StatementUse use(*stmt);
-    const StatementColumns row(*use);
+    const StatementColumns row(*use, columns);
     int rc;
     while ((rc = use->step()) == SQLITE_ROW) {
         if (!sink(row)) {

@@ -56,6 +56,9 @@ public:
     QString errorText() const override { return lastError_; }
     int duplicateKey() const override { return duplicateKey_; }
 
+    Status readColumnsInKeyOrder(
+        int key, std::span<const ColumnRef> columns, const ColumnSink& sink) override;
+
 private:
     // opening
     OpenReport openAt(const QString& file, OpenReport report);
@@ -72,6 +75,10 @@ private:
     Status stepWrite(sql::Statement& stmt);
     Status readRows(sql::Statement& stmt, int firstData, Record& scratch,
         const std::function<bool(const sql::Statement&)>& onRow);
+    // Steps one statement over the selected columns of the rows `where`
+    // picks, in `order`.
+    Status stepColumns(std::span<const ColumnRef> columns, const std::string& where, const std::string& order,
+        const ColumnSink& sink);
     bool batchLost();
     int duplicateKeyIndex() const;
 

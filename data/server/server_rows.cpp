@@ -78,39 +78,49 @@ Date parseDate(std::string_view text)
 
 } // namespace
 
+void readField(const pg::Result& result, int row, int column, int field, Record& record)
+{
+    const std::string_view value = result.value(row, column);
+    switch (record.def().fields[field].type) {
+    case FieldType::Long:
+    case FieldType::Short: {
+        std::int32_t n = 0;
+        std::from_chars(value.data(), value.data() + value.size(), n);
+        record.setInteger(field, n);
+        break;
+    }
+    case FieldType::Decimal: {
+        const auto hundredths
+            = codec::parseHundredths(QString::fromLatin1(value.data(), static_cast<qsizetype>(value.size())));
+        if (!hundredths || !record.setDecimal(field, *hundredths)) {
+            record.clearField(field);
+        }
+        break;
+    }
+    case FieldType::Date:
+        record.setDate(field, result.isNull(row, column) ? Date {} : parseDate(value));
+        break;
+    case FieldType::Text:
+        record.setRawText(field, cp1252::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+        break;
+    }
+}
+
+void readMemo(const pg::Result& result, int row, int column, int memo, Record& record)
+{
+    const std::string_view value = result.value(row, column);
+    record.setRawMemo(memo, cp1252::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+}
+
 void readRow(const pg::Result& result, int row, int first, Record& record)
 {
     const FileDef& def = record.def();
     int c = first;
     for (int f = 0; f < static_cast<int>(def.fields.size()); ++f, ++c) {
-        const std::string_view value = result.value(row, c);
-        switch (def.fields[f].type) {
-        case FieldType::Long:
-        case FieldType::Short: {
-            std::int32_t n = 0;
-            std::from_chars(value.data(), value.data() + value.size(), n);
-            record.setInteger(f, n);
-            break;
-        }
-        case FieldType::Decimal: {
-            const auto hundredths = codec::parseHundredths(
-                QString::fromLatin1(value.data(), static_cast<qsizetype>(value.size())));
-            if (!hundredths || !record.setDecimal(f, *hundredths)) {
-                record.clearField(f);
-            }
-            break;
-        }
-        case FieldType::Date:
-            record.setDate(f, result.isNull(row, c) ? Date {} : parseDate(value));
-            break;
-        case FieldType::Text:
-            record.setRawText(f, cp1252::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
-            break;
-        }
+        readField(result, row, c, f, record);
     }
     for (int m = 0; m < static_cast<int>(def.memos.size()); ++m, ++c) {
-        const std::string_view value = result.value(row, c);
-        record.setRawMemo(m, cp1252::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+        readMemo(result, row, c, m, record);
     }
 }
 

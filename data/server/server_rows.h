@@ -15,5 +15,8 @@ void addRowParams(pg::Params& params, const Record& record, bool withKeys);
 
 // Reads fields and memos from result column `first` on.
 void readRow(const pg::Result& result, int row, int first, Record& record);
+// Reads one field, or one memo, from result column `column`.
+void readField(const pg::Result& result, int row, int column, int field, Record& record);
+void readMemo(const pg::Result& result, int row, int column, int memo, Record& record);
 
 } // namespace kv::server

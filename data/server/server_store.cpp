@@ -59,17 +59,25 @@ QString describe(const QString& conninfo)
 
 class ResultRow final : public ColumnRow {
 public:
-    ResultRow(const pg::Result& r)
+    ResultRow(const pg::Result& r, std::span<const ColumnRef> columns)
         : r_(r)
+        , columns_(columns)
     {
     }
     std::int64_t position() const override { return r_.integer(row, 0); }
     std::int64_t integer(int column) const override { return r_.integer(row, column + 1); }
     std::string_view text(int column) const override { return r_.value(row, column + 1); }
+    void copyTo(int column, Record& record) const override
+    {
+        const ColumnRef& c = columns_[column];
+        c.kind == ColumnRef::Kind::Field ? readField(r_, row, column + 1, c.index, record)
+                                         : readMemo(r_, row, column + 1, c.index, record);
+    }
     int row = 0;
 
 private:
     const pg::Result& r_;
+    std::span<const ColumnRef> columns_;
 };
 
 // The opening's own transaction, under the layout lock: one station at a
@@ -128,6 +136,18 @@ private:
     bool open_;
     bool locked_ = false;
 };
+
+// Hands the rows of a page to the sink; false when it stopped.
+bool deliver(const pg::Result& page, std::span<const ColumnRef> columns, const RecordStore::ColumnSink& sink)
+{
+    ResultRow row(page, columns);
+    for (row.row = 0; row.row < page.rows(); ++row.row) {
+        if (!sink(row)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -439,36 +459,65 @@ Status ServerStore::readRecordOrder(std::int64_t after, int limit, Record& scrat
     return Status::Ok;
 }
 
+std::string ServerStore::columnList(std::span<const ColumnRef> columns) const
+{
+    std::string list = "pos";
+    for (const ColumnRef& c : columns) {
+        list += ", "
+            + (c.kind == ColumnRef::Kind::Field ? schema::fieldColumn(def_.fields[c.index])
+                                                : schema::memoColumn(def_.memos[c.index]));
+    }
+    return list;
+}
+
 Status ServerStore::readColumns(std::span<const ColumnRef> columns, const ColumnSink& sink)
 {
     pg::Connection* db = usable();
     if (!db) {
         return Status::Error;
     }
-    std::string list;
-    for (const ColumnRef& c : columns) {
-        list += ", "
-            + (c.kind == ColumnRef::Kind::Field ? schema::fieldColumn(def_.fields[c.index])
-                                                : schema::memoColumn(def_.memos[c.index]));
-    }
-    const std::string sql
-        = "SELECT pos" + list + " FROM " + schema::table(def_) + " WHERE pos > $1 ORDER BY pos LIMIT $2";
+    const std::string sql = "SELECT " + columnList(columns) + " FROM " + schema::table(def_)
+        + " WHERE pos > $1 ORDER BY pos LIMIT $2";
     std::int64_t after = 0;
     for (;;) {
         pg::Result page = db->exec(sql, pg::Params().integer(after).integer(kColumnPage));
         if (!page.ok()) {
             return failed(page);
         }
-        ResultRow row(page);
-        for (row.row = 0; row.row < page.rows(); ++row.row) {
-            if (!sink(row)) {
-                return Status::Ok;
-            }
-        }
-        if (page.rows() < kColumnPage) {
+        if (!deliver(page, columns, sink) || page.rows() < kColumnPage) {
             return Status::Ok;
         }
         after = page.integer(page.rows() - 1, 0);
+    }
+}
+
+Status ServerStore::readColumnsInKeyOrder(int key, std::span<const ColumnRef> columns, const ColumnSink& sink)
+{
+    pg::Connection* db = usable();
+    if (!db) {
+        return Status::Error;
+    }
+    // Pages continue after the sort value and position of the last row,
+    // selected after the columns.
+    const std::string k = schema::keyColumn(def_.keys[key]);
+    const std::string select = "SELECT " + columnList(columns) + ", " + k + " FROM " + schema::table(def_);
+    const std::string first = select + " WHERE " + k + " IS NOT NULL ORDER BY " + k + ", pos LIMIT $1";
+    const std::string next
+        = select + " WHERE (" + k + ", pos) > ($1, $2::bigint) ORDER BY " + k + ", pos LIMIT $3";
+    const int anchorColumn = static_cast<int>(columns.size()) + 1;
+    std::optional<KeyAnchor> anchor;
+    for (;;) {
+        pg::Result page = anchor
+            ? db->exec(next, pg::Params().bytes(anchor->value).integer(anchor->position).integer(kColumnPage))
+            : db->exec(first, pg::Params().integer(kColumnPage));
+        if (!page.ok()) {
+            return failed(page);
+        }
+        if (!deliver(page, columns, sink) || page.rows() < kColumnPage) {
+            return Status::Ok;
+        }
+        const int last = page.rows() - 1;
+        anchor = KeyAnchor {page.bytes(last, anchorColumn), page.integer(last, 0)};
     }
 }
 

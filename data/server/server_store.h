@@ -79,7 +79,12 @@ public:
     // An advisory lock of the batch's transaction.
     Status lockUntilBatchEnds(std::string_view name) override;
 
+    Status readColumnsInKeyOrder(
+        int key, std::span<const ColumnRef> columns, const ColumnSink& sink) override;
+
 private:
+    // "pos" and the selected columns, for a SELECT.
+    std::string columnList(std::span<const ColumnRef> columns) const;
     pg::Connection* usable();
     Status failed(const pg::Result& result);
     Status failed(const QString& text);

@@ -6,10 +6,13 @@
 #include "data/files/kvlibreta.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
+#include "data/key_reader.h"
 #include "tests/support/test_support.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace kv;
 
@@ -386,4 +389,78 @@ TEST(CsvImport, ARefusalOnTheLastLineKeepsNothingOfAFileLargerThanABlock)
     csv += "999\n";
     EXPECT_EQ(csv::importCsv(students.access, csv, {csv::Encoding::Utf8, 64}).imported, 3000);
     EXPECT_EQ(students.access.recordCount(), 3001);
+}
+
+namespace {
+
+QByteArray exported(FileManager& file, std::optional<int> key)
+{
+    QByteArray out;
+    const auto result = csv::exportCsv(file, key, [&](const QByteArray& bytes) {
+        out += bytes;
+        return true;
+    });
+    EXPECT_EQ(result.error, std::nullopt);
+    return out;
+}
+
+// The same file written record by record, as each record reads.
+QByteArray exportedByRecords(FileManager& file, std::optional<int> key)
+{
+    QByteArray out;
+    const csv::ByteSink sink = [&](const QByteArray& bytes) {
+        out += bytes;
+        return true;
+    };
+    csv::RowWriter writer(sink, {});
+    writer.writeHeader(file.def());
+    const auto write = [&](const auto&, const Record& record) { return writer.writeRecord(record); };
+    if (key) {
+        KeyReader(file, *key).forEach(write);
+    } else {
+        RecordOrderReader(file).forEach(write);
+    }
+    writer.flush();
+    return out;
+}
+
+} // namespace
+
+// Values another program stored as this one never writes them (texts too
+// long for their field, characters outside Windows-1252, broken UTF-8, a
+// number too large for its field) come out as the records read show them.
+TEST(CsvExport, ForeignValuesComeOutAsTheirRecordsRead)
+{
+    test::TempFolder dir;
+    test::RecordedErrors errors;
+    Dictionary dictionary(errors.errors, dir.path());
+    FileManager& seguir = dictionary.kvseguir.access;
+    for (int i = 1; i <= 4; ++i) {
+        test::addRecord(seguir, {{"KVG:NRO_REGISTRO", i}, {"KVG:ALUMNO", "Ana"}});
+    }
+    const QString path = seguir.path();
+    seguir.close();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    const char* sql = "UPDATE KVSEGUIR SET ALUMNO = 'Núñez ' || printf('%.60c', 'x') WHERE NRO_REGISTRO = 1;"
+                      "UPDATE KVSEGUIR SET ALUMNO = 'Ωmega, €uro', LOGRADO = 'sí   ',"
+                      " OBSPPI = printf('%.1005c', 'm') WHERE NRO_REGISTRO = 2;"
+                      "UPDATE KVSEGUIR SET ALUMNO = CAST(X'41C3' AS TEXT), NRO_ORDEN = 70000,"
+                      " APRENDIZAJE_TRABAJO = 'memo   ' WHERE NRO_REGISTRO = 3;";
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    for (const std::optional<int> key : {std::optional<int>(), std::optional<int>(KVG::CLAVE_PRIMARIA)}) {
+        SCOPED_TRACE(key ? "in key order" : "in record order");
+        const QByteArray csv = exported(seguir, key);
+        EXPECT_EQ(csv, exportedByRecords(seguir, key));
+        const QString text = QString::fromUtf8(csv);
+        EXPECT_TRUE(text.contains(QStringLiteral(",Núñez ") + QString(54, QLatin1Char('x')) + ","));
+        EXPECT_TRUE(text.contains(QStringLiteral(",\"?mega, €uro\",")));
+        EXPECT_TRUE(text.contains(QStringLiteral(",sí,")));
+        EXPECT_TRUE(text.contains(QString(1000, QLatin1Char('m')) + ","));
+        EXPECT_FALSE(text.contains(QString(1001, QLatin1Char('m'))));
+        EXPECT_TRUE(text.contains(QStringLiteral(",4464,A?,")));
+        EXPECT_TRUE(text.contains(QStringLiteral(",memo   \r\n")));
+    }
 }
