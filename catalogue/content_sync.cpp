@@ -115,7 +115,6 @@ SyncResult synchroniseContents(Dictionary& dict, const Record& subject)
     if (!aprende.isOpen() && !QFileInfo::exists(aprende.path())) {
         return missingCatalogue(aprende);
     }
-    const SyncBuffers buffers(dict);
     SyncBatch batch(dict);
     if (FileManager* refused = batch.refused()) {
         return failure(*refused);
