@@ -135,6 +135,23 @@ const SyncCase kCases[] = {
             f.row(502, 20, kLectura, kLecturaLearning + QStringLiteral(" (antes)"));
         },
         kSubject, 2, 3},
+    {"OtherSubjectsLoseEveryRowOfTheirGoneEntriesAndKeepTheRest",
+        [](CatalogueFiles& f) {
+            baseSubject(f, 2);
+            f.subject(20, 4, QStringLiteral("Música"));
+            f.subject(21, 4, QStringLiteral("Plástica"));
+            f.entry({20, kLectura, kLecturaLearning});
+            f.entry({20, kFracciones, kFraccionesLearning});
+            f.entry({21, kFracciones, kFraccionesLearning});
+            f.entry({kSubject, kFracciones, kFraccionesLearning});
+            EXPECT_EQ(f.sync(20).created, 8);
+            EXPECT_EQ(f.sync(21).created, 4);
+            f.deleteEntry(20, kLectura); // its four rows go, those of the other entry stay
+            f.changeEntryContent(21, kFracciones, kLectura); // the rows of the old text go
+            f.row(0, 0, QString(), QString()); // nothing in it, and no entry like it
+            f.row(501, 20, kFracciones + QStringLiteral("  "), kFraccionesLearning); // kept
+        },
+        kSubject, 2, 9},
     {"TrailingSpacesDoNotCountInTheMatch",
         [](CatalogueFiles& f) {
             baseSubject(f, 2);
