@@ -1,18 +1,16 @@
-// The content synchronisation on a tracking file of 200,000 rows over 200
-// subjects, for a subject with 40 catalogue entries and 35 students:
-// (a) the first run, which creates 1,400 rows, and (b) a repeated run, which
-// changes nothing. Targets: each under 300 ms and at least 100 times faster
-// than the literal scans the command describes (the reference model of the
-// tests).
+// The content synchronisation on tracking files of 100,000 and 1,000,000
+// rows over 200 subjects, side by side, for a subject with 40 catalogue
+// entries and 35 students: (a) the first run, which creates 1,400 rows, and
+// (b) a repeated run, which changes nothing. Target: each under 50 ms at
+// 1,000,000 rows. The removal reads one row per catalogue entry that the
+// file's rows carry, so the two sizes should take about the same time.
 //
-// The reference is far too slow to run whole on 200,000 rows (each of its
+// The reference is far too slow to run whole on 100,000 rows (each of its
 // 1,400 searches reads the whole tracking file record by record), so its
 // time there is estimated from its own scans: a bounded number of searches
 // and of removal steps, timed on the same file, times the number of each a
 // whole run makes. On a small file (2,000 rows) both run whole, as a check
-// of the estimate: it comes out below the whole run (about a quarter there,
-// where the rows a run adds make its later searches longer; far less on
-// 200,000 rows), so the speed-up it gives is a lower bound.
+// of the estimate.
 //
 // The data folders are built once into $KV_BENCH_DIR (default
 // /tmp/kvapp-bench) and copied for each benchmark.
@@ -213,8 +211,10 @@ void BM_Sync(benchmark::State& state)
 }
 BENCHMARK(BM_Sync)
     ->ArgNames({"rows", "repeated"})
-    ->Args({200'000, 0})
-    ->Args({200'000, 1})
+    ->Args({100'000, 0})
+    ->Args({100'000, 1})
+    ->Args({1'000'000, 0})
+    ->Args({1'000'000, 1})
     ->Args({2'000, 0})
     ->Args({2'000, 1})
     ->Unit(benchmark::kMillisecond)
@@ -276,8 +276,8 @@ void BM_ReferenceEstimated(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceEstimated)
     ->ArgNames({"rows", "repeated"})
-    ->Args({200'000, 0})
-    ->Args({200'000, 1})
+    ->Args({100'000, 0})
+    ->Args({100'000, 1})
     ->Args({2'000, 0})
     ->Args({2'000, 1})
     ->Unit(benchmark::kMillisecond)

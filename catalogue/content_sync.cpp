@@ -116,7 +116,6 @@ SyncResult synchroniseContents(Dictionary& dict, const Record& subject)
     if (!aprende.isOpen() && !QFileInfo::exists(aprende.path())) {
         return missingCatalogue(aprende);
     }
-    const SyncBuffers buffers(dict);
     SyncBatch batch(dict);
     if (FileManager* refused = batch.refused()) {
         return failure(*refused);
@@ -144,24 +143,22 @@ SyncResult synchroniseContents(Dictionary& dict, const Record& subject)
         return failure(dict.kvaluap.access);
     }
 
-    // One pass over the tracking rows serves both phases: the subject's rows
-    // that an entry already has, and the rows of any subject whose entry is
-    // gone. A row of the second kind matches no entry, so it never stands in
-    // the way of a new row, and no new row is ever of the second kind.
+    // The rows that the subject's entries already have: only the subject's
+    // own rows are read. A row without an entry never stands in the way of
+    // a new row, and no new row is without one.
     std::unordered_set<std::uint64_t> existing;
+    if (!students.empty() && forEachRowOfSubject(seguir, subjectCode, [&](std::int64_t, const Record& row) {
+            if (const int link = catalogue.links.find(row); link >= 0) {
+                existing.insert(studentLink(row.integer(KVG::NRO_LEGAJO), link));
+            }
+        }) == Status::Error) {
+        return failure(seguir);
+    }
+    // The rows, of every subject, whose entry is gone.
     std::vector<std::int64_t> orphans;
-    const bool creating = !students.empty();
-    if (forEachTrackingLink(seguir,
-            [&](const StoredTrackingLink& row) {
-                const int link = catalogue.links.find(row.subject, row.content, row.learning);
-                if (link < 0) {
-                    orphans.push_back(row.position);
-                } else if (creating && row.subject == subjectCode) {
-                    existing.insert(studentLink(row.student, link));
-                }
-                return true;
-            })
-        != Status::Ok) {
+    if (collectOrphans(
+            seguir, [&](const Record& row) { return catalogue.links.find(row) < 0; }, orphans)
+        == Status::Error) {
         return failure(seguir);
     }
     // A catalogue that this program has just created empty, because it was

@@ -24,8 +24,8 @@ struct SyncResult {
 
 // `subject` is a KVMATERIAS record (the highlighted subject). Uses the
 // dictionary's managers; a failed insert is reported through GlobalErrors
-// by Access:KVSEGUIR. Leaves the KVAPRENDE, KVALUAP and KVSEGUIR buffers as
-// it found them.
+// by Access:KVSEGUIR. The KVSEGUIR buffer is left holding the last row
+// written; callers read their lists again afterwards.
 SyncResult synchroniseContents(Dictionary& dict, const Record& subject);
 
 } // namespace kv

@@ -33,19 +33,4 @@ FileManager* SyncBatch::finish()
     return failed;
 }
 
-SyncBuffers::SyncBuffers(Dictionary& dict)
-    : dict_(dict)
-    , aprende_(dict.kvaprende.buffer)
-    , alumnos_(dict.kvaluap.buffer)
-    , seguir_(dict.kvseguir.buffer)
-{
-}
-
-SyncBuffers::~SyncBuffers()
-{
-    dict_.kvaprende.buffer = aprende_;
-    dict_.kvaluap.buffer = alumnos_;
-    dict_.kvseguir.buffer = seguir_;
-}
-
 } // namespace kv

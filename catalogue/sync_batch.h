@@ -2,7 +2,7 @@
 
 // The frame of the content synchronisation: the four files it uses in batch
 // mode for the whole command (abandoned, so nothing of it is kept, unless it
-// is finished), and the record buffers its scans use, given back afterwards.
+// is finished).
 
 #include "data/dictionary.h"
 
@@ -28,18 +28,6 @@ private:
     std::array<FileManager*, 4> files_;
     int begun_ = 0;
     FileManager* refused_ = nullptr;
-};
-
-class SyncBuffers {
-public:
-    explicit SyncBuffers(Dictionary& dict);
-    ~SyncBuffers();
-    SyncBuffers(const SyncBuffers&) = delete;
-    SyncBuffers& operator=(const SyncBuffers&) = delete;
-
-private:
-    Dictionary& dict_;
-    Record aprende_, alumnos_, seguir_;
 };
 
 } // namespace kv

@@ -1,6 +1,5 @@
 #include "catalogue/tracking_links.h"
 
-#include "data/cp1252.h"
 #include "data/files/kvaprende.h"
 #include "data/files/kvseguir.h"
 
@@ -48,47 +47,26 @@ int CatalogueLinks::add(const Record& entry)
     const Link link {entry.integer(KVAP::COD_MATERIA),
         idOf(contents_, withoutPadding(view(entry.rawText(KVAP::CONTENIDO_PRIORIZADO)))),
         idOf(learnings_, withoutPadding(view(entry.rawMemo(KVAP::APRENDIZAJE_TRABAJO))))};
-    // A new text makes the stored texts seen so far worth looking at again.
-    storedContents_.clear();
-    storedLearnings_.clear();
     return links_.emplace(link, static_cast<int>(links_.size())).first->second;
 }
 
-int CatalogueLinks::storedId(
-    TextIds& stored, const TextIds& ids, std::string_view utf8, std::size_t fieldSize)
+int CatalogueLinks::foundId(const TextIds& ids, std::string_view text)
 {
-    utf8 = withoutPadding(utf8);
-    if (const auto it = stored.find(utf8); it != stored.end()) {
-        return it->second;
-    }
-    QByteArray bytes;
-    const bool plain = std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; });
-    std::string_view text = utf8; // ASCII is the same in both character sets
-    if (!plain) {
-        bytes = cp1252::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-        text = view(bytes);
-    }
-    text = withoutPadding(text.substr(0, std::min(fieldSize, text.size())));
-    const auto found = ids.find(text);
-    const int id = found == ids.end() ? -1 : found->second;
-    stored.emplace(std::string(utf8), id);
-    return id;
+    const auto it = ids.find(withoutPadding(text));
+    return it == ids.end() ? -1 : it->second;
 }
 
-int CatalogueLinks::find(std::int32_t subject, std::string_view content, std::string_view learning)
+int CatalogueLinks::find(const Record& row) const
 {
-    const FileDef& def = kvseguirFile();
-    const int c = storedId(storedContents_, contents_, content,
-        static_cast<std::size_t>(def.fields[KVG::CONTENIDO_PRIORIZADO].size));
-    if (c < 0) {
+    // A memo longer than the file holds counts only as far as it is kept.
+    const auto learningSize = static_cast<std::size_t>(row.def().memos[KVG::APRENDIZAJE_TRABAJO].size);
+    const std::string_view learning = view(row.rawMemo(KVG::APRENDIZAJE_TRABAJO));
+    const int c = foundId(contents_, view(row.rawText(KVG::CONTENIDO_PRIORIZADO)));
+    const int l = foundId(learnings_, learning.substr(0, std::min(learningSize, learning.size())));
+    if (c < 0 || l < 0) {
         return -1;
     }
-    const int l = storedId(storedLearnings_, learnings_, learning,
-        static_cast<std::size_t>(def.memos[KVG::APRENDIZAJE_TRABAJO].size));
-    if (l < 0) {
-        return -1;
-    }
-    const auto it = links_.find({subject, c, l});
+    const auto it = links_.find({row.integer(KVG::COD_MATERIA), c, l});
     return it == links_.end() ? -1 : it->second;
 }
 

@@ -6,9 +6,7 @@
 // capitals and small letters differ.
 //
 // The catalogue's links are numbered; a tracking row is recognised from its
-// texts as stored (UTF-8), each distinct stored text being converted only
-// once, so that a file of many rows with few distinct texts is matched at
-// the cost of two hash look-ups a row.
+// texts as its record holds them.
 
 #include "data/record.h"
 
@@ -24,10 +22,9 @@ public:
     // Adds a catalogue entry; returns the number of its link (entries with
     // equal links get the same number).
     int add(const Record& entry);
-    // The number of a stored tracking row's link, or -1 when no entry added
-    // so far has it. Texts are taken as a record buffer would hold them: in
-    // Windows-1252, cut to the field's size.
-    int find(std::int32_t subject, std::string_view content, std::string_view learning);
+    // The number of a tracking row's link (a KVSEGUIR record), or -1 when no
+    // entry added so far has it.
+    int find(const Record& row) const;
     bool empty() const { return links_.empty(); }
 
 private:
@@ -47,10 +44,9 @@ private:
     };
 
     static int idOf(TextIds& ids, std::string_view text);
-    int storedId(TextIds& stored, const TextIds& ids, std::string_view utf8, std::size_t fieldSize);
+    static int foundId(const TextIds& ids, std::string_view text);
 
     TextIds contents_, learnings_; // Windows-1252, without trailing spaces
-    TextIds storedContents_, storedLearnings_; // UTF-8 as stored: the id, or -1
     std::unordered_map<Link, int, LinkHash> links_;
 };
 

@@ -1,23 +1,73 @@
 #include "catalogue/tracking_scan.h"
 
 #include "data/files/kvseguir.h"
+#include "data/key_reader.h"
 
-#include <array>
+#include <algorithm>
 
 namespace kv {
+namespace {
 
-Status forEachTrackingLink(FileManager& seguir, const std::function<bool(const StoredTrackingLink&)>& sink)
+constexpr int kByEntry = KVG::CLAVE_MATERIA_CONTENIDO_APRENDIZAJE;
+
+// The smallest sort value after every row of the group whose value is `value`:
+// all rows of a group share the whole value.
+QByteArray pastGroup(const QByteArray& value)
 {
-    constexpr std::array<ColumnRef, 4> columns {{
-        {ColumnRef::Kind::Field, KVG::NRO_LEGAJO},
-        {ColumnRef::Kind::Field, KVG::COD_MATERIA},
-        {ColumnRef::Kind::Field, KVG::CONTENIDO_PRIORIZADO},
-        {ColumnRef::Kind::Memo, KVG::APRENDIZAJE_TRABAJO},
-    }};
-    return seguir.readColumns(columns, [&](const ColumnRow& row) {
-        return sink({row.position(), static_cast<std::int32_t>(row.integer(0)),
-            static_cast<std::int32_t>(row.integer(1)), row.text(2), row.text(3)});
+    return value + '\0';
+}
+
+} // namespace
+
+Status forEachRowOfSubject(
+    FileManager& seguir, std::int32_t subject, const std::function<void(std::int64_t, const Record&)>& sink)
+{
+    KeyReader bySubject(seguir, kByEntry);
+    Record probe(seguir.def());
+    probe.setInteger(KVG::COD_MATERIA, subject);
+    bySubject.setPrefixRange(probe, 1);
+    return bySubject.forEach([&](const KeyAnchor& row, const Record& record) {
+        sink(row.position, record);
+        return true;
     });
+}
+
+Status collectOrphans(FileManager& seguir, const std::function<bool(const Record&)>& isOrphan,
+    std::vector<std::int64_t>& orphans)
+{
+    KeyReader byEntry(seguir, kByEntry);
+    QByteArray next; // where the next group starts at the earliest; null: the start of the file
+    for (;;) {
+        byEntry.setRange(next, {});
+        QByteArray value;
+        bool orphan = false;
+        const Status s
+            = byEntry.read(Direction::Forward, std::nullopt, 1, [&](const KeyAnchor& row, const Record& r) {
+                  value = row.value;
+                  orphan = isOrphan(r);
+                  return true;
+              });
+        if (s == Status::Error) {
+            return s;
+        }
+        if (value.isNull()) {
+            break;
+        }
+        next = pastGroup(value);
+        if (!orphan) {
+            continue;
+        }
+        byEntry.setRange(value, next);
+        const Status group = byEntry.forEach([&](const KeyAnchor& row, const Record&) {
+            orphans.push_back(row.position);
+            return true;
+        });
+        if (group == Status::Error) {
+            return group;
+        }
+    }
+    std::sort(orphans.begin(), orphans.end());
+    return Status::Ok;
 }
 
 } // namespace kv

@@ -1,29 +1,27 @@
 #pragma once
 
-// Reads the tracking file (KVSEGUIR) for the content synchronisation: only
-// the columns that tie each row to the catalogue, through the file's column
-// reader, without building record buffers. A whole file of rows is read in a
-// fraction of the time a record-by-record read takes.
+// Reads the tracking file (KVSEGUIR) for the content synchronisation through
+// the key that groups its rows by catalogue entry (subject, prioritised
+// content, learning). The first row of a group decides for all of it, so the
+// removal reads one row per group and steps over the rest: its cost follows
+// the number of entries the file's rows carry, not the number of rows.
 
 #include "data/file_manager.h"
 
 #include <cstdint>
 #include <functional>
-#include <string_view>
+#include <vector>
 
 namespace kv {
 
-struct StoredTrackingLink {
-    std::int64_t position; // in record order
-    std::int32_t student; // KVG:NRO_LEGAJO
-    std::int32_t subject; // KVG:COD_MATERIA
-    std::string_view content; // KVG:CONTENIDO_PRIORIZADO, UTF-8 as stored
-    std::string_view learning; // KVG:APRENDIZAJE_TRABAJO, UTF-8 as stored
-};
+// Every row of one subject, a group after another. Read failures are
+// reported by the file manager (Record Retrieval Error).
+Status forEachRowOfSubject(
+    FileManager& seguir, std::int32_t subject, const std::function<void(std::int64_t, const Record&)>& sink);
 
-// Every row of the file in record order, until the sink returns false. The
-// texts are valid only during the call. Read failures are reported by the
-// file manager (Record Retrieval Error).
-Status forEachTrackingLink(FileManager& seguir, const std::function<bool(const StoredTrackingLink&)>& sink);
+// The positions, in record order, of every row whose group `isOrphan`
+// declares gone; `isOrphan` sees the first row of each group of the file.
+Status collectOrphans(FileManager& seguir, const std::function<bool(const Record&)>& isOrphan,
+    std::vector<std::int64_t>& orphans);
 
 } // namespace kv

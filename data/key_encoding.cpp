@@ -2,6 +2,8 @@
 
 #include "data/collation.h"
 
+#include <QCryptographicHash>
+
 namespace kv {
 namespace {
 
@@ -48,11 +50,22 @@ void appendCompactInteger(QByteArray& out, std::int64_t value)
     }
 }
 
-void appendComponent(QByteArray& out, const Record& record, const KeyDef& key, const KeyComponent& c)
+// 16 bytes that only the same text gives, trailing spaces aside.
+void appendDigest(QByteArray& out, QByteArrayView text)
 {
-    const FieldDef& fd = record.def().fields[c.field];
-    const qsizetype start = out.size();
-    switch (fd.type) {
+    while (!text.isEmpty() && text.back() == ' ') {
+        text.chop(1);
+    }
+    out.append(QCryptographicHash::hash(text, QCryptographicHash::Blake2s_128));
+}
+
+void appendValue(QByteArray& out, const Record& record, const KeyDef& key, const KeyComponent& c)
+{
+    if (c.memo || c.digest) {
+        appendDigest(out, c.memo ? record.rawMemo(c.field) : record.rawText(c.field));
+        return;
+    }
+    switch (record.def().fields[c.field].type) {
     case FieldType::Long:
         if (key.autoNumber) {
             // The numbering reads the highest number back from these four bytes.
@@ -79,6 +92,12 @@ void appendComponent(QByteArray& out, const Record& record, const KeyDef& key, c
             key.caseInsensitive ? collation::Level::Accents : collation::Level::AccentsAndCase);
         break;
     }
+}
+
+void appendComponent(QByteArray& out, const Record& record, const KeyDef& key, const KeyComponent& c)
+{
+    const qsizetype start = out.size();
+    appendValue(out, record, key, c);
     if (c.descending) {
         for (qsizetype i = start; i < out.size(); ++i) {
             out[i] = static_cast<char>(~static_cast<unsigned char>(out[i]));
@@ -103,7 +122,7 @@ QByteArray keyValue(const Record& record, const KeyDef& key)
     if (key.optional) {
         bool allEmpty = true;
         for (const KeyComponent& c : key.components) {
-            if (!record.isFieldEmpty(c.field)) {
+            if (c.memo ? !record.rawMemo(c.field).isEmpty() : !record.isFieldEmpty(c.field)) {
                 allEmpty = false;
                 break;
             }

@@ -6,7 +6,8 @@
 // number in an auto-numbered key); dates as year, month, day; decimals as
 // 64-bit hundredths; texts as their Spanish sort key (collation.h), without
 // regard to letter case in case-insensitive keys, each ending with a 0x00
-// byte found nowhere else in it; descending components with every byte
+// byte found nowhere else in it; memos and texts marked as digests as the
+// 16 bytes of a digest of their exact text; descending components with every byte
 // inverted. Texts take only the bytes they need, and since no text's key is
 // a proper prefix of another's, the components of a key compare one after
 // the other even when a text is followed by more components or inverted.

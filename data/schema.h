@@ -58,8 +58,14 @@ struct MemoDef {
 };
 
 struct KeyComponent {
-    int field; // index into FileDef::fields
+    int field; // index into FileDef::fields, or into FileDef::memos when `memo`
     bool descending = false;
+    bool memo = false;
+    // The text is kept as a digest of its exact bytes (trailing spaces aside)
+    // instead of its sort key: equal texts come together, in no meaningful
+    // order, and a long text takes no more room than a short one. Memos are
+    // always kept this way.
+    bool digest = false;
 };
 
 struct KeyDef {

@@ -122,7 +122,8 @@ int layoutVersion(const FileDef& def, const QByteArray& sortVersion)
         text += createIndexSql(def, k);
         text += k.caseInsensitive ? "ci" : "cs";
         for (const KeyComponent& c : k.components) {
-            text += std::to_string(c.field) + (c.descending ? "d" : "a");
+            text += std::to_string(c.field) + (c.descending ? "d" : "a") + (c.memo ? "m" : "")
+                + (c.digest ? "h" : "");
         }
     }
     text += sortVersion.toStdString();

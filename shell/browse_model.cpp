@@ -4,6 +4,7 @@
 
 #include <QBrush>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace kv {
 namespace {
@@ -38,14 +39,24 @@ BrowseModel::BrowseModel(FileManager& file, int key, std::vector<BrowseColumn> c
     , file_(file)
     , reader_(file, key)
     , columns_(std::move(columns))
+    , rangeProbe_(file.def())
 {
 }
 
 void BrowseModel::setRange(int field, std::int32_t value)
 {
-    Record probe(file_.def());
-    probe.setInteger(field, value);
-    range_ = keyPrefix(probe, file_.def().keys[reader_.key()], 1);
+    rangeProbe_.setInteger(field, value);
+    if (std::find(rangeFields_.begin(), rangeFields_.end(), field) == rangeFields_.end()) {
+        rangeFields_.push_back(field);
+    }
+    const KeyDef& key = file_.def().keys[reader_.key()];
+    int fixed = 0;
+    while (fixed < static_cast<int>(key.components.size())
+        && std::find(rangeFields_.begin(), rangeFields_.end(), key.components[fixed].field)
+            != rangeFields_.end()) {
+        ++fixed;
+    }
+    range_ = keyPrefix(rangeProbe_, key, fixed);
 }
 
 void BrowseModel::setFilter(int field, std::int32_t value)

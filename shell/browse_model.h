@@ -1,7 +1,7 @@
 #pragma once
 
 // The rows of a list: one file read in the order of one key, limited to a
-// range (the key's first component equal to a value the window sets) and/or
+// range (the key's leading components equal to values the window sets) and/or
 // a filter (one field equal to a value the window sets), a page at a time as
 // the view asks for more. Each row keeps the record as read and its position.
 
@@ -36,8 +36,9 @@ public:
     FileManager& file() const { return file_; }
     const std::vector<BrowseColumn>& columns() const { return columns_; }
 
-    // The range: the key's first component, which is `field`, holds `value`.
-    // Takes effect at the next read.
+    // The range: the key's leading components hold the values set here, as
+    // far as each of them has one (the first component at least). Takes
+    // effect at the next read.
     void setRange(int field, std::int32_t value);
     // Only records whose `field` holds `value` are rows.
     void setFilter(int field, std::int32_t value);
@@ -79,6 +80,8 @@ private:
     FileManager& file_;
     KeyReader reader_;
     std::vector<BrowseColumn> columns_;
+    Record rangeProbe_; // the values of the range's fields
+    std::vector<int> rangeFields_; // the fields given a value
     QByteArray range_; // empty: the whole file
     struct Filter {
         int field;

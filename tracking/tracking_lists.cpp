@@ -129,7 +129,7 @@ BrowseSetup studentListSetup()
 BrowseSetup trackingListSetup()
 {
     return {
-        .key = KVG::CLAVE_LEGAJO_ORDEN_MATERIA,
+        .key = KVG::CLAVE_LEGAJO_MATERIA_ORDEN,
         // clang-format off
         .columns = {
             {.source = "KVG:CONTENIDO_PRIORIZADO", .width = 167, .indent = 2, .border = true,

@@ -233,11 +233,11 @@ const Record& TrackingWindow::subject() const
 
 void TrackingWindow::followSubject()
 {
-    // The grade book and the students by range, the tracking rows by filter.
+    // The tracking rows are the highlighted student's in this subject: both make their range.
     const std::int32_t code = subject().integer(KVM::NRO_REGISTRO);
     grades_->setRange(KVL::COD_MATERIA, code);
     students_->setRange(KVA::COD_CURSO, subject().integer(KVM::COD_CURSO));
-    trackingRows_->setFilter(KVG::COD_MATERIA, code);
+    trackingRows_->setRange(KVG::COD_MATERIA, code);
 }
 
 void TrackingWindow::followStudent()
@@ -300,7 +300,7 @@ void TrackingWindow::subjectChanged()
     grades_->refreshIfRangeChanged();
     students_->refreshIfRangeChanged();
     followStudent();
-    // The tracking rows follow the subject through their filter, so they are always read again.
+    // The tracking rows are read again even when their range stayed the same.
     if (!trackingRows_->refreshIfRangeChanged()) {
         trackingRows_->resetFromFile();
     }

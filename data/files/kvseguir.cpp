@@ -46,6 +46,11 @@ constexpr KeyComponent k_promediaen_legajo[] = {{NRO_LEGAJO}};
 constexpr KeyComponent k_legajo_estado_orden_cmateria[] = {{NRO_LEGAJO}, {NRO_ORDEN}, {COD_MATERIA}};
 constexpr KeyComponent k_alfamageria_legajo[] = {{MATERIAS}, {NRO_LEGAJO}};
 constexpr KeyComponent k_legajo_cod_materia[] = {{NRO_LEGAJO}, {COD_MATERIA}};
+constexpr KeyComponent k_legajo_materia_orden[] = {{NRO_LEGAJO}, {COD_MATERIA}, {NRO_ORDEN}};
+// The texts as digests: the synchronisation steps from one catalogue entry's
+// rows to the next without reading the rows in between.
+constexpr KeyComponent k_materia_contenido_aprendizaje[] = {{COD_MATERIA},
+    {.field = CONTENIDO_PRIORIZADO, .digest = true}, {.field = APRENDIZAJE_TRABAJO, .memo = true}};
 
 constexpr KeyDef keys[] = {
     // Numbered on insert: highest existing NRO_REGISTRO plus one.
@@ -66,8 +71,13 @@ constexpr KeyDef keys[] = {
         .caseInsensitive = true},
     {.label = "KVG:CLAVE_ALFAMAGERIA_LEGAJO", .components = k_alfamageria_legajo, .caseInsensitive = true},
     {.label = "KVG:CLAVE_LEGAJO_COD_MATERIA", .components = k_legajo_cod_materia, .caseInsensitive = true},
+    {.label = "KVG:CLAVE_LEGAJO_MATERIA_ORDEN", .components = k_legajo_materia_orden},
+    // Every row, whatever it holds: a row left out would never be found orphaned.
+    {.label = "KVG:CLAVE_MATERIA_CONTENIDO_APRENDIZAJE",
+        .components = k_materia_contenido_aprendizaje,
+        .optional = false},
 };
-static_assert(std::size(keys) == CLAVE_LEGAJO_COD_MATERIA + 1);
+static_assert(std::size(keys) == CLAVE_MATERIA_CONTENIDO_APRENDIZAJE + 1);
 
 } // namespace
 

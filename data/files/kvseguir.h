@@ -38,6 +38,9 @@ enum Key : int {
     CLAVE_LEGAJO_ESTADO_ORDEN_CMATERIA,
     CLAVE_ALFAMAGERIA_LEGAJO,
     CLAVE_LEGAJO_COD_MATERIA,
+    // Keys of this program's own, after the file's original ones.
+    CLAVE_LEGAJO_MATERIA_ORDEN, // a student's rows of one subject, as the tracking list shows them
+    CLAVE_MATERIA_CONTENIDO_APRENDIZAJE, // rows grouped by their catalogue entry
 };
 } // namespace KVG
 

@@ -96,8 +96,8 @@ TEST(FileTables, KeyRulesAcrossAllFiles)
             std::set<int> seen;
             for (const KeyComponent& c : k.components) {
                 EXPECT_GE(c.field, 0);
-                EXPECT_LT(c.field, static_cast<int>(f->fields.size()));
-                EXPECT_TRUE(seen.insert(c.field).second) << "field repeated in key";
+                EXPECT_LT(c.field, static_cast<int>(c.memo ? f->memos.size() : f->fields.size()));
+                EXPECT_TRUE(seen.insert(c.memo ? -1 - c.field : c.field).second) << "field repeated in key";
                 if (c.descending)
                     withDescending.push_back(k.label);
             }
@@ -113,7 +113,9 @@ TEST(FileTables, KeyRulesAcrossAllFiles)
         EXPECT_EQ(primaries, f->label == "KVMATERIAS" || f->label == "KVALUAP" ? 0 : 1);
     }
     EXPECT_EQ(autoNumbered, std::vector<std::string_view> {"KVG:CLAVE_PRIMARIA"});
-    EXPECT_EQ(required, std::vector<std::string_view> {"KVL:CLAVE_RENDIMIENTO_ACADEMICO"});
+    EXPECT_EQ(required,
+        (std::vector<std::string_view> {
+            "KVL:CLAVE_RENDIMIENTO_ACADEMICO", "KVG:CLAVE_MATERIA_CONTENIDO_APRENDIZAJE"}));
     const std::set<std::string_view> descendingKeys(withDescending.begin(), withDescending.end());
     EXPECT_EQ(descendingKeys,
         (std::set<std::string_view> {"KVL:CLAVE_MATERIA_SEXO_ALUMNO2", "KVL:CLAVE_RENDIMIENTO_ACADEMICO"}));
