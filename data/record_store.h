@@ -141,6 +141,10 @@ public:
     virtual QString errorText() const = 0;
     // The key that refused the last write with Status::Duplicate, -1 when unknown.
     virtual int duplicateKey() const = 0;
+
+    // Adds the records in order inside the open batch. On a refusal, `failed` is the index of the refused
+    // record and nothing of this call is kept.
+    virtual Status insertMany(std::span<const Record> records, int& failed);
 };
 
 } // namespace kv

@@ -77,6 +77,9 @@ public:
     QString errorText() const override { return lastError_; }
     int duplicateKey() const override { return duplicateKey_; }
 
+    // One COPY after a check of the unique keys (server_bulk.cpp).
+    Status insertMany(std::span<const Record> records, int& failedAt) override;
+
 private:
     pg::Connection* usable();
     Status failed(const pg::Result& result);
