@@ -136,11 +136,18 @@ public:
     {
     }
 
-    void run(Clock::time_point until)
+    // Stations open one after the other: opening checks the layout under
+    // one lock for the whole school, and 200 at the same instant wait
+    // longer for it than the lock wait allows.
+    void open()
     {
         if (!file_.open()) {
             stop(QStringLiteral("station %1: %2").arg(id_).arg(file_.lastErrorText()));
         }
+    }
+
+    void run(Clock::time_point until)
+    {
         for (int round = 0; Clock::now() < until; ++round) {
             const int subject = static_cast<int>(random_() % kSubjects);
             std::vector<std::int32_t> numbers = fillLists(subject);
@@ -334,6 +341,7 @@ int main(int argc, char** argv)
     std::vector<std::unique_ptr<Station>> stations;
     for (int id = 0; id < o.stations; ++id) {
         stations.push_back(std::make_unique<Station>(id, server, o));
+        stations.back()->open();
     }
     const auto until = Clock::now() + std::chrono::seconds(o.seconds);
     const auto start = Clock::now();
