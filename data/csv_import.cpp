@@ -112,10 +112,9 @@ bool isNumberedField(const FileDef& def, int field)
     return false;
 }
 
-FieldError duplicateError(FileManager& file)
+FieldError duplicateError(FileManager& file, int k, const QString& reason)
 {
     const FileDef& def = file.def();
-    const int k = file.duplicateKey();
     QStringList fields;
     QString keyLabel;
     if (k >= 0) {
@@ -124,7 +123,7 @@ FieldError duplicateError(FileManager& file)
             fields << labelText(def.fields[c.field].label);
         }
     }
-    const Message m = ErrorService::build(Msg::DuplicateKey, {file.name(), keyLabel, file.lastErrorText()});
+    const Message m = ErrorService::build(Msg::DuplicateKey, {file.name(), keyLabel, reason});
     return {fields.join(QLatin1Char('+')), m.title + QStringLiteral(": ") + m.text};
 }
 
@@ -309,7 +308,7 @@ int badUtf8Line(const RowParser& parser)
     return 0;
 }
 
-std::optional<FieldError> refusedRow(
+std::optional<FieldError> refusedCells(
     FileManager& file, const ColumnMap& columns, std::span<const std::string> cells, const CellFormat& format)
 {
     if (cells.size() != columns.size()) {
@@ -319,18 +318,77 @@ std::optional<FieldError> refusedRow(
                 .arg(cells.size() == 1 ? QStringLiteral("cell") : QStringLiteral("cells"))
                 .arg(columns.size())};
     }
-    if (auto refused = columns.fill(cells, file.buffer(), format)) {
-        return refused;
-    }
-    const Status s = file.tryInsert();
+    return columns.fill(cells, file.buffer(), format);
+}
+
+std::optional<FieldError> refusedWrite(FileManager& file, Status s, int duplicateKey, const QString& reason)
+{
     if (s == Status::Duplicate) {
-        return duplicateError(file);
+        return duplicateError(file, duplicateKey, reason);
     }
     if (s != Status::Ok) {
-        return FieldError {{}, QStringLiteral("the record was not added: %1").arg(file.lastErrorText())};
+        return FieldError {{}, QStringLiteral("the record was not added: %1").arg(reason)};
     }
     return std::nullopt;
 }
+
+// Rows waiting to be added together, so that a store that can take many at
+// once (the school server) gets them at once. A row that the file manager
+// must number goes on its own, after the rows before it.
+class PendingRows {
+public:
+    explicit PendingRows(FileManager& file)
+        : file_(file)
+        , numberedField_(
+              file.autoNumberKey() < 0 ? -1 : file.def().keys[file.autoNumberKey()].components[0].field)
+    {
+    }
+
+    // The line and reason of the first refused row, if any.
+    std::optional<std::pair<int, FieldError>> add(int line)
+    {
+        if (file_.isReadOnly() || (numberedField_ >= 0 && file_.buffer().integer(numberedField_) == 0)) {
+            if (auto refused = flush()) {
+                return refused;
+            }
+            const Status s = file_.tryInsert();
+            if (auto refused = refusedWrite(file_, s, file_.duplicateKey(), file_.lastErrorText())) {
+                return std::pair {line, *refused};
+            }
+            return std::nullopt;
+        }
+        records_.push_back(file_.buffer());
+        lines_.push_back(line);
+        return records_.size() < kTogether ? std::nullopt : flush();
+    }
+
+    std::optional<std::pair<int, FieldError>> flush()
+    {
+        if (records_.empty()) {
+            return std::nullopt;
+        }
+        RecordStore* store = file_.store();
+        if (!store) {
+            return std::pair {lines_.front(), FieldError {{}, file_.lastErrorText()}};
+        }
+        int failed = 0;
+        const Status s = store->insertMany(records_, failed);
+        const int line = lines_[std::max(failed, 0)];
+        records_.clear();
+        lines_.clear();
+        if (auto refused = refusedWrite(file_, s, store->duplicateKey(), store->errorText())) {
+            return std::pair {line, *refused};
+        }
+        return std::nullopt;
+    }
+
+private:
+    static constexpr std::size_t kTogether = 2000;
+    FileManager& file_;
+    const int numberedField_;
+    std::vector<Record> records_;
+    std::vector<int> lines_;
+};
 
 // Adds the rows after the header in one batch; on any failure the batch is
 // abandoned and nothing of it is kept.
@@ -341,18 +399,41 @@ ImportResult loadRows(
         return failure(QStringLiteral("%1 cannot be written: %2").arg(file.name(), file.lastErrorText()));
     }
     std::int64_t count = 0;
+    PendingRows pending(file);
+    // Rows read before a refusal are added first: the first refusal in the
+    // file is the one told.
+    auto refusedEarlier = [&]() -> std::optional<ImportResult> {
+        if (const auto refused = pending.flush()) {
+            file.abandonBatch();
+            return failure(describe(refused->first, refused->second));
+        }
+        return std::nullopt;
+    };
     while (parser.next()) {
         if (format.encoding == Encoding::Utf8) {
             if (const int line = badUtf8Line(parser)) {
+                if (auto earlier = refusedEarlier()) {
+                    return *earlier;
+                }
                 file.abandonBatch();
                 return notUtf8(line);
             }
         }
-        if (const auto refused = refusedRow(file, columns, parser.cells(), format)) {
+        if (const auto refused = refusedCells(file, columns, parser.cells(), format)) {
+            if (auto earlier = refusedEarlier()) {
+                return *earlier;
+            }
             file.abandonBatch();
             return failure(describe(parser.line(), *refused));
         }
+        if (const auto refused = pending.add(parser.line())) {
+            file.abandonBatch();
+            return failure(describe(refused->first, refused->second));
+        }
         ++count;
+    }
+    if (auto earlier = refusedEarlier()) {
+        return *earlier;
     }
     if (parser.error() || parser.readFailed()) {
         file.abandonBatch();

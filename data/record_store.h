@@ -157,6 +157,10 @@ public:
     // page.
     virtual Status readColumnsInKeyOrder(int key, std::span<const ColumnRef> columns, const ColumnSink& sink)
         = 0;
+
+    // Adds the records in order inside the open batch. On a refusal, `failed` is the index of the refused
+    // record and nothing of this call is kept.
+    virtual Status insertMany(std::span<const Record> records, int& failed);
 };
 
 } // namespace kv

@@ -82,6 +82,9 @@ public:
     Status readColumnsInKeyOrder(
         int key, std::span<const ColumnRef> columns, const ColumnSink& sink) override;
 
+    // One COPY after a check of the unique keys (server_bulk.cpp).
+    Status insertMany(std::span<const Record> records, int& failedAt) override;
+
 private:
     // "pos" and the selected columns, for a SELECT.
     std::string columnList(std::span<const ColumnRef> columns) const;

@@ -1,0 +1,242 @@
+// Many records at once: the unique keys are checked first, so that a
+// refusal names the record, then every row goes in one COPY. The identity
+// column numbers the rows in the order they are sent: record order is kept.
+
+#include "data/cp1252.h"
+#include "data/field_codec.h"
+#include "data/key_encoding.h"
+#include "data/server/server_store.h"
+#include "data/table_schema.h"
+
+#include <QHash>
+#include <QtEndian>
+
+namespace kv::server {
+namespace {
+
+// COPY's text format: a backslash starts an escape; tabs and line ends
+// separate columns and rows.
+void appendEscaped(QByteArray& out, std::string_view text)
+{
+    for (char c : text) {
+        switch (c) {
+        case '\\':
+            out.append("\\\\");
+            break;
+        case '\t':
+            out.append("\\t");
+            break;
+        case '\n':
+            out.append("\\n");
+            break;
+        case '\r':
+            out.append("\\r");
+            break;
+        default:
+            out.append(c);
+        }
+    }
+}
+
+void appendBytea(QByteArray& out, const QByteArray& value)
+{
+    out.append("\\\\x"); // the bytea input "\x…", its backslash escaped for COPY
+    out.append(value.toHex());
+}
+
+// One line of COPY text: the data columns, then the key sort values, in
+// the order of schema::dataColumns and schema::keyColumns.
+void appendCopyRow(QByteArray& out, const Record& record, std::span<const QByteArray> keys, std::string& utf8)
+{
+    const FileDef& def = record.def();
+    bool first = true;
+    auto separate = [&]() {
+        if (!first) {
+            out.append('\t');
+        }
+        first = false;
+    };
+    for (int f = 0; f < static_cast<int>(def.fields.size()); ++f) {
+        separate();
+        switch (def.fields[f].type) {
+        case FieldType::Long:
+        case FieldType::Short:
+            out.append(QByteArray::number(record.integer(f)));
+            break;
+        case FieldType::Decimal:
+            out.append(codec::formatHundredths(record.decimal(f)).toLatin1());
+            break;
+        case FieldType::Date: {
+            const Date d = record.date(f);
+            out.append(d.isNull() ? QByteArray("\\N") : d.toIso().toLatin1());
+            break;
+        }
+        case FieldType::Text:
+            cp1252::toUtf8(record.bytes().constData() + def.fields[f].offset, def.fields[f].size, utf8, true);
+            appendEscaped(out, utf8);
+            break;
+        }
+    }
+    for (const QByteArray& memo : record.memoBytes()) {
+        separate();
+        cp1252::toUtf8(memo.constData(), memo.size(), utf8, false);
+        appendEscaped(out, utf8);
+    }
+    for (const QByteArray& value : keys) {
+        separate();
+        if (value.isNull()) {
+            out.append("\\N");
+        } else {
+            appendBytea(out, value);
+        }
+    }
+    out.append('\n');
+}
+
+void appendInt32(QByteArray& out, std::int32_t value)
+{
+    char be[4];
+    qToBigEndian(value, be);
+    out.append(be, 4);
+}
+
+// A one-dimensional bytea[] in the binary form of an array parameter.
+QByteArray byteaArray(const std::vector<QByteArray>& values)
+{
+    constexpr std::int32_t kByteaType = 17;
+    QByteArray out;
+    appendInt32(out, 1); // dimensions
+    appendInt32(out, 0); // no nulls
+    appendInt32(out, kByteaType);
+    appendInt32(out, static_cast<std::int32_t>(values.size()));
+    appendInt32(out, 1); // lower bound
+    for (const QByteArray& v : values) {
+        appendInt32(out, static_cast<std::int32_t>(v.size()));
+        out.append(v);
+    }
+    return out;
+}
+
+} // namespace
+
+Status ServerStore::insertMany(std::span<const Record> records, int& failedAt)
+{
+    failedAt = -1;
+    duplicateKey_ = -1;
+    if (records.empty()) {
+        return Status::Ok;
+    }
+    pg::Connection* db = usable();
+    if (!db) {
+        return Status::Error;
+    }
+    // Outside a batch the call is a batch of its own; inside one it is
+    // under a savepoint, so that a refusal leaves the batch usable.
+    if (session_->batchDepth == 0) {
+        if (!beginBatch()) {
+            return Status::Error;
+        }
+        const Status s = insertMany(records, failedAt);
+        if (s != Status::Ok) {
+            rollbackBatch();
+            return s;
+        }
+        return commitBatch() ? Status::Ok : Status::Error;
+    }
+    const int keyCount = static_cast<int>(def_.keys.size());
+    std::vector<QByteArray> keys(records.size() * keyCount);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        for (int k = 0; k < keyCount; ++k) {
+            keys[i * keyCount + k] = keyValue(records[i], def_.keys[k]);
+        }
+    }
+
+    if (pg::Result s = db->exec("SAVEPOINT kv_many"); !s.ok()) {
+        session_->batchFailed = true;
+        return failed(s);
+    }
+    auto endSavepoint = [&](bool keep) {
+        pg::Result r = db->exec(keep ? "RELEASE SAVEPOINT kv_many" : "ROLLBACK TO SAVEPOINT kv_many");
+        if (r.ok() && !keep) {
+            r = db->exec("RELEASE SAVEPOINT kv_many");
+        }
+        if (!r.ok()) {
+            session_->batchFailed = true;
+            failed(r);
+        }
+        return r.ok();
+    };
+
+    // The first record that a unique key refuses, either for a value
+    // already stored or for one an earlier record of the call holds.
+    int refused = -1;
+    int refusingKey = -1;
+    auto consider = [&](int index, int key) {
+        if (refused < 0 || index < refused || (index == refused && key < refusingKey)) {
+            refused = index;
+            refusingKey = key;
+        }
+    };
+    for (int k = 0; k < keyCount; ++k) {
+        if (!def_.keys[k].unique) {
+            continue;
+        }
+        QHash<QByteArray, int> firstWith;
+        std::vector<QByteArray> values;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const QByteArray& v = keys[i * keyCount + k];
+            if (v.isNull()) {
+                continue; // left out of the key
+            }
+            if (firstWith.contains(v)) {
+                consider(static_cast<int>(i), k);
+            } else {
+                firstWith.insert(v, static_cast<int>(i));
+                values.push_back(v);
+            }
+        }
+        if (values.empty()) {
+            continue;
+        }
+        const std::string kc = schema::keyColumn(def_.keys[k]);
+        pg::Result r = db->exec(
+            "SELECT " + kc + " FROM " + schema::table(def_) + " WHERE " + kc + " = ANY($1::bytea[])",
+            pg::Params().bytes(byteaArray(values)));
+        if (!r.ok()) {
+            endSavepoint(false);
+            return failed(r);
+        }
+        for (int row = 0; row < r.rows(); ++row) {
+            consider(firstWith.value(r.bytes(row, 0), 0), k);
+        }
+    }
+    if (refused >= 0) {
+        endSavepoint(true); // nothing was written
+        failedAt = refused;
+        duplicateKey_ = refusingKey;
+        lastError_ = QStringLiteral("duplicate key value violates unique constraint %1")
+                         .arg(QString::fromStdString(schema::indexName(def_, def_.keys[refusingKey])));
+        return Status::Duplicate;
+    }
+
+    QByteArray rows;
+    std::string utf8;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        appendCopyRow(rows, records[i], std::span(keys).subspan(i * keyCount, keyCount), utf8);
+    }
+    const std::string copy = "COPY " + schema::table(def_) + " (" + schema::dataColumns(def_) + ", "
+        + schema::keyColumns(def_) + ") FROM STDIN";
+    QString error;
+    if (!db->copyIn(copy, rows, &error)) {
+        // Another station may have added a refused value since the check,
+        // or a value may not travel as text: one record at a time names
+        // the refused record and keeps nothing of the call.
+        if (!endSavepoint(false)) {
+            return Status::Error;
+        }
+        return RecordStore::insertMany(records, failedAt);
+    }
+    return endSavepoint(true) ? Status::Ok : Status::Error;
+}
+
+} // namespace kv::server

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Stations working on the school server at once, on a throwaway cluster.
+#   scripts/bench-server-load.sh [SECONDS] [SCHOOLS] [STATIONS...]
+#   (default 60 s, 100 schools, 50 and 200 stations; each count one run)
+# Needs a build in build/ (or KV_BUILD_DIR) and PostgreSQL 15.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${KV_BUILD_DIR:-$root/build}
+seconds=${1:-60}
+schools=${2:-100}
+shift $(($# < 2 ? $# : 2))
+if [ $# -eq 0 ]; then set -- 50 200; fi
+cmake --build "$build" -j2 --target bench_server_load >/dev/null
+state=$(mktemp -d)
+trap 'bash "$root/scripts/pg-cluster.sh" stop "$state" >/dev/null; rm -rf "$state"' EXIT
+bash "$root/scripts/pg-cluster.sh" start "$state" 250 >/dev/null
+for stations in "$@"; do
+  "$build/bench/bench_server_load" --server "$(cat "$state/conninfo")" --stations "$stations" \
+    --seconds "$seconds" --schools "$schools"
+done

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# The tracking file in a folder and on the school server side by side, with
+# psql's \copy as the peer of batch insert, on a throwaway cluster.
+#   scripts/bench-server-storage.sh [ROWS] [ROUNDS]   (default 100000 rows, 3 rounds)
+# Needs a build in build/ (or KV_BUILD_DIR) and PostgreSQL 15 with psql.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${KV_BUILD_DIR:-$root/build}
+cmake --build "$build" -j2 --target bench_server_storage >/dev/null
+state=$(mktemp -d)
+trap 'bash "$root/scripts/pg-cluster.sh" stop "$state" >/dev/null; rm -rf "$state"' EXIT
+bash "$root/scripts/pg-cluster.sh" start "$state" >/dev/null
+"$build/bench/bench_server_storage" --server "$(cat "$state/conninfo")" --rows "${1:-100000}" --rounds "${2:-3}" \
+  --work "$state/work"
