@@ -1,5 +1,6 @@
-// kvadmin: the school's tool for filling and reading the data files and for
-// printing the sheets to PDF.
+// kvadmin: the school's tool for filling and reading the data files, for
+// moving them between a folder and the school server, and for printing the
+// sheets to PDF.
 
 #include "app/admin/admin_commands.h"
 
@@ -29,5 +30,5 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QStringList args = QGuiApplication::arguments();
     args.removeFirst();
-    return kv::admin::run(args, stdout, stderr);
+    return kv::admin::run(args, stdout, stderr, qEnvironmentVariable("KVAPP_SERVER"));
 }

@@ -1,11 +1,12 @@
-// KVAPP: the teacher's program. The data files and KVAPP.INI are in the
-// working folder.
+// KVAPP: the teacher's program. KVAPP.INI is in the working folder, and the
+// data files too unless KVAPP.INI names the school server ([Datos]
+// Servidor=): then the five files are tables there, and a server that
+// cannot be reached is reported as a file that cannot be opened.
 
 #include "app/procedures.h"
 #include "format/dialog_units.h"
 #include "resources/kv_resources.h"
 #include "shell/app_state.h"
-#include "shell/daily_copy.h"
 #include "shell/drag_setting.h"
 #include "shell/login_window.h"
 #include "shell/message_box_presenter.h"
@@ -21,12 +22,12 @@ int main(int argc, char** argv)
     kv::initResources();
     kv::installFontSubstitutions();
 
-    // Global services, the INI service and the data dictionary.
+    // Global services, the INI service, the storage and the data dictionary.
     kv::AppState app(QDir::currentPath());
     kv::MessageBoxPresenter presenter;
     app.errors.setPresenter(&presenter);
     kv::installProcedures(app);
-    kv::makeDailyCopy(app);
+    kv::startUp(app);
 
     kv::SystemDragSetting desktop;
     kv::DragSettingGuard drag;

@@ -1,14 +1,21 @@
 #include "shell/app_state.h"
 
+#include "shell/startup.h"
+
 #include <QDir>
 
 namespace kv {
 
 AppState::AppState(const QString& directory)
-    : ini(QDir(directory).filePath(QStringLiteral("KVAPP.INI")))
-    , storage(folderStorage(directory))
+    : AppState(storageChoice(directory))
+{
+}
+
+AppState::AppState(StorageChoice choice)
+    : where(std::move(choice))
+    , ini(QDir(where.folder).filePath(QStringLiteral("KVAPP.INI")))
+    , storage(makeStorage(where))
     , dict(errors, *storage)
-    , directory_(directory)
 {
     ini.init();
 }

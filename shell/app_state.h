@@ -6,6 +6,7 @@
 
 #include "data/dictionary.h"
 #include "data/error_service.h"
+#include "data/server/storage_choice.h"
 #include "data/storage.h"
 #include "shell/ini_manager.h"
 
@@ -36,18 +37,21 @@ struct Teacher {
 
 class AppState {
 public:
-    // `directory` is where the data files and KVAPP.INI live (the working
-    // folder of the program).
+    // `directory` is where KVAPP.INI lives (the working folder of the
+    // program), and the data files too unless KVAPP.INI names a school
+    // server (see storageChoice()).
     explicit AppState(const QString& directory);
+    explicit AppState(StorageChoice where);
     ~AppState();
     AppState(const AppState&) = delete;
     AppState& operator=(const AppState&) = delete;
 
-    const QString& directory() const { return directory_; }
+    const QString& directory() const { return where.folder; }
 
+    const StorageChoice where; // the folder, or the school server, that keeps the five files
     ErrorService errors; // GlobalErrors
     INIMgr ini; // INIMgr on KVAPP.INI
-    std::unique_ptr<Storage> storage; // where the five files are kept
+    std::unique_ptr<Storage> storage; // makes the store of each file, as `where` says
     Dictionary dict; // the five files; each buffer is the working copy of the list or form on it
 
     // The procedures a window calls, replaceable where a test wants a stand-in.
@@ -59,9 +63,6 @@ public:
         std::function<Response(AppState&, const Record& subject)> progressSheet;
         std::function<Response(AppState&, const Record& subject)> contentsSheet;
     } procedures;
-
-private:
-    QString directory_;
 };
 
 } // namespace kv

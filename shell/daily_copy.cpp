@@ -8,6 +8,9 @@ namespace kv {
 
 void makeDailyCopy(AppState& app, const QDateTime& now)
 {
+    if (app.where.onServer()) {
+        return;
+    }
     const backups::DailyCopy copy = backups::makeDailyCopy(app.directory(), now);
     if (copy.outcome == backups::DailyCopy::Failed) {
         app.errors.throwMessage(Msg::DailyCopyFailed,

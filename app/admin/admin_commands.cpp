@@ -2,6 +2,7 @@
 
 #include "app/admin/admin_context.h"
 #include "app/admin/backup_commands.h"
+#include "app/admin/copy_command.h"
 #include "app/admin/demo_school.h"
 #include "app/admin/print_command.h"
 #include "app/admin/sync_command.h"
@@ -14,7 +15,7 @@ namespace kv::admin {
 namespace {
 
 constexpr char kUsageText[]
-    = "usage: kvadmin [--dir DIR] COMMAND ...\n"
+    = "usage: kvadmin [--dir DIR | --server CONNINFO] COMMAND ...\n"
       "\n"
       "  import LABEL [--encoding utf-8|windows-1252] FILE.csv\n"
       "      add the rows of a CSV file to a data file, all or nothing; the\n"
@@ -24,7 +25,8 @@ constexpr char kUsageText[]
       "      to FILE.csv or to standard output; --excel writes what a spreadsheet\n"
       "      set to Spanish opens as it is (';', decimal comma, byte-order mark)\n"
       "  demo\n"
-      "      create a demo school in DIR (only where the data files hold no records)\n"
+      "      create a demo school in DIR or on the server (only where the data files\n"
+      "      hold no records)\n"
       "  print progress|contents SUBJECT OUT.pdf\n"
       "      write the progress or contents sheet of a subject (its KVM:NRO_REGISTRO)\n"
       "      as a PDF file\n"
@@ -32,6 +34,10 @@ constexpr char kUsageText[]
       "      bring the tracking rows in line with the content catalogue, as\n"
       "      \"Contenidos\" does: rows for the new entries of the subject whose\n"
       "      KVM:NRO_REGISTRO is SUBJECT, none left for entries that are gone\n"
+      "  copy --from DIR|CONNINFO --to DIR|CONNINFO [--replace]\n"
+      "      copy every record of the five files from a folder or a server to\n"
+      "      another, in record order, all or nothing; a target that holds records\n"
+      "      is refused unless --replace is given, which replaces them\n"
       "  backup [DEST]\n"
       "      copy the five data files into the folder DEST, or without DEST into a\n"
       "      new dated folder of DIR/Copias (the last 10 copies are kept there)\n"
@@ -41,10 +47,15 @@ constexpr char kUsageText[]
       "      were are kept as a new copy first\n"
       "  backups\n"
       "      list the copies in DIR/Copias with their dates and record counts\n"
+      "      (backup and restore work on a folder only: a server keeps its data\n"
+      "      with its own backups)\n"
       "\n"
       "LABEL is KVLIBRETA, KVAPRENDE, KVMATERIAS, KVALUAP or KVSEGUIR; KEYLABEL a key\n"
       "of that file such as KVA:CLAVE_ALFA. DIR, the folder of the data files,\n"
-      "defaults to the current folder.\n";
+      "defaults to the current folder. --server CONNINFO, or else the environment\n"
+      "variable KVAPP_SERVER, keeps the files on the school server instead: a\n"
+      "libpq connection string such as \"host=server dbname=kvapp\" or\n"
+      "\"service=kvapp\", without a password (~/.pgpass supplies it).\n";
 
 int runDemo(const Context& ctx, const QStringList& args)
 {
@@ -53,7 +64,7 @@ int runDemo(const Context& ctx, const QStringList& args)
     }
     DemoSummary summary;
     QString error;
-    if (!createDemoSchool(ctx.directory, &summary, &error)) {
+    if (!createDemoSchool(ctx.where(), &summary, &error)) {
         std::fprintf(ctx.err, "kvadmin: %s\n", qUtf8Printable(error));
         return kFailed;
     }
@@ -63,19 +74,42 @@ int runDemo(const Context& ctx, const QStringList& args)
 
 } // namespace
 
-int run(const QStringList& args, std::FILE* out, std::FILE* err)
+int run(const QStringList& args, std::FILE* out, std::FILE* err, const QString& serverFromEnvironment)
 {
-    Context ctx {QStringLiteral("."), out, err};
+    Context ctx {QStringLiteral("."), out, err, {}};
     QStringList rest = args;
-    if (!rest.isEmpty() && rest.front() == QLatin1String("--dir")) {
+    bool dirGiven = false;
+    bool serverGiven = false;
+    while (!rest.isEmpty()
+        && (rest.front() == QLatin1String("--dir") || rest.front() == QLatin1String("--server"))) {
+        const bool dir = rest.front() == QLatin1String("--dir");
         if (rest.size() < 2) {
-            return usageError(ctx, QStringLiteral("--dir needs a folder"));
+            return usageError(ctx,
+                dir ? QStringLiteral("--dir needs a folder")
+                    : QStringLiteral("--server needs a connection string"));
         }
-        ctx.directory = rest[1];
+        (dir ? ctx.directory : ctx.server) = rest[1];
+        (dir ? dirGiven : serverGiven) = true;
         rest.remove(0, 2);
-        if (!QFileInfo(ctx.directory).isDir()) {
-            return usageError(ctx, QStringLiteral("no such folder: %1").arg(ctx.directory));
+    }
+    if (dirGiven && serverGiven) {
+        return usageError(
+            ctx, QStringLiteral("--dir and --server name two places for the data files; give one"));
+    }
+    if (dirGiven && !QFileInfo(ctx.directory).isDir()) {
+        return usageError(ctx, QStringLiteral("no such folder: %1").arg(ctx.directory));
+    }
+    if (serverGiven) {
+        if (ctx.server.trimmed().isEmpty()) {
+            return usageError(ctx, QStringLiteral("--server needs a connection string"));
         }
+        if (const QString refusal = passwordRefusal(ctx.server, QStringLiteral("the --server option"));
+            !refusal.isEmpty()) {
+            return usageError(ctx, refusal);
+        }
+    } else if (!dirGiven) {
+        // An explicit folder wins over the environment's server.
+        ctx.server = serverFromEnvironment.trimmed();
     }
     if (rest.isEmpty()) {
         std::fputs(kUsageText, err);
@@ -92,6 +126,7 @@ int run(const QStringList& args, std::FILE* out, std::FILE* err)
         {"restore", runRestore},
         {"backups", runListBackups},
         {"demo", runDemo},
+        {"copy", runCopy},
     };
     for (const auto& [name, handler] : kCommands) {
         if (command == QLatin1String(name)) {

@@ -2,12 +2,16 @@
 
 // The commands of kvadmin, runnable in-process (tests call run() directly).
 
+#include <QString>
 #include <QStringList>
 #include <cstdio>
 
 namespace kv::admin {
 
-// kvadmin [--dir DIR] COMMAND ...; returns the exit status.
-int run(const QStringList& args, std::FILE* out, std::FILE* err);
+// kvadmin [--dir DIR | --server CONNINFO] COMMAND ...; returns the exit
+// status. Without either option the files are kept on
+// `serverFromEnvironment` (KVAPP_SERVER) when it is set, else in the
+// current folder.
+int run(const QStringList& args, std::FILE* out, std::FILE* err, const QString& serverFromEnvironment = {});
 
 } // namespace kv::admin

@@ -20,8 +20,14 @@ int usageError(const Context& ctx, const QString& text)
 }
 
 Session::Session(const Context& ctx)
+    : Session(ctx.where(), ctx)
+{
+}
+
+Session::Session(const StorageChoice& where, const Context& ctx)
     : presenter(ctx.err, QStringLiteral("kvadmin: "))
-    , dictionary(errors, ctx.directory)
+    , storage(makeStorage(where))
+    , dictionary(errors, *storage)
 {
     errors.setPresenter(&presenter);
     errors.setFatalHandler([] {});
@@ -52,6 +58,26 @@ bool checkNotADataFile(Session& session, const Context& ctx, const QString& outp
         }
     }
     return true;
+}
+
+bool openOnServer(const Context& ctx, FileManager& file)
+{
+    return ctx.server.isEmpty() || file.open();
+}
+
+bool checkFolderCommand(const Context& ctx, const QString& command)
+{
+    if (ctx.server.isEmpty()) {
+        return true;
+    }
+    print(ctx.err,
+        QStringLiteral(
+            "kvadmin: %1 works on the data files of a folder, and the files are kept on the school "
+            "server %2: use the server's own backups (pg_dump, or the copies your server "
+            "provider keeps); 'kvadmin copy --from SERVER --to FOLDER' makes a folder of the "
+            "files as they are on the server\n")
+            .arg(command, ctx.where().describe()));
+    return false;
 }
 
 DataFile* findFile(Session& session, const Context& ctx, const QString& label)

@@ -28,6 +28,9 @@ int failedWith(const Context& ctx, const QString& text)
 
 int runBackup(const Context& ctx, const QStringList& args)
 {
+    if (!checkFolderCommand(ctx, QStringLiteral("backup"))) {
+        return kFailed;
+    }
     if (args.size() > 1) {
         return usageError(ctx, QStringLiteral("backup takes at most one folder: backup [DEST]"));
     }
@@ -46,6 +49,9 @@ int runBackup(const Context& ctx, const QStringList& args)
 
 int runRestore(const Context& ctx, const QStringList& args)
 {
+    if (!checkFolderCommand(ctx, QStringLiteral("restore"))) {
+        return kFailed;
+    }
     if (args.size() != 1) {
         return usageError(ctx, QStringLiteral("restore needs the folder of a copy: restore SOURCE"));
     }

@@ -2,6 +2,7 @@
 
 #include "app/admin/admin_context.h"
 #include "app/admin/demo_data.h"
+#include "app/admin/school_files.h"
 #include "catalogue/content_sync.h"
 #include "data/dictionary.h"
 #include "data/files/kvseguir.h"
@@ -53,41 +54,19 @@ void set(FileManager& file, FieldSettings fields)
     }
 }
 
-// The reason to refuse the folder, or nothing when every data file in it is
-// missing or empty. Missing files are not created.
-std::optional<QString> occupied(Dictionary& dict)
-{
-    for (DataFile* f : dict.all()) {
-        FileManager& file = f->access;
-        if (!QFileInfo::exists(file.path())) {
-            continue;
-        }
-        if (!file.open()) {
-            return QStringLiteral("cannot open %1: %2").arg(file.name(), file.lastErrorText());
-        }
-        if (const std::int64_t n = file.recordCount(); n > 0) {
-            return QStringLiteral("%1 already holds %2 %3; the demo school is only created where there "
-                                  "are no data yet")
-                .arg(file.name())
-                .arg(n)
-                .arg(n == 1 ? QStringLiteral("record") : QStringLiteral("records"));
-        }
-    }
-    return std::nullopt;
-}
-
 // The five files, each in one batch. Unless committed, everything is undone
 // on destruction: batches abandoned, files that did not exist removed again,
 // and files committed before a later one failed emptied again (they were
 // empty before).
 class SchoolBatch {
 public:
-    explicit SchoolBatch(Dictionary& dict)
+    SchoolBatch(Dictionary& dict, const StorageChoice& where)
+        : dict_(dict)
     {
         const auto files = dict.all();
         for (std::size_t i = 0; i < files.size(); ++i) {
             entries_[i].file = &files[i]->access;
-            entries_[i].existed = QFileInfo::exists(files[i]->access.path());
+            entries_[i].existed = fileIsThere(where, files[i]->access);
         }
     }
     ~SchoolBatch()
@@ -101,6 +80,9 @@ public:
 
     void begin()
     {
+        if (FileManager* failed = nullptr; !openAll(dict_, &failed)) {
+            failOn(*failed, QStringLiteral("cannot open"));
+        }
         for (Entry& e : entries_) {
             if (!e.file->beginBatch()) {
                 failOn(*e.file, QStringLiteral("cannot start writing"));
@@ -145,6 +127,7 @@ private:
         }
     }
 
+    Dictionary& dict_;
     std::array<Entry, 5> entries_ {};
     bool committed_ = false;
 };
@@ -345,25 +328,32 @@ QString dayMonthYear(const Date& d)
 
 bool createDemoSchool(const QString& dir, DemoSummary* summary, QString* error)
 {
+    return createDemoSchool(StorageChoice {dir, {}, {}}, summary, error);
+}
+
+bool createDemoSchool(const StorageChoice& where, DemoSummary* summary, QString* error)
+{
     const auto failWith = [error](const QString& reason) {
         if (error) {
             *error = reason;
         }
         return false;
     };
-    if (!QFileInfo(dir).isDir()) {
-        return failWith(QStringLiteral("no such folder: %1").arg(dir));
+    if (!where.onServer() && !QFileInfo(where.folder).isDir()) {
+        return failWith(QStringLiteral("no such folder: %1").arg(where.folder));
     }
     QuietPresenter presenter;
     ErrorService errors;
     errors.setPresenter(&presenter);
     errors.setFatalHandler([] {});
-    Dictionary dict(errors, dir);
-    if (const auto reason = occupied(dict)) {
-        return failWith(*reason);
+    const std::unique_ptr<Storage> storage = makeStorage(where);
+    Dictionary dict(errors, *storage);
+    if (const auto reason = recordsAlreadyThere(dict, where)) {
+        return failWith(
+            *reason + QStringLiteral("; the demo school is only created where there are no data yet"));
     }
 
-    SchoolBatch batch(dict);
+    SchoolBatch batch(dict, where);
     try {
         batch.begin();
         SchoolWriter writer(dict);

@@ -5,6 +5,7 @@
 // catalogue and its tracking rows) to try the program with.
 
 #include "data/field_codec.h"
+#include "data/server/storage_choice.h"
 
 #include <QString>
 #include <cstdint>
@@ -31,10 +32,12 @@ struct DemoSummary {
     std::vector<DemoLogin> logins;
 };
 
-// Creates the demo school in `dir`. Refuses, with the reason in *error, when
-// one of the five data files there already holds records. Every file is
-// written in one batch: after a failure nothing of the demo is left, and a
+// Creates the demo school in a folder or on the school server. Refuses,
+// with the reason in *error, when one of the five data files there already
+// holds records. Every file is written in one batch (on a server the five
+// are one transaction): after a failure nothing of the demo is left, and a
 // file that did not exist before is removed again.
+bool createDemoSchool(const StorageChoice& where, DemoSummary* summary, QString* error);
 bool createDemoSchool(const QString& dir, DemoSummary* summary, QString* error);
 
 // What was created and how each teacher logs in, for kvadmin's output.

@@ -69,6 +69,9 @@ int runExport(const Context& ctx, const QStringList& args)
     if (!source) {
         return kUsage;
     }
+    if (!openOnServer(ctx, source->access)) {
+        return kFailed;
+    }
     const FileDef& def = source->access.def();
     std::optional<int> key;
     if (!parsed->key.isEmpty()) {

@@ -17,6 +17,9 @@ int runSync(const Context& ctx, const QStringList& args)
     }
 
     Session session(ctx);
+    if (!openOnServer(ctx, session.dictionary.kvaprende.access)) {
+        return kFailed;
+    }
     DataFile& materias = session.dictionary.kvmaterias;
     // The first subject with that number in KVM:CLAVE_PRINCIPAL order. The key
     // leaves out number 0, so no subject 0 is ever found.

@@ -1,7 +1,9 @@
 #include "tests/journeys/desktop.h"
 
 #include "data/csv.h"
+#include "data/server/pg_connection.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -83,6 +85,39 @@ Desktop::~Desktop()
     }
 }
 
+// The server variant of the journeys: KV_JOURNEY_CLUSTER names the file
+// with the test cluster's connection string. Each desktop gets a schema of
+// its own there; empty when the journeys run on a folder.
+QString journeyServer(QString* error)
+{
+    const QString cluster = qEnvironmentVariable("KV_JOURNEY_CLUSTER");
+    if (cluster.isEmpty()) {
+        return {};
+    }
+    QFile file(cluster);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("no test cluster: %1").arg(cluster);
+        return {};
+    }
+    const QString base = QString::fromUtf8(file.readAll()).trimmed();
+    static int made = 0;
+    const QString schema = QStringLiteral("j%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
+    pg::Connection admin(base);
+    if (!admin.exec("CREATE SCHEMA " + schema.toStdString()).ok()) {
+        *error = QStringLiteral("cannot make the schema %1: %2").arg(schema, admin.errorText());
+        return {};
+    }
+    return base + QStringLiteral(" options='-c search_path=%1'").arg(schema);
+}
+
+QStringList Desktop::placeArgs() const
+{
+    if (!schoolServer_.isEmpty()) {
+        return {QStringLiteral("--server"), schoolServer_};
+    }
+    return {QStringLiteral("--dir"), folder_.filePath(QStringLiteral("data"))};
+}
+
 QString Desktop::dataPath(const QString& file) const
 {
     return QDir(folder_.filePath(QStringLiteral("data"))).filePath(file);
@@ -100,8 +135,20 @@ bool Desktop::start(QString* error)
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
+    schoolServer_ = journeyServer(error);
+    if (!error->isEmpty()) {
+        return false;
+    }
+    if (!schoolServer_.isEmpty()) {
+        QFile ini(QDir(data).filePath(QStringLiteral("KVAPP.INI")));
+        if (!ini.open(QIODevice::WriteOnly)) {
+            *error = QStringLiteral("cannot write KVAPP.INI");
+            return false;
+        }
+        ini.write("[Datos]\r\nServidor=" + schoolServer_.toUtf8() + "\r\n");
+    }
     QProcess admin;
-    admin.start(QStringLiteral(KV_KVADMIN), {QStringLiteral("--dir"), data, QStringLiteral("demo")});
+    admin.start(QStringLiteral(KV_KVADMIN), placeArgs() << QStringLiteral("demo"));
     if (!admin.waitForFinished(kToolTimeoutMs) || admin.exitCode() != 0) {
         *error
             = QStringLiteral("kvadmin demo failed: %1").arg(QString::fromUtf8(admin.readAllStandardError()));
@@ -373,8 +420,7 @@ std::optional<int> Desktop::waitForExit(int timeoutMs)
 
 ExportedTable Desktop::exportFile(const QString& label, const QString& key)
 {
-    QStringList args {
-        QStringLiteral("--dir"), folder_.filePath(QStringLiteral("data")), QStringLiteral("export"), label};
+    QStringList args = placeArgs() << QStringLiteral("export") << label;
     if (!key.isEmpty()) {
         args << QStringLiteral("--key") << key;
     }

@@ -58,8 +58,10 @@ public:
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
 
-    // The demo school in a fresh data folder, an X server, then KVAPP in
-    // that folder; false with the reason in `error` when any fails.
+    // The demo school in a fresh data folder (or, in the server variant, in
+    // a schema of its own on the test cluster, named in the folder's
+    // KVAPP.INI), an X server, then KVAPP in that folder; false with the
+    // reason in `error` when any fails.
     bool start(QString* error);
 
     // Waits for a window to be shown (polling, up to `timeoutMs`).
@@ -100,11 +102,14 @@ private:
     QString xdotool(const QStringList& args, int* exitCode = nullptr);
     std::optional<ShownWindow> find(const WindowShape& shape);
     std::optional<ShownWindow> geometry(const QString& id, const WindowShape& shape);
+    // kvadmin's option for where the school is kept.
+    QStringList placeArgs() const;
 
     QString name_;
     QTemporaryDir folder_;
     XServer server_;
     QProcess program_;
+    QString schoolServer_; // the connection string of the server variant, else empty
 };
 
 // The place a failed journey's screenshot is kept.

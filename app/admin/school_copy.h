@@ -1,0 +1,31 @@
+#pragma once
+
+// Every record of the five files of one school copied into another place,
+// record for record and in record order, so that the copy reads back (and
+// exports) exactly as the source.
+
+#include "data/dictionary.h"
+#include "data/server/storage_choice.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+namespace kv::admin {
+
+struct SchoolCopy {
+    bool ok = false;
+    QString error; // why nothing was copied
+    std::array<std::int64_t, 5> records {}; // copied, in the order of Dictionary::all()
+    std::int64_t total() const;
+};
+
+// Reads `from` (files missing from its folder count as empty and are not
+// created) inside one batch per file, so that nobody changes it meanwhile,
+// and writes `to` in one batch spanning the five files (one transaction
+// on a server): `to` ends up holding all of it, or what it held before.
+// With `replace` the records `to` held are deleted first, in that batch;
+// without it they stay and the copy's records come after them.
+SchoolCopy copySchool(Dictionary& from, const StorageChoice& fromWhere, Dictionary& to, bool replace);
+
+} // namespace kv::admin
