@@ -124,8 +124,10 @@ FieldError duplicateError(FileManager& file)
             fields << labelText(def.fields[c.field].label);
         }
     }
-    const Message m = ErrorService::build(Msg::DuplicateKey, {file.name(), keyLabel, file.lastErrorText()});
-    return {fields.join(QLatin1Char('+')), m.title + QStringLiteral(": ") + m.text};
+    // In the words of the program's Duplicate Key Error message.
+    return {fields.join(QLatin1Char('+')),
+        QStringLiteral("Duplicate Key Error: Adding this record creates a duplicate entry for the key: ")
+            + keyLabel};
 }
 
 ImportResult failure(QString text)

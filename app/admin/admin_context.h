@@ -4,6 +4,7 @@
 // streams, and an error service that reports on the command's error stream.
 
 #include "data/dictionary.h"
+#include "reporting/error_service.h"
 
 #include <QString>
 #include <cstdio>
