@@ -1,8 +1,8 @@
 #include "bench/bench_data.h"
 
-#include "data/error_service.h"
 #include "data/file_manager.h"
 #include "data/files/kvseguir.h"
+#include "reporting/error_service.h"
 
 #include <QDir>
 #include <QFile>

@@ -14,7 +14,7 @@
 #include "bench/bench_data.h"
 #include "bench/server_bench.h"
 #include "data/cp1252.h"
-#include "data/error_service.h"
+#include "reporting/error_service.h"
 #include "data/file_manager.h"
 #include "data/files/kvseguir.h"
 #include "data/key_encoding.h"

@@ -7,10 +7,10 @@
 
 #include "bench/bench_data.h"
 #include "data/dictionary.h"
-#include "data/error_service.h"
 #include "data/files/kvlibreta.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
+#include "reporting/error_service.h"
 #include "sheets/sheet_definition.h"
 #include "sheets/sheet_pdf.h"
 

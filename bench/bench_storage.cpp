@@ -12,6 +12,7 @@
 #include "data/key_reader.h"
 #include "data/row_codec.h"
 #include "data/table_schema.h"
+#include "reporting/error_service.h"
 
 #include <QDir>
 #include <QFile>

@@ -21,6 +21,7 @@
 #include "data/files/kvaprende.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
+#include "reporting/error_service.h"
 #include "tests/catalogue/reference_sync.h"
 
 #include <QDir>

@@ -17,7 +17,7 @@ Response runContentDelete(AppState& app)
             response = Response::Completed;
             break;
         }
-        if (app.errors.throwMessage(Msg::DeleteRetry) != Answer::Yes) {
+        if (app.errors.showMessage(Msg::DeleteRetry) != Answer::Yes) {
             break;
         }
     }

@@ -237,13 +237,13 @@ bool ContentForm::changeEntry()
         if (s == Status::Changed) {
             if (aprende.reget(aprende.position()) != Status::Ok) {
                 // Deleted meanwhile: there is nothing left to change.
-                app().errors.throwMessage(Msg::RecordChangedOrDeleted, args);
+                app().errors.showMessage(Msg::RecordChangedOrDeleted, args);
                 setResponse(Response::Cancelled);
                 return true;
             }
             // The other station's record is shown; the user's content can be
             // recalled with Ctrl+H.
-            app().errors.throwMessage(Msg::ChangedByOtherStation, args);
+            app().errors.showMessage(Msg::ChangedByOtherStation, args);
             snapshot_ = e;
             showRecord();
             return false;
@@ -252,8 +252,8 @@ bool ContentForm::changeEntry()
             const std::string_view label = e.def().keys[aprende.duplicateKey()].label;
             args.key = QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size()));
         }
-        app().errors.throwMessage(s == Status::Duplicate ? Msg::DuplicateKey : Msg::UpdateFailed, args);
-        switch (app().errors.throwMessage(Msg::UpdateRetry)) {
+        app().errors.showMessage(s == Status::Duplicate ? Msg::DuplicateKey : Msg::UpdateFailed, args);
+        switch (app().errors.showMessage(Msg::UpdateRetry)) {
         case Answer::Yes:
             continue;
         case Answer::No:

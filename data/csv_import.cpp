@@ -123,8 +123,10 @@ FieldError duplicateError(FileManager& file, int k, const QString& reason)
             fields << labelText(def.fields[c.field].label);
         }
     }
-    const Message m = ErrorService::build(Msg::DuplicateKey, {file.name(), keyLabel, reason});
-    return {fields.join(QLatin1Char('+')), m.title + QStringLiteral(": ") + m.text};
+    // In the words of the program's Duplicate Key Error message.
+    return {fields.join(QLatin1Char('+')),
+        QStringLiteral("Duplicate Key Error: Adding this record creates a duplicate entry for the key: ")
+            + keyLabel};
 }
 
 ImportResult failure(QString text)

@@ -8,17 +8,17 @@
 
 namespace kv {
 
-Dictionary::Dictionary(ErrorService& errors, Storage& storage)
-    : kvlibreta(kvlibretaFile(), errors, storage)
-    , kvaprende(kvaprendeFile(), errors, storage)
-    , kvmaterias(kvmateriasFile(), errors, storage)
-    , kvaluap(kvaluapFile(), errors, storage)
-    , kvseguir(kvseguirFile(), errors, storage)
+Dictionary::Dictionary(FileOutcomeListener& outcomes, Storage& storage)
+    : kvlibreta(kvlibretaFile(), outcomes, storage)
+    , kvaprende(kvaprendeFile(), outcomes, storage)
+    , kvmaterias(kvmateriasFile(), outcomes, storage)
+    , kvaluap(kvaluapFile(), outcomes, storage)
+    , kvseguir(kvseguirFile(), outcomes, storage)
 {
 }
 
-Dictionary::Dictionary(ErrorService& errors, const QString& directory)
-    : Dictionary(errors, *folderStorage(directory))
+Dictionary::Dictionary(FileOutcomeListener& outcomes, const QString& directory)
+    : Dictionary(outcomes, *folderStorage(directory))
 {
 }
 

@@ -13,9 +13,9 @@
 namespace kv {
 
 struct DataFile {
-    DataFile(const FileDef& def, ErrorService& errors, Storage& storage)
+    DataFile(const FileDef& def, FileOutcomeListener& outcomes, Storage& storage)
         : buffer(def)
-        , access(def, buffer, errors, storage.storeFor(def))
+        , access(def, buffer, outcomes, storage.storeFor(def))
         , relate(access)
     {
     }
@@ -26,9 +26,9 @@ struct DataFile {
 
 class Dictionary {
 public:
-    Dictionary(ErrorService& errors, Storage& storage);
+    Dictionary(FileOutcomeListener& outcomes, Storage& storage);
     // The files in a folder.
-    Dictionary(ErrorService& errors, const QString& directory);
+    Dictionary(FileOutcomeListener& outcomes, const QString& directory);
     ~Dictionary();
     Dictionary(const Dictionary&) = delete;
     Dictionary& operator=(const Dictionary&) = delete;

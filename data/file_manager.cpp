@@ -6,17 +6,18 @@
 namespace kv {
 
 FileManager::FileManager(
-    const FileDef& def, Record& buffer, ErrorService& errors, std::unique_ptr<RecordStore> store)
+    const FileDef& def, Record& buffer, FileOutcomeListener& outcomes, std::unique_ptr<RecordStore> store)
     : def_(def)
     , buffer_(buffer)
-    , errors_(errors)
+    , outcomes_(outcomes)
     , store_(std::move(store))
     , snapshot_(def)
 {
 }
 
-FileManager::FileManager(const FileDef& def, Record& buffer, ErrorService& errors, const QString& directory)
-    : FileManager(def, buffer, errors, folderStorage(directory)->storeFor(def))
+FileManager::FileManager(
+    const FileDef& def, Record& buffer, FileOutcomeListener& outcomes, const QString& directory)
+    : FileManager(def, buffer, outcomes, folderStorage(directory)->storeFor(def))
 {
 }
 
@@ -27,32 +28,27 @@ QString FileManager::name() const
     return QString::fromLatin1(def_.fileName.data(), def_.fileName.size());
 }
 
+FileOutcome FileManager::outcome(FileOperation operation, Status s) const
+{
+    FileOutcome out {operation, s, name(), lastError_, {}, {}};
+    if (s == Status::Duplicate && duplicateKey_ >= 0) {
+        const auto label = def_.keys[duplicateKey_].label;
+        out.duplicateKey = QString::fromLatin1(label.data(), label.size());
+    }
+    return out;
+}
+
 bool FileManager::reportOpening(const OpenReport& report)
 {
-    if (report.readOnly) {
-        errors_.throwMessage(Msg::AccessDenied, {name(), {}, {}});
+    if (!report.ok()) {
+        lastError_ = store_->errorText();
     }
-    if (report.staleKeys) {
-        errors_.throwMessage(Msg::InvalidKey, {name(), {}, {}});
+    if (report.readOnly || report.staleKeys || !report.ok()) {
+        FileOutcome opened = outcome(FileOperation::Open, report.ok() ? Status::Ok : Status::Error);
+        opened.opening = report;
+        outcomes_.onOutcome(opened);
     }
-    if (report.ok()) {
-        return true;
-    }
-    lastError_ = store_->errorText();
-    switch (report.failure) {
-    case OpenReport::Failure::Open:
-        errors_.throwMessage(Msg::OpenFailed, {name(), {}, lastError_});
-        break;
-    case OpenReport::Failure::Create:
-        errors_.throwMessage(Msg::CreateFailed, {name(), {}, lastError_});
-        break;
-    case OpenReport::Failure::RebuildKeys:
-        errors_.throwMessage(Msg::RebuildKeyFailed, {name(), {}, lastError_});
-        break;
-    case OpenReport::Failure::None:
-        break;
-    }
-    return false;
+    return report.ok();
 }
 
 bool FileManager::open()
@@ -99,7 +95,7 @@ void FileManager::reportReadError()
     if (store_->isOpen()) {
         lastError_ = store_->errorText();
     }
-    errors_.throwMessage(Msg::RetrievalFailed, {name(), {}, lastError_});
+    outcomes_.onOutcome(outcome(FileOperation::Read, Status::Error));
 }
 
 Status FileManager::readFailed()

@@ -1,11 +1,11 @@
 #pragma once
 
 // Access:<label> — the file manager of one record file. It reads and writes
-// the file's record buffer through the file's store and reports failures
-// through GlobalErrors with the file layer's messages. The file is opened
+// the file's record buffer through the file's store and hands what failed
+// to its outcome listener, which tells the user. The file is opened
 // lazily on the first read or write and created, empty, when missing.
 
-#include "data/error_service.h"
+#include "data/file_outcome.h"
 #include "data/record.h"
 #include "data/record_store.h"
 
@@ -19,16 +19,17 @@ namespace kv {
 
 class FileManager {
 public:
-    FileManager(const FileDef& def, Record& buffer, ErrorService& errors, std::unique_ptr<RecordStore> store);
+    FileManager(const FileDef& def, Record& buffer, FileOutcomeListener& outcomes,
+        std::unique_ptr<RecordStore> store);
     // The file in a folder.
-    FileManager(const FileDef& def, Record& buffer, ErrorService& errors, const QString& directory);
+    FileManager(const FileDef& def, Record& buffer, FileOutcomeListener& outcomes, const QString& directory);
     ~FileManager();
     FileManager(const FileManager&) = delete;
     FileManager& operator=(const FileManager&) = delete;
 
     const FileDef& def() const { return def_; }
     Record& buffer() const { return buffer_; }
-    ErrorService& errors() const { return errors_; }
+    FileOutcomeListener& outcomes() const { return outcomes_; }
     QString name() const; // as shown in messages, e.g. "KVSEGUIR.TPS"
     QString path() const { return store_->location(); }
     QString lastErrorText() const { return lastError_; }
@@ -87,9 +88,9 @@ public:
     Status primeRecord();
     void cancelPrimed();
 
-    // The plain forms report failures through GlobalErrors, except a failed
+    // The plain forms hand a failure to the outcome listener, except a failed
     // numbering (numberingFailed(): the caller asks whether to try again);
-    // the try forms only return the status (the caller reports).
+    // the try forms only return the status (the caller tells the user).
     Status insert();
     Status tryInsert();
     Status update();
@@ -116,16 +117,18 @@ public:
     // store, or null when the file cannot be opened.
     RecordStore* store();
     // The selected columns of every record in record order, without record
-    // buffers; read failures are reported (Record Retrieval Error).
+    // buffers; a read failure goes to the outcome listener.
     Status readColumns(std::span<const ColumnRef> columns, const RecordStore::ColumnSink& sink);
     // Makes a record that a reader loaded into the buffer the current one.
     void adopt(std::int64_t position, const Record& asRead);
-    // Reports a reading failure (Record Retrieval Error).
+    // Hands a reading failure to the outcome listener.
     void reportReadError();
-    // Reports a write's failure: Duplicate Key, Record Changed or `failure`.
-    void reportWriteStatus(Status s, Msg failure);
+    // The outcome of an operation that ended with `s`, as the listener gets it.
+    FileOutcome outcome(FileOperation operation, Status s) const;
 
 private:
+    // Hands a write's failure to the outcome listener (nothing when `s` is Ok).
+    void reportWriteStatus(FileOperation operation, Status s);
     bool reportOpening(const OpenReport& report);
     Status readFailed();
     Status step(Direction direction);
@@ -133,7 +136,7 @@ private:
 
     const FileDef& def_;
     Record& buffer_;
-    ErrorService& errors_;
+    FileOutcomeListener& outcomes_;
     std::unique_ptr<RecordStore> store_;
     QString lastError_;
     int duplicateKey_ = -1;

@@ -93,27 +93,10 @@ Status FileManager::tryInsert()
     return s;
 }
 
-void FileManager::reportWriteStatus(Status s, Msg failure)
+void FileManager::reportWriteStatus(FileOperation operation, Status s)
 {
-    switch (s) {
-    case Status::Ok:
-    case Status::NoRecord:
-        break;
-    case Status::Duplicate: {
-        QString key;
-        if (duplicateKey_ >= 0) {
-            const auto label = def_.keys[duplicateKey_].label;
-            key = QString::fromLatin1(label.data(), label.size());
-        }
-        errors_.throwMessage(Msg::DuplicateKey, {name(), key, lastError_});
-        break;
-    }
-    case Status::Changed:
-        errors_.throwMessage(Msg::RecordChangedOrDeleted, {name(), {}, lastError_});
-        break;
-    case Status::Error:
-        errors_.throwMessage(failure, {name(), {}, lastError_});
-        break;
+    if (s != Status::Ok) {
+        outcomes_.onOutcome(outcome(operation, s));
     }
 }
 
@@ -121,7 +104,7 @@ Status FileManager::insert()
 {
     const Status s = tryInsert();
     if (!numberingFailed_) {
-        reportWriteStatus(s, Msg::InsertFailed);
+        reportWriteStatus(FileOperation::Insert, s);
     }
     return s;
 }
@@ -150,7 +133,7 @@ Status FileManager::tryUpdate()
 Status FileManager::update()
 {
     const Status s = tryUpdate();
-    reportWriteStatus(s, Msg::UpdateFailed);
+    reportWriteStatus(FileOperation::Update, s);
     return s;
 }
 
@@ -182,11 +165,7 @@ Status FileManager::deleteAt(std::int64_t position)
 Status FileManager::deleteRecord()
 {
     const Status s = tryDelete();
-    if (s == Status::NoRecord) {
-        errors_.throwMessage(Msg::DeleteFailed, {name(), {}, lastError_});
-    } else {
-        reportWriteStatus(s, Msg::DeleteFailed);
-    }
+    reportWriteStatus(FileOperation::Delete, s);
     return s;
 }
 

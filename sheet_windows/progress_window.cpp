@@ -85,7 +85,7 @@ void ProgressWindow::openReport()
     }
     process_ = std::make_unique<RecordProcess>(readFile().access, sheet_.key, sheet_.progressField);
     if (!process_->open()) {
-        app().errors.throwMessage(Msg::NoRecords);
+        app().errors.showMessage(Msg::NoRecords);
         reject();
         return;
     }

@@ -5,9 +5,9 @@
 // passed as arguments (see Procedures).
 
 #include "data/dictionary.h"
-#include "data/error_service.h"
 #include "data/server/storage_choice.h"
 #include "data/storage.h"
+#include "reporting/error_service.h"
 #include "shell/ini_manager.h"
 
 #include <QString>

@@ -13,7 +13,7 @@ void makeDailyCopy(AppState& app, const QDateTime& now)
     }
     const backups::DailyCopy copy = backups::makeDailyCopy(app.directory(), now);
     if (copy.outcome == backups::DailyCopy::Failed) {
-        app.errors.throwMessage(Msg::DailyCopyFailed,
+        app.errors.showMessage(Msg::DailyCopyFailed,
             {QDir::toNativeSeparators(backups::folder(app.directory())), {}, copy.error});
     }
 }

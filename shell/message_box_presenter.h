@@ -2,7 +2,7 @@
 
 // Shows GlobalErrors' messages in message boxes.
 
-#include "data/error_service.h"
+#include "reporting/error_service.h"
 
 namespace kv {
 

@@ -373,7 +373,7 @@ void TrackingWindow::editCatalogue()
     const SyncResult result = synchroniseContents(app().dict, shown);
     if (!result.ok) {
         // Nothing of the synchronisation was kept: say so rather than go on silently.
-        app().errors.throwMessage(Msg::UpdateFailed, {app().dict.kvseguir.access.name(), {}, result.error});
+        app().errors.showMessage(Msg::UpdateFailed, {app().dict.kvseguir.access.name(), {}, result.error});
     }
     // The new rows are shown at once, the highlighted student kept.
     refreshing_ = true;

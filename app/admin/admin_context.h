@@ -6,6 +6,7 @@
 
 #include "data/dictionary.h"
 #include "data/server/storage_choice.h"
+#include "reporting/error_service.h"
 
 #include <QString>
 #include <cstdio>

@@ -7,6 +7,7 @@
 #include "data/dictionary.h"
 #include "data/files/kvseguir.h"
 #include "data/record_builder.h"
+#include "reporting/error_service.h"
 
 #include <QFile>
 #include <QFileInfo>

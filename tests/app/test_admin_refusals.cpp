@@ -2,7 +2,7 @@
 // what went wrong with one.
 
 #include "app/admin/admin_commands.h"
-#include "data/error_service.h"
+#include "reporting/error_service.h"
 #include "tests/support/admin_runner.h"
 #include "tests/support/test_support.h"
 
@@ -127,8 +127,7 @@ TEST(AdminRefusals, CommandLineWordingLeavesOutTheWindowsQuestionsAndPressOk)
         ErrorService errors;
         errors.setPresenter(&presenter);
         errors.setFatalHandler([] {});
-        EXPECT_EQ(
-            errors.throwMessage(c.id, args), c.id == Msg::AutoIncrementFailed ? Answer::No : Answer::Ok);
+        EXPECT_EQ(errors.showMessage(c.id, args), c.id == Msg::AutoIncrementFailed ? Answer::No : Answer::Ok);
         EXPECT_EQ(test::drainFile(err.get()), QByteArray(c.line));
     }
 }

@@ -31,13 +31,9 @@ protected:
 
     void addEntry(int subject, int order, const QString& content, const QString& learning = {})
     {
-        Record& e = app.dict.kvaprende.buffer;
-        e.clear();
-        e.setInteger(KVAP::COD_MATERIA, subject);
-        e.setInteger(KVAP::NRO_ORDEN, order);
-        e.setText(KVAP::CONTENIDO_PRIORIZADO, content);
-        e.setMemo(KVAP::APRENDIZAJE_TRABAJO, learning);
-        ASSERT_EQ(app.dict.kvaprende.access.insert(), Status::Ok);
+        test::addRecord(app.dict.kvaprende.access,
+            {{"KVAP:COD_MATERIA", subject}, {"KVAP:NRO_ORDEN", order}, {"KVAP:CONTENIDO_PRIORIZADO", content},
+                {"KVAP:APRENDIZAJE_TRABAJO", learning}});
     }
 
     // Does what the form does for each request, without a window.

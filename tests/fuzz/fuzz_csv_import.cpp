@@ -14,10 +14,10 @@
 #include "data/csv.h"
 #include "data/csv_export.h"
 #include "data/csv_import.h"
-#include "data/error_service.h"
 #include "data/files/all_files.h"
 #include "data/key_encoding.h"
 #include "data/table_schema.h"
+#include "reporting/error_service.h"
 
 #include <QDir>
 #include <QFile>

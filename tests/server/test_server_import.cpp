@@ -2,7 +2,7 @@
 // and yet the first refused line is the one told and nothing is kept.
 
 #include "data/csv_import.h"
-#include "data/error_service.h"
+#include "reporting/error_service.h"
 #include "data/file_manager.h"
 #include "data/files/kvseguir.h"
 #include "data/server/server_store.h"

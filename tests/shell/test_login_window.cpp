@@ -28,14 +28,10 @@ protected:
 
     void addSubject(const QString& materia, std::int32_t dni, const QString& teacher, Date birth)
     {
-        Record& m = app.dict.kvmaterias.buffer;
-        m.clear();
-        m.setText(KVM::MATERIA, materia);
-        m.setInteger(KVM::DNI_DOCENTE, dni);
-        m.setText(KVM::PROFESOR, teacher);
-        m.setDate(KVM::KVP_FECHANAC, birth);
-        ASSERT_EQ(app.dict.kvmaterias.access.insert(), Status::Ok);
-        m.clear();
+        test::addRecord(app.dict.kvmaterias.access,
+            {{"KVM:MATERIA", materia}, {"KVM:DNI_DOCENTE", dni}, {"KVM:PROFESOR", teacher},
+                {"KVM:KVP_FECHANAC", birth}});
+        app.dict.kvmaterias.buffer.clear();
     }
 
     // Types a D.N.I. where the focus is and accepts it with Enter.

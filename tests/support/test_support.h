@@ -4,8 +4,8 @@
 // records messages instead of showing them, records added by field label,
 // readable QString failures.
 
-#include "data/error_service.h"
 #include "data/record_builder.h"
+#include "reporting/error_service.h"
 
 #include <QString>
 #include <QTemporaryDir>

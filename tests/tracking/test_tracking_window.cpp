@@ -57,48 +57,28 @@ protected:
 
     void addSubject(int code, const QString& name, int course, int dni)
     {
-        Record& m = app.dict.kvmaterias.buffer;
-        m.clear();
-        m.setInteger(KVM::NRO_REGISTRO, code);
-        m.setText(KVM::MATERIA, name);
-        m.setInteger(KVM::COD_CURSO, course);
-        m.setInteger(KVM::DNI_DOCENTE, dni);
-        ASSERT_EQ(app.dict.kvmaterias.access.insert(), Status::Ok);
+        test::addRecord(app.dict.kvmaterias.access,
+            {{"KVM:NRO_REGISTRO", code}, {"KVM:MATERIA", name}, {"KVM:COD_CURSO", course},
+                {"KVM:DNI_DOCENTE", dni}});
     }
     void addStudent(int legajo, const QString& name, int course)
     {
-        Record& a = app.dict.kvaluap.buffer;
-        a.clear();
-        a.setInteger(KVA::LEGAJO, legajo);
-        a.setText(KVA::APELLIDO_NOMBRE, name);
-        a.setInteger(KVA::COD_CURSO, course);
-        ASSERT_EQ(app.dict.kvaluap.access.insert(), Status::Ok);
+        test::addRecord(app.dict.kvaluap.access,
+            {{"KVA:LEGAJO", legajo}, {"KVA:APELLIDO_NOMBRE", name}, {"KVA:COD_CURSO", course}});
     }
     void addGrade(int legajo, const QString& name, int subject, const QString& final1, const QString& anual)
     {
-        Record& l = app.dict.kvlibreta.buffer;
-        l.clear();
-        l.setInteger(KVL::NRO_LEGAJO, legajo);
-        l.setText(KVL::ALUMNO, name);
-        l.setInteger(KVL::COD_MATERIA, subject);
-        l.setText(KVL::FINAL1, final1);
-        l.setText(KVL::FINALANUAL, anual);
-        l.setText(KVL::OBSERVACION15, QStringLiteral("kept"));
-        ASSERT_EQ(app.dict.kvlibreta.access.insert(), Status::Ok);
+        test::addRecord(app.dict.kvlibreta.access,
+            {{"KVL:NRO_LEGAJO", legajo}, {"KVL:ALUMNO", name}, {"KVL:COD_MATERIA", subject},
+                {"KVL:FINAL1", final1}, {"KVL:FINALANUAL", anual}, {"KVL:OBSERVACION15", "kept"}});
     }
     void addTracking(int legajo, int subject, int order, const QString& content, const QString& logrado,
         const QString& learning = {}, const QString& observation = {})
     {
-        Record& g = app.dict.kvseguir.buffer;
-        g.clear();
-        g.setInteger(KVG::NRO_LEGAJO, legajo);
-        g.setInteger(KVG::COD_MATERIA, subject);
-        g.setInteger(KVG::NRO_ORDEN, order);
-        g.setText(KVG::CONTENIDO_PRIORIZADO, content);
-        g.setText(KVG::LOGRADO, logrado);
-        g.setMemo(KVG::APRENDIZAJE_TRABAJO, learning);
-        g.setMemo(KVG::OBSPPI, observation);
-        ASSERT_EQ(app.dict.kvseguir.access.insert(), Status::Ok);
+        test::addRecord(app.dict.kvseguir.access,
+            {{"KVG:NRO_LEGAJO", legajo}, {"KVG:COD_MATERIA", subject}, {"KVG:NRO_ORDEN", order},
+                {"KVG:CONTENIDO_PRIORIZADO", content}, {"KVG:LOGRADO", logrado},
+                {"KVG:APRENDIZAJE_TRABAJO", learning}, {"KVG:OBSPPI", observation}});
     }
 
     // What the file holds for a tracking row, read through a second connection.

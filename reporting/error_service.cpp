@@ -1,4 +1,6 @@
-#include "data/error_service.h"
+#include "reporting/error_service.h"
+
+#include "reporting/file_messages.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -159,7 +161,7 @@ Message ErrorService::build(Msg id, const MsgArgs& args)
     return {id, MsgKind::Notice, QString(), QString(), Buttons::Ok, Answer::Ok, QString()};
 }
 
-Answer ErrorService::throwMessage(Msg id, const MsgArgs& args)
+Answer ErrorService::showMessage(Msg id, const MsgArgs& args)
 {
     last_ = build(id, args);
     MessagePresenter* presenter = presenter_ ? presenter_ : &stderrPresenter_;
@@ -168,6 +170,13 @@ Answer ErrorService::throwMessage(Msg id, const MsgArgs& args)
         fatalHandler_();
     }
     return answer;
+}
+
+void ErrorService::onOutcome(const FileOutcome& outcome)
+{
+    for (const FileMessage& m : fileMessages(outcome)) {
+        showMessage(m.id, m.args);
+    }
 }
 
 } // namespace kv

@@ -3,6 +3,10 @@
 // GlobalErrors: the messages of the file layer and of the forms, with their
 // fixed titles and texts. The service builds the message; a presenter shows
 // it (a message box in the program, a recorder in tests, stderr in kvadmin).
+// It is also the listener of the file managers: what a file operation tells
+// becomes the file layer's messages (file_messages.h).
+
+#include "data/file_outcome.h"
 
 #include <QString>
 #include <cstdio>
@@ -81,7 +85,7 @@ private:
     QString prefix_; // e.g. "kvadmin: "
 };
 
-class ErrorService {
+class ErrorService : public FileOutcomeListener {
 public:
     ErrorService();
 
@@ -90,13 +94,15 @@ public:
     // Called after a fatal message has been confirmed. The default ends the process.
     void setFatalHandler(std::function<void()> handler);
 
-    Answer throwMessage(Msg id, const MsgArgs& args = {});
+    Answer showMessage(Msg id, const MsgArgs& args = {});
     static Message build(Msg id, const MsgArgs& args);
+    // Shows the messages a file operation's outcome calls for, in order.
+    void onOutcome(const FileOutcome& outcome) override;
 
     void setProcedureName(const QString& name) { procedure_ = name; }
     const QString& procedureName() const { return procedure_; }
 
-    // The last message thrown, for callers that report it in their own words.
+    // The last message shown, for callers that report it in their own words.
     const Message* lastMessage() const { return last_ ? &*last_ : nullptr; }
 
 private:
