@@ -112,7 +112,7 @@ bool isNumberedField(const FileDef& def, int field)
     return false;
 }
 
-FieldError duplicateError(FileManager& file, int k, const QString& reason)
+FieldError duplicateError(FileManager& file, int k)
 {
     const FileDef& def = file.def();
     QStringList fields;
@@ -326,7 +326,7 @@ std::optional<FieldError> refusedCells(
 std::optional<FieldError> refusedWrite(FileManager& file, Status s, int duplicateKey, const QString& reason)
 {
     if (s == Status::Duplicate) {
-        return duplicateError(file, duplicateKey, reason);
+        return duplicateError(file, duplicateKey);
     }
     if (s != Status::Ok) {
         return FieldError {{}, QStringLiteral("the record was not added: %1").arg(reason)};

@@ -47,6 +47,10 @@ public:
     }
     Status readRecordOrder(std::int64_t, int, Record&, const PositionSink&) override { return Status::Error; }
     Status readColumns(std::span<const ColumnRef>, const ColumnSink&) override { return Status::Error; }
+    Status readColumnsInKeyOrder(int, std::span<const ColumnRef>, const ColumnSink&) override
+    {
+        return Status::Error;
+    }
     std::int64_t count() override { return 0; }
 
     Status insert(const Record&, std::int64_t&) override { return Status::Error; }

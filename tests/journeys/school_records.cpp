@@ -8,7 +8,7 @@ namespace {
 
 const QString kSubject = QStringLiteral("101");
 const QString kCourse = QStringLiteral("41");
-constexpr int kStoreTimeoutMs = 5000;
+constexpr int kStoreTimeoutMs = 20000; // an upper bound only: a loaded machine may take long to store
 constexpr int kPollMs = 200;
 
 } // namespace

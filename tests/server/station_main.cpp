@@ -11,6 +11,7 @@
 #include "data/files/kvseguir.h"
 #include "data/key_reader.h"
 #include "data/server/server_store.h"
+#include "reporting/error_service.h"
 
 #include <cstdio>
 #include <cstdlib>
