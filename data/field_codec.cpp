@@ -203,5 +203,28 @@ std::optional<std::int64_t> parseHundredths(const QString& text)
     return negative ? -value : value;
 }
 
+Date readStoredDate(std::string_view text)
+{
+    // Lenient: "YYYY-MM-DD" as written by the program, whatever the values.
+    int parts[3] = {0, 0, 0};
+    int part = 0;
+    for (char c : text) {
+        if (c == '-' && part < 2) {
+            ++part;
+        } else if (c >= '0' && c <= '9') {
+            parts[part] = parts[part] * 10 + (c - '0');
+            if (parts[part] > 65535) {
+                return {};
+            }
+        } else {
+            return {};
+        }
+    }
+    if (part != 2 || parts[1] > 255 || parts[2] > 255) {
+        return {};
+    }
+    return {parts[2], parts[1], parts[0]};
+}
+
 } // namespace codec
 } // namespace kv

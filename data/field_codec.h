@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace kv {
 
@@ -46,6 +47,10 @@ void writeDate(char* p, const Date& d);
 std::int64_t readPacked(const char* p, int size);
 bool writePacked(char* p, int size, std::int64_t hundredths); // false when it does not fit
 std::int64_t packedLimit(int size); // largest storable magnitude in hundredths
+
+// A date column as stored ("YYYY-MM-DD"), leniently: whatever the values,
+// as long as they fit; no date when the text has another shape.
+Date readStoredDate(std::string_view text);
 
 // Hundredths as text with a point and two decimals ("-12.50"), and back.
 QString formatHundredths(std::int64_t hundredths);

@@ -53,33 +53,6 @@ int bind(sql::Statement& stmt, int first, const Record& record)
     return p;
 }
 
-namespace {
-
-Date parseStoredDate(std::string_view text)
-{
-    // Lenient: "YYYY-MM-DD" as written by the program, whatever the values.
-    int parts[3] = {0, 0, 0};
-    int part = 0;
-    for (char c : text) {
-        if (c == '-' && part < 2) {
-            ++part;
-        } else if (c >= '0' && c <= '9') {
-            parts[part] = parts[part] * 10 + (c - '0');
-            if (parts[part] > 65535) {
-                return {};
-            }
-        } else {
-            return {};
-        }
-    }
-    if (part != 2 || parts[1] > 255 || parts[2] > 255) {
-        return {};
-    }
-    return {parts[2], parts[1], parts[0]};
-}
-
-} // namespace
-
 void readField(const sql::Statement& stmt, int column, int field, Record& record)
 {
     switch (record.def().fields[field].type) {
@@ -93,7 +66,7 @@ void readField(const sql::Statement& stmt, int column, int field, Record& record
         }
         break;
     case FieldType::Date:
-        record.setDate(field, parseStoredDate(stmt.columnText(column)));
+        record.setDate(field, codec::readStoredDate(stmt.columnText(column)));
         break;
     case FieldType::Text: {
         const std::string_view t = stmt.columnText(column);

@@ -35,13 +35,13 @@ struct FieldSpec {
     int size;
 };
 
-template <std::size_t N> constexpr std::array<FieldDef, N> layOut(const FieldSpec (&specs)[N])
+template <std::size_t N> constexpr std::array<FieldDef, N> layOut(const FieldSpec (&fields)[N])
 {
     std::array<FieldDef, N> laidOut {};
     int offset = 0;
     for (std::size_t i = 0; i < N; ++i) {
-        laidOut[i] = FieldDef {specs[i].label, specs[i].type, offset, specs[i].size};
-        offset += specs[i].size;
+        laidOut[i] = FieldDef {fields[i].label, fields[i].type, offset, fields[i].size};
+        offset += fields[i].size;
     }
     return laidOut;
 }

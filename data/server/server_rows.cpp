@@ -51,33 +51,6 @@ void addRowParams(pg::Params& params, const Record& record, bool withKeys)
     }
 }
 
-namespace {
-
-Date parseDate(std::string_view text)
-{
-    // The session's DateStyle is ISO: "YYYY-MM-DD".
-    int parts[3] = {0, 0, 0};
-    int part = 0;
-    for (char c : text) {
-        if (c == '-' && part < 2) {
-            ++part;
-        } else if (c >= '0' && c <= '9') {
-            parts[part] = parts[part] * 10 + (c - '0');
-            if (parts[part] > 65535) {
-                return {};
-            }
-        } else {
-            return {};
-        }
-    }
-    if (part != 2 || parts[1] > 255 || parts[2] > 255) {
-        return {};
-    }
-    return {parts[2], parts[1], parts[0]};
-}
-
-} // namespace
-
 void readField(const pg::Result& result, int row, int column, int field, Record& record)
 {
     const std::string_view value = result.value(row, column);
@@ -98,7 +71,7 @@ void readField(const pg::Result& result, int row, int column, int field, Record&
         break;
     }
     case FieldType::Date:
-        record.setDate(field, result.isNull(row, column) ? Date {} : parseDate(value));
+        record.setDate(field, result.isNull(row, column) ? Date {} : codec::readStoredDate(value));
         break;
     case FieldType::Text:
         record.setRawText(field, cp1252::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
