@@ -1,5 +1,6 @@
 #include "catalogue/content_form.h"
 
+#include "catalogue/catalogue_layout.h"
 #include "catalogue/content_delete.h"
 #include "catalogue/content_history.h"
 #include "data/files/kvaprende.h"
@@ -44,25 +45,26 @@ void ContentForm::build()
     // "P28$FORMWINDOW": dialog frame, system menu with close box, no maximise box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("Actualización Aprendizajes ..."));
+    setWindowTitle(QString::fromUtf8(content_form_layout::kTitle));
     setFont(kvFont(QStringLiteral("Consolas"), 10));
     setBackground(this, QColor(230, 230, 230));
     const DialogUnits du(font());
-    setFixedSize(du.xToPixels(440), du.yToPixels(120));
+    setFixedSize(
+        du.xToPixels(content_form_layout::kWindow.width), du.yToPixels(content_form_layout::kWindow.height));
 
     const int contentSize = kvaprendeFile().fields[KVAP::CONTENIDO_PRIORIZADO].size;
     const int learningSize = kvaprendeFile().memos[KVAP::APRENDIZAJE_TRABAJO].size;
 
     contentPrompt_ = transparentLabel(this, QStringLiteral("Contenido Priorizado:"), true);
     contentPrompt_->setObjectName(QStringLiteral("?KVAP:CONTENIDO_PRIORIZADO:PROMPT"));
-    place(contentPrompt_, du, 8, 8);
+    place(contentPrompt_, du, content_form_layout::kContentPrompt);
 
     content_ = new QLineEdit(this);
     content_->setObjectName(QStringLiteral("?KVAP:CONTENIDO_PRIORIZADO"));
     setEditColours(content_);
     content_->setValidator(new StorableTextValidator(
         contentSize, kContentName, [this](const QString& why) { refused(content_, why); }, content_));
-    place(content_, du, 136, 8, 300, 12);
+    place(content_, du, content_form_layout::kContent);
 
     learning_ = new StorableTextEdit(learningSize, kLearningName, this);
     learning_->setObjectName(QStringLiteral("?KVAP:APRENDIZAJE_TRABAJO"));
@@ -71,25 +73,26 @@ void ContentForm::build()
     learning_->setTabChangesFocus(true);
     connect(
         learning_, &StorableTextEdit::refused, this, [this](const QString& why) { refused(learning_, why); });
-    place(learning_, du, 136, 24, 300, 56);
+    place(learning_, du, content_form_layout::kLearning);
 
     learningPrompt_ = transparentLabel(this, QStringLiteral("Aprendizaje:"), true);
     learningPrompt_->setObjectName(QStringLiteral("?KVAP:CONTENIDO_PRIORIZADO:PROMPT:2"));
-    place(learningPrompt_, du, 8, 24);
+    place(learningPrompt_, du, content_form_layout::kLearningPrompt);
 
     separator_ = new QFrame(this);
     separator_->setObjectName(QStringLiteral("?LINE1"));
     separator_->setFrameShape(QFrame::HLine);
     separator_->setStyleSheet(QStringLiteral("color: black"));
-    separator_->setGeometry(du.xToPixels(4), du.yToPixels(88), du.xToPixels(433), 1);
+    separator_->setGeometry(
+        du.xToPixels(4), du.yToPixels(content_form_layout::kSeparatorY), du.xToPixels(433), 1);
 
     ok_ = flatButton(this, QStringLiteral("Aceptar"), QStringLiteral("OK01"));
     ok_->setObjectName(QStringLiteral("?OK"));
-    place(ok_, du, 244, 92, 92, 24);
+    place(ok_, du, content_form_layout::kOkButton);
 
     cancel_ = flatButton(this, QStringLiteral("Cancelar"), QStringLiteral("NO01"));
     cancel_->setObjectName(QStringLiteral("?CANCEL"));
-    place(cancel_, du, 344, 92, 92, 24);
+    place(cancel_, du, content_form_layout::kCancelButton);
 
     setTabOrder(content_, learning_);
     setTabOrder(learning_, ok_);

@@ -1,5 +1,6 @@
 #include "catalogue/content_list_window.h"
 
+#include "catalogue/catalogue_layout.h"
 #include "data/files/kvaprende.h"
 #include "data/files/kvmaterias.h"
 #include "format/picture.h"
@@ -59,15 +60,16 @@ ContentListWindow::ContentListWindow(AppState& app, const Record& subject, QWidg
 void ContentListWindow::build()
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("Caption"));
+    setWindowTitle(QString::fromUtf8(content_list_layout::kTitle));
     setFont(kvFont(QStringLiteral("consolas"), 10));
     setBackground(this, QColor(230, 230, 230));
     const DialogUnits du(font());
-    setFixedSize(du.xToPixels(700), du.yToPixels(360));
+    setFixedSize(
+        du.xToPixels(content_list_layout::kWindow.width), du.yToPixels(content_list_layout::kWindow.height));
 
     const QString consolas = QStringLiteral("Consolas");
     subjectName_ = displayText(this, consolas, 14, QColor(0, 128, 255));
-    place(subjectName_, du, 4, 4, 448, 16);
+    place(subjectName_, du, content_list_layout::kSubjectName);
     cycleText_ = displayText(this, consolas, 12);
     courseText_ = displayText(this, consolas, 12);
     divisionText_ = displayText(this, consolas, 12);
@@ -77,19 +79,23 @@ void ContentListWindow::build()
     p.setColor(QPalette::Base, Qt::white);
     p.setColor(QPalette::Text, Qt::black);
     view_->setPalette(p);
-    place(view_, du, 4, 44, 692, 284);
+    place(view_, du, content_list_layout::kList);
 
     // The commands stand in a row under the list, as raised buttons.
-    const auto commandButton = [&](const QString& text, const QString& icon, int x) {
+    const auto commandButton = [&](const QString& text, const QString& icon, const DialogRect& where) {
         QPushButton* b = flatButton(this, text, icon);
         b->setFlat(false);
-        place(b, du, x, 332, 92, 24);
+        place(b, du, where);
         return b;
     };
-    exitButton_ = commandButton(QStringLiteral("Salir"), QStringLiteral("SALIR"), 604);
-    addButton_ = commandButton(QStringLiteral("&Agregar"), QStringLiteral("AGREGAR"), 4);
-    changeButton_ = commandButton(QStringLiteral("&Modificar"), QStringLiteral("EDITAR"), 104);
-    deleteButton_ = commandButton(QStringLiteral("&Borrar"), QStringLiteral("BORRAR"), 204);
+    exitButton_
+        = commandButton(QStringLiteral("Salir"), QStringLiteral("SALIR"), content_list_layout::kExitButton);
+    addButton_ = commandButton(
+        QStringLiteral("&Agregar"), QStringLiteral("AGREGAR"), content_list_layout::kAddButton);
+    changeButton_ = commandButton(
+        QStringLiteral("&Modificar"), QStringLiteral("EDITAR"), content_list_layout::kChangeButton);
+    deleteButton_ = commandButton(
+        QStringLiteral("&Borrar"), QStringLiteral("BORRAR"), content_list_layout::kDeleteButton);
     setTabOrder(view_, exitButton_);
     setTabOrder(exitButton_, addButton_);
     setTabOrder(addButton_, changeButton_);

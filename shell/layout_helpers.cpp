@@ -17,6 +17,11 @@ void place(QWidget* control, const DialogUnits& du, int x, int y, int width, int
     control->setGeometry(du.xToPixels(x), du.yToPixels(y), w, h);
 }
 
+void place(QWidget* control, const DialogUnits& du, const DialogRect& where)
+{
+    place(control, du, where.x, where.y, where.width, where.height);
+}
+
 QPushButton* flatButton(QWidget* parent, const QString& text, const QString& icon, bool bold)
 {
     auto* button = new FlatButton(QIcon(QStringLiteral(":/icons/") + icon), text, parent);

@@ -3,6 +3,7 @@
 // Small helpers that every window uses to build its controls from the
 // layouts: positions in dialog units, the flat icon buttons, colours.
 
+#include "format/dialog_rect.h"
 #include "format/dialog_units.h"
 
 #include <QColor>
@@ -21,6 +22,7 @@ namespace kv {
 // Places a control at x, y, width, height in dialog units of the window's
 // font; a width or height of -1 takes the control's own size.
 void place(QWidget* control, const DialogUnits& du, int x, int y, int width = -1, int height = -1);
+void place(QWidget* control, const DialogUnits& du, const DialogRect& where);
 
 // A flat button with an icon from the resources left of its text (a FlatButton).
 QPushButton* flatButton(QWidget* parent, const QString& text, const QString& icon, bool bold = true);

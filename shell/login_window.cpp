@@ -2,6 +2,7 @@
 
 #include "data/files/kvmaterias.h"
 #include "shell/layout_helpers.h"
+#include "shell/login_layout.h"
 #include "shell/typed_entry.h"
 
 #include <QCloseEvent>
@@ -32,54 +33,56 @@ void LoginWindow::build()
     setFont(kvFont(QStringLiteral("Consolas"), 10));
     setBackground(this, QColor(230, 230, 230));
     const DialogUnits du(font());
-    setFixedSize(du.xToPixels(400), du.yToPixels(106));
+    setFixedSize(du.xToPixels(login_layout::kWindow.width), du.yToPixels(login_layout::kWindow.height));
 
     dniPrompt_ = transparentLabel(this, QStringLiteral("Ingresa tu D.N.I.:"), true);
-    place(dniPrompt_, du, 124, 20, -1, 12);
+    place(dniPrompt_, du, login_layout::kDniPrompt);
 
     dniEntry_ = new NumberEntry(this);
     setEntryColours(dniEntry_);
-    place(dniEntry_, du, 204, 20, 60, 12);
+    place(dniEntry_, du, login_layout::kDniEntry);
 
     teacherText_ = transparentLabel(this, QString(), true);
     QFont big = kvFont(QStringLiteral("Consolas"), 14, true);
     teacherText_->setFont(big);
     teacherText_->setAlignment(Qt::AlignCenter);
     setTextColour(teacherText_, QColor(0, 128, 255));
-    teacherText_->setGeometry(
-        du.xToPixels(4), du.yToPixels(56), du.xToPixels(392), teacherText_->sizeHint().height());
+    teacherText_->setGeometry(du.xToPixels(login_layout::kTeacherTextX),
+        du.yToPixels(login_layout::kTeacherNotFoundY), du.xToPixels(login_layout::kTeacherTextWidth),
+        teacherText_->sizeHint().height());
     teacherText_->hide();
 
     separator_ = new QFrame(this);
     separator_->setFrameShape(QFrame::HLine);
     separator_->setStyleSheet(QStringLiteral("color: black"));
-    separator_->setGeometry(du.xToPixels(4), du.yToPixels(72), du.xToPixels(392), 1);
+    separator_->setGeometry(du.xToPixels(login_layout::kTeacherTextX),
+        du.yToPixels(login_layout::kSeparatorY), du.xToPixels(login_layout::kTeacherTextWidth), 1);
 
     acceptDniButton_ = flatButton(this, QStringLiteral("Aceptar"), QStringLiteral("OK04"));
-    place(acceptDniButton_, du, 116, 76, 80, 24);
+    place(acceptDniButton_, du, login_layout::kAcceptDniButton);
 
     passwordPrompt_ = transparentLabel(this, QStringLiteral("Contraseña:"), true);
-    place(passwordPrompt_, du, 124, 36, -1, 12);
+    place(passwordPrompt_, du, login_layout::kPasswordPrompt);
     passwordPrompt_->hide();
 
     dateEntry_ = new DateEntry(this);
     setEntryColours(dateEntry_);
-    place(dateEntry_, du, 204, 36, 60, 12);
+    place(dateEntry_, du, login_layout::kDateEntry);
     dateEntry_->hide();
 
     birthDateHint_ = transparentLabel(this, QStringLiteral(" (Fecha de Nacimiento):"));
     QFont small = font();
     small.setPointSizeF(9);
     birthDateHint_->setFont(small);
-    place(birthDateHint_, du, 272, 38);
+    place(birthDateHint_, du, login_layout::kBirthDateHint);
     birthDateHint_->hide();
 
     acceptDateButton_ = flatButton(this, QStringLiteral("Aceptar"), QStringLiteral("OK04"));
-    place(acceptDateButton_, du, 28, 76, 80, 24);
+    place(acceptDateButton_, du, login_layout::kAcceptDateButton);
     acceptDateButton_->setDefault(true);
 
     exitButton_ = flatButton(this, QStringLiteral("Salir"), QStringLiteral("SALIR"));
-    place(exitButton_, du, 204, 76, 80, 24);
+    place(exitButton_, du, login_layout::kExitButton);
 
     setTabOrder(dniEntry_, acceptDniButton_);
     setTabOrder(acceptDniButton_, dateEntry_);
@@ -142,19 +145,19 @@ void LoginWindow::lookUpTeacher()
     if (typedDni_ == found && found != 0) {
         dniPrompt_->hide();
         dniEntry_->hide();
-        showTeacherText(subject.text(KVM::PROFESOR), 16);
+        showTeacherText(subject.text(KVM::PROFESOR), login_layout::kTeacherFoundY);
         acceptDniButton_->hide();
         const DialogUnits du(font());
-        acceptDateButton_->move(du.xToPixels(116), acceptDateButton_->y());
+        acceptDateButton_->move(du.xToPixels(login_layout::kAcceptDniButton.x), acceptDateButton_->y());
         acceptDateButton_->show();
         for (QWidget* w : {static_cast<QWidget*>(passwordPrompt_), static_cast<QWidget*>(birthDateHint_),
                  static_cast<QWidget*>(dateEntry_)}) {
-            w->move(w->x(), du.yToPixels(44));
+            w->move(w->x(), du.yToPixels(login_layout::kDateRowFoundY));
             w->show();
         }
         dateEntry_->setFocus();
     } else if (typedDni_ != 0) {
-        showTeacherText(kNotFound, 56);
+        showTeacherText(kNotFound, login_layout::kTeacherNotFoundY);
         acceptDateButton_->hide();
         // Enter leaves the focus here: the next number typed replaces this one.
         dniEntry_->selectAll();

@@ -9,6 +9,7 @@
 #include "shell/browse_combo.h"
 #include "shell/layout_helpers.h"
 #include "shell/text_rules.h"
+#include "tracking/tracking_layout.h"
 #include "tracking/tracking_lists.h"
 
 #include <QCloseEvent>
@@ -69,11 +70,11 @@ TrackingWindow::~TrackingWindow() = default;
 void TrackingWindow::build()
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setWindowTitle(QStringLiteral("MIRADEL - Nivel Divodade 2025"));
+    setWindowTitle(QString::fromUtf8(tracking_layout::kTitle));
     setFont(kvFont(QStringLiteral("Calibri"), 8));
     setBackground(this, kGrey);
     const DialogUnits du(font());
-    setFixedSize(du.xToPixels(900), du.yToPixels(440));
+    setFixedSize(du.xToPixels(tracking_layout::kWindow.width), du.yToPixels(tracking_layout::kWindow.height));
 
     // Made in the order of their numbers, which is also the order they stack in.
     buildSubjectArea(du);
@@ -99,87 +100,88 @@ void TrackingWindow::buildSubjectArea(const DialogUnits& du)
 {
     const QString calibri = QStringLiteral("Calibri");
     teacherName_ = displayText(this, calibri, 14, kBlue);
-    place(teacherName_, du, 8, 4, 432, 16);
+    place(teacherName_, du, tracking_layout::kTeacherName);
 
     subjectBox_ = new BrowseComboBox(this);
     subjectBox_->setObjectName(QStringLiteral("?LIST"));
     subjectBox_->setFont(kvFont(QStringLiteral("Calibri"), 9, true));
     subjectBox_->setMaxVisibleItems(20);
-    place(subjectBox_, du, 8, 20, 432, 12);
+    place(subjectBox_, du, tracking_layout::kSubjectBox);
 
     cycleText_ = displayText(this, calibri, 10);
     courseText_ = displayText(this, calibri, 10, kBlue);
     divisionText_ = displayText(this, calibri, 10, kBlue);
     specialityText_ = displayText(this, calibri, 10, kBlue);
     subjectName_ = displayText(this, calibri, 10, kBlue);
-    place(subjectName_, du, 8, 52, 360, 12);
+    place(subjectName_, du, tracking_layout::kSubjectName);
 
     // The sheet: a tab bar over a framed area; the controls of each tab
     // stand at their own places in the window and are shown per tab.
     sheet_ = new QWidget(this);
-    sheet_->setGeometry(0, du.yToPixels(72), width(), height() - du.yToPixels(72));
+    sheet_->setGeometry(0, du.yToPixels(tracking_layout::kTabBarY), width(),
+        height() - du.yToPixels(tracking_layout::kTabBarY));
     sheet_->setStyleSheet(QStringLiteral("border-top: 1px solid #a0a0a0;"));
     tabs_ = new QTabBar(this);
     tabs_->setFont(kvFont(QStringLiteral("Calibri"), 9));
     tabs_->addTab(QStringLiteral("Informe de Progreso"));
     tabs_->addTab(QStringLiteral("Contenidos"));
-    tabs_->move(0, du.yToPixels(72));
+    tabs_->move(0, du.yToPixels(tracking_layout::kTabBarY));
     tabs_->adjustSize();
-    sheet_->setGeometry(0, du.yToPixels(72) + tabs_->height() - 1, width(),
-        height() - du.yToPixels(72) - tabs_->height() + 1);
+    sheet_->setGeometry(0, du.yToPixels(tracking_layout::kTabBarY) + tabs_->height() - 1, width(),
+        height() - du.yToPixels(tracking_layout::kTabBarY) - tabs_->height() + 1);
 }
 
 void TrackingWindow::buildCommands(const DialogUnits& du)
 {
     exitButton_
         = commandButton(this, QStringLiteral("?BUTTON3"), QStringLiteral("Salir"), QStringLiteral("SALIR"));
-    place(exitButton_, du, 812, 8, 80, 24);
+    place(exitButton_, du, tracking_layout::kExitButton);
     editGradesButton_
         = commandButton(this, QStringLiteral("?CHANGE"), QStringLiteral("&Editar"), QStringLiteral("EDITAR"));
-    place(editGradesButton_, du, 724, 8, 80, 24);
+    place(editGradesButton_, du, tracking_layout::kEditGradesButton);
 }
 
 void TrackingWindow::buildProgressTab(const DialogUnits& du)
 {
     gradeBookView_ = listView(this, QStringLiteral("?LIST:2"), kvFont(QStringLiteral("consolas"), 9));
-    place(gradeBookView_, du, 4, 88, 892, 348);
+    place(gradeBookView_, du, tracking_layout::kGradeBook);
     printProgressButton_ = commandButton(
         this, QStringLiteral("?BUTTON10"), QStringLiteral("Planilla"), QStringLiteral("IMPPREV"));
-    place(printProgressButton_, du, 636, 8, 80, 24);
+    place(printProgressButton_, du, tracking_layout::kPrintProgressButton);
 }
 
 void TrackingWindow::buildContentsTab(const DialogUnits& du)
 {
     const QFont list9 = kvFont(QStringLiteral("Calibri"), 9);
     studentView_ = listView(this, QStringLiteral("?LIST:3"), list9);
-    place(studentView_, du, 4, 88, 248, 348);
+    place(studentView_, du, tracking_layout::kStudents);
     trackingView_ = listView(this, QStringLiteral("?LIST:4"), list9);
-    place(trackingView_, du, 256, 120, 640, 212);
+    place(trackingView_, du, tracking_layout::kTrackingRows);
     observationBox_ = new StorableTextEdit(kObservationLength, QStringLiteral("La observación"), this);
     observationBox_->setObjectName(QStringLiteral("?AUXPPI"));
     observationBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     observationBox_->setTabChangesFocus(true); // Tab goes on to "Grabar Observacion PPI"
     setEntryColours(observationBox_);
     observationBox_->setFont(list9);
-    place(observationBox_, du, 256, 336, 280, 52);
+    place(observationBox_, du, tracking_layout::kObservationBox);
     observationBox_->hide();
     saveObservationButton_ = commandButton(
         this, QStringLiteral("?BUTTON11"), QStringLiteral("Grabar Observacion PPI"), QStringLiteral("OK01"));
-    place(saveObservationButton_, du, 256, 392, 92, 24);
+    place(saveObservationButton_, du, tracking_layout::kSaveObservationButton);
     saveObservationButton_->hide();
     printContentsButton_ = commandButton(
         this, QStringLiteral("?BUTTON9"), QStringLiteral("Planilla"), QStringLiteral("IMPPREV"));
-    place(printContentsButton_, du, 636, 8, 80, 24);
+    place(printContentsButton_, du, tracking_layout::kPrintContentsButton);
     marksHint_ = transparentLabel(
         this, QStringLiteral("Logrado, Pendiente, en Proceso, PPI: Colocar X done corresponda"), true);
     marksHint_->setObjectName(QStringLiteral("?STRING11"));
-    place(marksHint_, du, 651, 100);
+    place(marksHint_, du, tracking_layout::kMarksHint);
     contentsButton_ = commandButton(
         this, QStringLiteral("?BUTTON5"), QStringLiteral("Contenidos"), QStringLiteral("BIBLIOTECA"));
-    place(contentsButton_, du, 256, 92, 80, 24);
+    place(contentsButton_, du, tracking_layout::kContentsButton);
     editTrackingButton_ = commandButton(
         this, QStringLiteral("?CHANGE:2"), QStringLiteral("&Modificar"), QStringLiteral("EDITAR"));
-    place(editTrackingButton_, du, 344, 92, 80, 24);
+    place(editTrackingButton_, du, tracking_layout::kEditTrackingButton);
 }
 
 void TrackingWindow::connectCommands()

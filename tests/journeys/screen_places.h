@@ -1,56 +1,76 @@
 #pragma once
 
-// The program's windows and the places a person clicks in them, in the
-// dialog units of the window layouts (centres of the controls).
+// The program's windows and the places a person clicks in them, read from
+// the windows' own layouts (dialog units), so that a moved control moves
+// here too.
 
+#include "catalogue/catalogue_layout.h"
+#include "shell/login_layout.h"
 #include "tests/journeys/desktop.h"
+#include "tracking/tracking_layout.h"
 
 namespace kv::journey {
 
+inline WindowShape shapeOf(const char* title, DialogSize size)
+{
+    return {QString::fromUtf8(title), size.width, size.height};
+}
+
+inline Place placeIn(const WindowShape& window, DialogPoint point)
+{
+    return {&window, point.x, point.y};
+}
+
 // The login has no caption: it is found by its shape.
-inline const WindowShape kLogin {QString(), 400, 106};
-inline const WindowShape kTracking {QStringLiteral("MIRADEL - Nivel Divodade 2025"), 900, 440};
-inline const WindowShape kCatalogue {QStringLiteral("Caption"), 700, 360};
-inline const WindowShape kContentForm {QStringLiteral("Actualización Aprendizajes ..."), 440, 120};
+inline const WindowShape kLogin {QString(), login_layout::kWindow.width, login_layout::kWindow.height};
+inline const WindowShape kTracking = shapeOf(tracking_layout::kTitle, tracking_layout::kWindow);
+inline const WindowShape kCatalogue = shapeOf(content_list_layout::kTitle, content_list_layout::kWindow);
+inline const WindowShape kContentForm = shapeOf(content_form_layout::kTitle, content_form_layout::kWindow);
 // The toolkit's own print windows have no layout of ours.
 inline const WindowShape kPreview {QStringLiteral("Report Preview"), 1, 1};
 inline const WindowShape kPrintDialog {QStringLiteral("Print"), 1, 1};
 
 namespace login {
-inline const Place kDniBox {&kLogin, 234, 26};
-// The date box once the teacher is found (moved to y 44): its middle and
-// its right end.
-inline const Place kDateBoxMiddle {&kLogin, 234, 50};
-inline const Place kDateBoxRightEnd {&kLogin, 261, 50};
+namespace layout = login_layout;
+inline const Place kDniBox = placeIn(kLogin, layout::kDniEntry.centre());
+// The date box once the teacher is found (moved down): its middle and its
+// right end.
+inline const DialogRect kDateFound {
+    layout::kDateEntry.x, layout::kDateRowFoundY, layout::kDateEntry.width, layout::kDateEntry.height};
+inline const Place kDateBoxMiddle = placeIn(kLogin, kDateFound.centre());
+inline const Place kDateBoxRightEnd
+    = placeIn(kLogin, kDateFound.at(kDateFound.width - 3, kDateFound.height / 2));
 // Both "Aceptar" buttons stand here in turn.
-inline const Place kAceptar {&kLogin, 156, 88};
-inline const Place kSalir {&kLogin, 244, 88};
+inline const Place kAceptar = placeIn(kLogin, layout::kAcceptDniButton.centre());
+inline const Place kSalir = placeIn(kLogin, layout::kExitButton.centre());
 } // namespace login
 
 namespace tracking {
-inline const Place kSalir {&kTracking, 852, 20};
-inline const Place kPlanilla {&kTracking, 676, 20};
-inline const Place kContenidosTab {&kTracking, 108, 78};
-inline const Place kGradeBookTab {&kTracking, 30, 78};
+namespace layout = tracking_layout;
+inline const Place kSalir = placeIn(kTracking, layout::kExitButton.centre());
+inline const Place kPlanilla = placeIn(kTracking, layout::kPrintProgressButton.centre());
+// The tabs, on their bar: "Informe de Progreso" first, then "Contenidos".
+inline const Place kGradeBookTab {&kTracking, 30, layout::kTabBarY + 6};
+inline const Place kContenidosTab {&kTracking, 108, layout::kTabBarY + 6};
 // Some row of each list, below its header.
-inline const Place kGradeBookList {&kTracking, 300, 130};
-inline const Place kStudentList {&kTracking, 100, 130};
-inline const Place kTrackingList {&kTracking, 500, 150};
-// The "ETAPA 2" cell of that grade-book row.
-inline const Place kGradeBookEtapa2 {&kTracking, 730, 130};
-inline const Place kContenidosButton {&kTracking, 296, 104};
-inline const Place kModificar {&kTracking, 384, 104};
-inline const Place kObservationBox {&kTracking, 396, 362};
-inline const Place kGrabarObservacion {&kTracking, 302, 404};
+inline const Place kGradeBookList = placeIn(kTracking, layout::kGradeBook.at(296, 42));
+inline const Place kStudentList = placeIn(kTracking, layout::kStudents.at(96, 42));
+inline const Place kTrackingList = placeIn(kTracking, layout::kTrackingRows.at(244, 30));
+// The "ETAPA 2" cell of that grade-book row (the columns' widths place it).
+inline const Place kGradeBookEtapa2 = placeIn(kTracking, layout::kGradeBook.at(726, 42));
+inline const Place kContenidosButton = placeIn(kTracking, layout::kContentsButton.centre());
+inline const Place kModificar = placeIn(kTracking, layout::kEditTrackingButton.centre());
+inline const Place kObservationBox = placeIn(kTracking, layout::kObservationBox.centre());
+inline const Place kGrabarObservacion = placeIn(kTracking, layout::kSaveObservationButton.centre());
 } // namespace tracking
 
 namespace catalogue {
-inline const Place kList {&kCatalogue, 350, 62};
-inline const Place kAgregar {&kCatalogue, 50, 344};
-inline const Place kSalir {&kCatalogue, 650, 344};
-inline const Place kContentEntry {&kContentForm, 286, 14};
-inline const Place kLearningText {&kContentForm, 286, 52};
-inline const Place kAceptar {&kContentForm, 290, 104};
+inline const Place kList = placeIn(kCatalogue, content_list_layout::kList.at(346, 18));
+inline const Place kAgregar = placeIn(kCatalogue, content_list_layout::kAddButton.centre());
+inline const Place kSalir = placeIn(kCatalogue, content_list_layout::kExitButton.centre());
+inline const Place kContentEntry = placeIn(kContentForm, content_form_layout::kContent.centre());
+inline const Place kLearningText = placeIn(kContentForm, content_form_layout::kLearning.centre());
+inline const Place kAceptar = placeIn(kContentForm, content_form_layout::kOkButton.centre());
 } // namespace catalogue
 
 } // namespace kv::journey
