@@ -2,7 +2,7 @@
 
 #include "catalogue/content_form.h"
 #include "catalogue/content_list_window.h"
-#include "sheet_windows/sheet_procedures.h"
+#include "sheets/windows/sheet_procedures.h"
 #include "tracking/tracking_window.h"
 
 namespace kv {

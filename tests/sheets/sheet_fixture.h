@@ -7,7 +7,7 @@
 #include "data/files/kvlibreta.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
-#include "sheet_windows/sheet_output.h"
+#include "sheets/windows/sheet_output.h"
 #include "sheets/page_model.h"
 #include "sheets/sheet_definition.h"
 #include "shell/app_state.h"

@@ -1,8 +1,8 @@
 // The report frame: the progress window's run, "No Records", "Cancel", and
 // the preview it opens.
 
-#include "sheet_windows/progress_window.h"
-#include "sheet_windows/sheet_procedures.h"
+#include "sheets/windows/progress_window.h"
+#include "sheets/windows/sheet_procedures.h"
 #include "tests/sheets/sheet_fixture.h"
 
 #include <QApplication>

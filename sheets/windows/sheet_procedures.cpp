@@ -1,7 +1,7 @@
-#include "sheet_windows/sheet_procedures.h"
+#include "sheets/windows/sheet_procedures.h"
 
 #include "data/files/kvmaterias.h"
-#include "sheet_windows/progress_window.h"
+#include "sheets/windows/progress_window.h"
 
 namespace kv::sheets {
 

@@ -8,7 +8,7 @@
 // Response: Completed when the run ended by itself, Cancelled
 // on an empty range or "Cancel".
 
-#include "sheet_windows/sheet_output.h"
+#include "sheets/windows/sheet_output.h"
 #include "sheets/record_process.h"
 #include "sheets/report_writer.h"
 #include "sheets/sheet_definition.h"

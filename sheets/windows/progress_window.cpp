@@ -1,4 +1,4 @@
-#include "sheet_windows/progress_window.h"
+#include "sheets/windows/progress_window.h"
 
 #include "shell/layout_helpers.h"
 

@@ -1,4 +1,4 @@
-#include "sheet_windows/sheet_output.h"
+#include "sheets/windows/sheet_output.h"
 #include "sheets/page_painter.h"
 #include "shell/window_placement.h"
 

@@ -3,7 +3,7 @@
 // The two sheet procedures, called by the tracking window's "Planilla"
 // buttons with the highlighted subject.
 
-#include "sheet_windows/sheet_output.h"
+#include "sheets/windows/sheet_output.h"
 #include "sheets/sheet_definition.h"
 #include "shell/app_state.h"
 
