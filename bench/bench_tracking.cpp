@@ -1,7 +1,10 @@
-// The tracking window on large files: KVSEGUIR of 1,000,000 rows and
-// KVLIBRETA of 100,000 rows, against the same on the demo school. Measures
-// the time from changing the highlighted subject to all lists filled, and
-// from changing the highlighted student to the tracking list filled, and
+// The tracking window on the district's files (bench/bench_data.h):
+// KVSEGUIR of 1,000,000 rows (40 per student and subject, texts of 20 to
+// 300 characters), the district's 5,000 students and a grade book of
+// 100,000 rows, against the same window on the demo school. The teacher has
+// the five subjects of a course of 31 students. Measures the time from
+// changing the highlighted subject to all lists filled, and from changing
+// the highlighted student to the tracking list filled (40 rows), and
 // reports the process's peak memory.
 
 #include "bench/bench_data.h"
@@ -26,54 +29,59 @@ namespace {
 using namespace kv;
 
 constexpr int kTeacher = 20345678;
+constexpr int kCourse = 1;
 
-// The big school: the benchmark tracking file plus subjects, students and a grade book.
+// The big school: the district's tracking file, students and grade book,
+// and the subjects of one course given to the teacher.
 QString bigSchool()
 {
-    const QString dir = bench::trackingFile(1'000'000) + QStringLiteral("/../school-1m");
+    const QString dir = bench::baseDir() + QStringLiteral("/district-school-1m");
     if (QFile::exists(dir + QStringLiteral("/KVLIBRETA.TPS"))) {
         return dir;
     }
-    QDir().mkpath(dir);
+    const QString building = dir + QStringLiteral("-building");
+    QDir(building).removeRecursively();
+    QDir().mkpath(building);
     QFile::copy(bench::trackingFile(1'000'000) + QStringLiteral("/KVSEGUIR.TPS"),
-        dir + QStringLiteral("/KVSEGUIR.TPS"));
-    ErrorService errors;
-    Dictionary d(errors, dir);
-    for (DataFile* f : {&d.kvmaterias, &d.kvaluap, &d.kvlibreta}) {
-        f->access.beginBatch();
+        building + QStringLiteral("/KVSEGUIR.TPS"));
+    {
+        ErrorService errors;
+        Dictionary d(errors, building);
+        for (DataFile* f : {&d.kvmaterias, &d.kvaluap, &d.kvlibreta}) {
+            f->access.beginBatch();
+        }
+        bench::addSubjects(d.kvmaterias.access, kTeacher, kCourse);
+        bench::addStudents(d.kvaluap.access);
+        // A row per student and subject, for this year and three before it
+        // (their subjects numbered from 1000, 2000 and 3000 on).
+        using namespace bench::district;
+        std::int32_t number = 0;
+        for (int year = 0; year < 4; ++year) {
+            for (int course = 1; course <= courseCount(); ++course) {
+                for (int j = 0; j < kSubjectsPerCourse; ++j) {
+                    for (int i = 0; i < studentCount(course); ++i) {
+                        const std::int32_t legajo = firstStudentOf(course) + i;
+                        bench::insertOrStop(d.kvlibreta.access,
+                            {{"KVL:NRO_REGISTRO", ++number}, {"KVL:NRO_LEGAJO", legajo},
+                                {"KVL:COD_MATERIA", subjectOf(course, j) + 1000 * year},
+                                {"KVL:ALUMNO", CutText {studentName(legajo)}},
+                                {"KVL:FINAL1", (legajo + j) % 3 == 0 ? "MB" : "B"}});
+                    }
+                }
+            }
+        }
+        for (DataFile* f : {&d.kvmaterias, &d.kvaluap, &d.kvlibreta}) {
+            f->access.endBatch();
+        }
     }
-    // Three subjects of the teacher, in course 1 (the tracking rows' subjects 1..3).
-    for (int s = 1; s <= 3; ++s) {
-        bench::insertOrStop(d.kvmaterias.access,
-            {{"KVM:NRO_REGISTRO", s}, {"KVM:MATERIA", CutText {QStringLiteral("Materia %1").arg(s)}},
-                {"KVM:COD_CURSO", 1}, {"KVM:DNI_DOCENTE", kTeacher}});
-    }
-    // 35 students of course 1 whose rows are in the tracking file.
-    for (int legajo = 1; legajo <= 35; ++legajo) {
-        bench::insertOrStop(d.kvaluap.access,
-            {{"KVA:LEGAJO", legajo},
-                {"KVA:APELLIDO_NOMBRE",
-                    CutText {QStringLiteral("ALUMNO %1").arg(legajo, 3, 10, QLatin1Char('0'))}},
-                {"KVA:COD_CURSO", 1}});
-    }
-    // 100,000 grade-book rows over 3,000 subjects; 35 of them per subject.
-    for (int n = 0; n < 100'000; ++n) {
-        bench::insertOrStop(d.kvlibreta.access,
-            {{"KVL:NRO_REGISTRO", n + 1}, {"KVL:NRO_LEGAJO", 1 + n % 35},
-                {"KVL:COD_MATERIA", 1 + n / 35 % 3000},
-                {"KVL:ALUMNO",
-                    CutText {QStringLiteral("ALUMNO %1").arg(1 + n % 35, 3, 10, QLatin1Char('0'))}},
-                {"KVL:FINAL1", "B"}});
-    }
-    for (DataFile* f : {&d.kvmaterias, &d.kvaluap, &d.kvlibreta}) {
-        f->access.endBatch();
-    }
+    QDir(dir).removeRecursively();
+    QDir().rename(building, dir);
     return dir;
 }
 
 QString demoSchool()
 {
-    const QString dir = QDir::tempPath() + QStringLiteral("/kvapp-bench/demo");
+    const QString dir = bench::baseDir() + QStringLiteral("/demo");
     if (!QFile::exists(dir + QStringLiteral("/KVMaterias.TPS"))) {
         QDir().mkpath(dir);
         QProcess::execute(QCoreApplication::applicationDirPath() + QStringLiteral("/../app/kvadmin"),
