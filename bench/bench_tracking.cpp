@@ -116,16 +116,27 @@ long peakMemoryKb()
     return 0;
 }
 
+// What the lists showed (tracking rows on average, students at the end),
+// so that a figure over empty lists is seen as one, and the peak memory.
+void countShown(benchmark::State& state, OpenWindow& w, std::int64_t trackingRows)
+{
+    state.counters["tracking_rows"] = static_cast<double>(trackingRows)
+        / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["students"] = w.window->students().rowCount();
+    state.counters["peak_MB"] = static_cast<double>(peakMemoryKb()) / 1024.0;
+}
+
 void changeSubject(benchmark::State& state, const QString& dir)
 {
     OpenWindow w(dir);
     const int subjects = w.window->subjects().rowCount();
     int i = 0;
+    std::int64_t shown = 0;
     for (auto _ : state) {
         w.window->subjectList()->setCurrentIndex(++i % subjects);
-        benchmark::DoNotOptimize(w.window->tracking().rowCount());
+        shown += w.window->tracking().rowCount();
     }
-    state.counters["peak_MB"] = static_cast<double>(peakMemoryKb()) / 1024.0;
+    countShown(state, w, shown);
 }
 
 void changeStudent(benchmark::State& state, const QString& dir)
@@ -133,11 +144,12 @@ void changeStudent(benchmark::State& state, const QString& dir)
     OpenWindow w(dir);
     const int students = w.window->students().rowCount();
     int i = 0;
+    std::int64_t shown = 0;
     for (auto _ : state) {
         w.window->students().setCurrentRow(++i % students);
-        benchmark::DoNotOptimize(w.window->tracking().rowCount());
+        shown += w.window->tracking().rowCount();
     }
-    state.counters["peak_MB"] = static_cast<double>(peakMemoryKb()) / 1024.0;
+    countShown(state, w, shown);
 }
 
 void BM_SubjectChange_Large(benchmark::State& s)
