@@ -19,5 +19,5 @@ echo
 echo "== bench_storage --rounds $rounds"
 "$build/bench/bench_storage" --rounds "$rounds"
 echo
-echo "== bench_tracking --benchmark_repetitions=$rounds"
-"$build/bench/bench_tracking" --benchmark_repetitions="$rounds" --benchmark_report_aggregates_only=true
+echo "== bench_tracking --rounds $rounds"
+"$build/bench/bench_tracking" --rounds "$rounds" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
