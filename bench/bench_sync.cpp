@@ -319,6 +319,16 @@ public:
 
     void dropNewRows() { db_.exec("DELETE FROM KVSEGUIR WHERE pos > " + std::to_string(last_)); }
 
+    // The catalogue identities (subject, content, learning) the rows carry.
+    std::int64_t identities()
+    {
+        bench::PlainStatement count(db_,
+            "SELECT count(*) FROM (SELECT DISTINCT COD_MATERIA, CONTENIDO_PRIORIZADO, APRENDIZAJE_TRABAJO "
+            "FROM KVSEGUIR)");
+        count.step();
+        return sqlite3_column_int64(count.get(), 0);
+    }
+
 private:
     static QString scratchOf(const QString& path)
     {
@@ -358,8 +368,9 @@ std::vector<Figures> measure(std::int64_t rows, int rounds)
     if (oursNew.size() != kNewRows || oursNew != plain.newRows()) {
         qFatal("ours and plain SQL created different rows");
     }
-    std::printf("%lld rows: ours and plain SQL created the same %d rows, numbered alike\n",
-        static_cast<long long>(rows), kNewRows);
+    std::printf("%lld rows, %lld catalogue identities among them: ours and plain SQL created the same %d "
+                "rows, numbered alike\n",
+        static_cast<long long>(rows), static_cast<long long>(plain.identities()), kNewRows);
     std::fflush(stdout);
 
     std::vector<Figures> out;
