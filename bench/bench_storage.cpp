@@ -1,11 +1,16 @@
-// Storage benchmarks on a tracking file of 1,000,000 rows (and 10,000 for
-// comparison): batch insert against a bare SQLite insert of the same columns
-// and indexes, one page of a student's rows through a key, and a keyed fetch.
+// Storage benchmarks on the district's tracking file (bench/bench_data.h)
+// of 1,000,000 rows (and 10,000 for comparison):
+//  - batch insert, ours against a bare SQLite insert of the same columns and
+//    indexes, alternating in one run (--rounds, default 15), medians and
+//    their ratio;
+//  - one page of a student's rows through a key, and a keyed fetch (after
+//    the insert figures; Google Benchmark's flags apply to these).
 //
 // The files are built once into $KV_BENCH_DIR (default /tmp/kvapp-bench) and
 // reused by later runs.
 
 #include "bench/bench_data.h"
+#include "bench/rounds.h"
 #include "data/cp1252.h"
 #include "data/files/kvseguir.h"
 #include "data/key_encoding.h"
@@ -17,75 +22,126 @@
 #include <QDir>
 #include <QFile>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
 using namespace kv;
 
-constexpr int kInsertChunk = 20000;
+constexpr int kInsertChunk = 5000;
+// Rows of each round are numbered from here on, a chunk after another.
+constexpr std::int32_t kFirstNumber = 2'000'000;
 
-// (a) Rows per second inserted in batch mode through the file manager.
-void BM_InsertBatch(benchmark::State& state)
+// Row `i` of the rows inserted: a district row, numbered.
+void fillInserted(Record& buffer, int i)
 {
-    const QString dir = bench::scratchCopy(bench::trackingFile(1'000'000), "insert");
-    ErrorService errors;
-    Record buffer(kvseguirFile());
-    FileManager fm(kvseguirFile(), buffer, errors, dir);
-    fm.recordCount();
-    // Records are made beforehand, so that only the insert is measured.
-    std::vector<Record> rows;
-    for (int i = 0; i < kInsertChunk * 3; ++i) {
-        bench::fillTracking(buffer, 2'000'000 + i);
-        rows.push_back(buffer);
-    }
-    std::size_t next = 0;
-    for (auto _ : state) {
-        fm.beginBatch();
-        for (int i = 0; i < kInsertChunk; ++i) {
-            buffer = rows[next++];
-            if (fm.tryInsert() != Status::Ok) {
-                state.SkipWithError("insert failed");
-                return;
-            }
-        }
-        fm.endBatch();
-    }
-    state.counters["rows_per_s"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kInsertChunk, benchmark::Counter::kIsRate);
+    bench::fillTracking(buffer, 7919LL * i);
+    buffer.setInteger(KVG::NRO_REGISTRO, kFirstNumber + i);
 }
-BENCHMARK(BM_InsertBatch)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Ours: the rows through the file manager, in batch mode, one batch a round.
+class OursInsert {
+public:
+    explicit OursInsert(int rows)
+        : buffer_(kvseguirFile())
+        , file_(
+              kvseguirFile(), buffer_, errors_, bench::scratchCopy(bench::trackingFile(1'000'000), "insert"))
+    {
+        file_.recordCount();
+        // Records are made beforehand, so that only the insert is measured.
+        for (int i = 0; i < rows; ++i) {
+            fillInserted(buffer_, i);
+            rows_.push_back(buffer_);
+        }
+    }
+
+    double chunk()
+    {
+        return bench::secondsOf([&] {
+            file_.beginBatch();
+            for (int i = 0; i < kInsertChunk; ++i) {
+                buffer_ = rows_[next_++];
+                if (file_.tryInsert() != Status::Ok) {
+                    qFatal("insert: %s", qPrintable(file_.lastErrorText()));
+                }
+            }
+            file_.endBatch();
+        });
+    }
+
+private:
+    ErrorService errors_;
+    Record buffer_;
+    FileManager file_;
+    std::vector<Record> rows_;
+    std::size_t next_ = 0;
+};
 
 // The limit of this machine: the same columns and indexes through one
-// prepared statement, values bound directly, in one transaction.
-void BM_InsertBareSqlite(benchmark::State& state)
-{
-    const QString dir = bench::scratchCopy(bench::trackingFile(1'000'000), "bare");
-    sqlite3* raw = nullptr;
-    sqlite3_open(QFile::encodeName(QDir(dir).filePath("KVSEGUIR.TPS")).constData(), &raw);
-    sql::Database db(raw);
-    db.exec("PRAGMA cache_size=-65536");
-    const FileDef& def = kvseguirFile();
-    std::string placeholders;
-    for (int i = 0; i < rowcodec::boundCount(def); ++i) {
-        placeholders += i == 0 ? "?" : ",?";
+// prepared statement, values bound directly (converted and with their sort
+// values beforehand), in one transaction a round.
+class BareInsert {
+public:
+    explicit BareInsert(int rows)
+    {
+        const QString dir = bench::scratchCopy(bench::trackingFile(1'000'000), "bare");
+        sqlite3* raw = nullptr;
+        sqlite3_open(QFile::encodeName(QDir(dir).filePath("KVSEGUIR.TPS")).constData(), &raw);
+        db_ = std::make_unique<sql::Database>(raw);
+        db_->exec("PRAGMA cache_size=-65536");
+        std::string placeholders;
+        for (int i = 0; i < rowcodec::boundCount(def_); ++i) {
+            placeholders += i == 0 ? "?" : ",?";
+        }
+        insert_ = db_->cached("INSERT INTO " + schema::table(def_) + " (" + schema::dataColumns(def_) + ", "
+            + schema::keyColumns(def_) + ") VALUES (" + placeholders + ")");
+        Record buffer(def_);
+        for (int i = 0; i < rows; ++i) {
+            fillInserted(buffer, i);
+            prepare(buffer);
+        }
     }
-    sql::Statement* insert = db.cached("INSERT INTO " + schema::table(def) + " (" + schema::dataColumns(def)
-        + ", " + schema::keyColumns(def) + ") VALUES (" + placeholders + ")");
-    // Prepare the bound values beforehand, so that only SQLite is measured.
-    std::vector<std::vector<std::string>> texts;
-    std::vector<std::vector<QByteArray>> keys;
-    std::vector<std::vector<std::int64_t>> ints;
-    Record buffer(def);
-    std::int64_t row = 3'000'000;
-    const auto prepareRow = [&](std::int64_t n) {
-        bench::fillTracking(buffer, n);
+
+    double chunk()
+    {
+        return bench::secondsOf([&] {
+            db_->exec("BEGIN IMMEDIATE");
+            for (int i = 0; i < kInsertChunk; ++i, ++next_) {
+                sql::StatementUse use(*insert_);
+                int p = 1, ti = 0, ii = 0;
+                for (const FieldDef& f : def_.fields) {
+                    if (f.type == FieldType::Text) {
+                        use->bindText(p++, texts_[next_][ti++]);
+                    } else {
+                        use->bindInt(p++, ints_[next_][ii++]);
+                    }
+                }
+                use->bindText(p++, texts_[next_][ti++]);
+                use->bindText(p++, texts_[next_][ti++]);
+                for (const QByteArray& k : keys_[next_]) {
+                    use->bindBlob(p++, k);
+                }
+                if (use->step() != SQLITE_DONE) {
+                    qFatal("bare insert failed");
+                }
+            }
+            db_->exec("COMMIT");
+        });
+    }
+
+private:
+    void prepare(const Record& buffer)
+    {
         std::vector<std::string> t;
         std::vector<std::int64_t> iv;
         std::string s;
-        for (int f = 0; f < static_cast<int>(def.fields.size()); ++f) {
-            if (def.fields[f].type == FieldType::Text) {
+        for (int f = 0; f < static_cast<int>(def_.fields.size()); ++f) {
+            if (def_.fields[f].type == FieldType::Text) {
                 cp1252::toUtf8(
-                    buffer.bytes().constData() + def.fields[f].offset, def.fields[f].size, s, true);
+                    buffer.bytes().constData() + def_.fields[f].offset, def_.fields[f].size, s, true);
                 t.push_back(s);
             } else {
                 iv.push_back(buffer.integer(f));
@@ -95,45 +151,39 @@ void BM_InsertBareSqlite(benchmark::State& state)
             t.push_back(buffer.memo(m).toStdString());
         }
         std::vector<QByteArray> k;
-        for (const KeyDef& key : def.keys) {
+        for (const KeyDef& key : def_.keys) {
             k.push_back(keyValue(buffer, key));
         }
-        texts.push_back(std::move(t));
-        ints.push_back(std::move(iv));
-        keys.push_back(std::move(k));
-    };
-    for (int i = 0; i < kInsertChunk * 3; ++i) {
-        prepareRow(row + i);
+        texts_.push_back(std::move(t));
+        ints_.push_back(std::move(iv));
+        keys_.push_back(std::move(k));
     }
-    std::size_t next = 0;
-    for (auto _ : state) {
-        db.exec("BEGIN IMMEDIATE");
-        for (int i = 0; i < kInsertChunk; ++i, ++next) {
-            sql::StatementUse use(*insert);
-            int p = 1, ti = 0, ii = 0;
-            for (const FieldDef& f : def.fields) {
-                if (f.type == FieldType::Text) {
-                    use->bindText(p++, texts[next][ti++]);
-                } else {
-                    use->bindInt(p++, ints[next][ii++]);
-                }
-            }
-            use->bindText(p++, texts[next][ti++]);
-            use->bindText(p++, texts[next][ti++]);
-            for (const QByteArray& k : keys[next]) {
-                use->bindBlob(p++, k);
-            }
-            if (use->step() != SQLITE_DONE) {
-                state.SkipWithError("bare insert failed");
-                return;
-            }
-        }
-        db.exec("COMMIT");
-    }
-    state.counters["rows_per_s"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kInsertChunk, benchmark::Counter::kIsRate);
+
+    const FileDef& def_ = kvseguirFile();
+    std::unique_ptr<sql::Database> db_;
+    sql::Statement* insert_ = nullptr;
+    std::vector<std::vector<std::string>> texts_;
+    std::vector<std::vector<QByteArray>> keys_;
+    std::vector<std::vector<std::int64_t>> ints_;
+    std::size_t next_ = 0;
+};
+
+void compareInserts(int rounds)
+{
+    std::fprintf(stderr, "preparing the insert comparison...\n");
+    OursInsert ours(rounds * kInsertChunk);
+    BareInsert bare(rounds * kInsertChunk);
+    const bench::Alternated t = bench::alternate(
+        rounds, [&] { return ours.chunk(); }, [&] { return bare.chunk(); });
+    const double o = bench::median(t.ours);
+    const double b = bench::median(t.peer);
+    std::printf(
+        "batch insert of %d rows into 1,000,000, medians of %d alternating rounds\n", kInsertChunk, rounds);
+    std::printf("  ours        %8.1f ms  %9.0f rows/s\n", o * 1e3, kInsertChunk / o);
+    std::printf("  bare SQLite %8.1f ms  %9.0f rows/s\n", b * 1e3, kInsertChunk / b);
+    std::printf("  ours/bare   %8.2fx\n\n", o / b);
+    std::fflush(stdout);
 }
-BENCHMARK(BM_InsertBareSqlite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // (b) One page of 30 rows of one student through KVG:CLAVE_LEGAJO_ORDEN_MATERIA.
 void BM_StudentPage(benchmark::State& state)
@@ -180,4 +230,27 @@ BENCHMARK(BM_Fetch)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    int rounds = 15;
+    bool inserts = true;
+    // Our own flags are taken out before Google Benchmark sees the rest.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            rounds = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--no-insert") == 0) {
+            inserts = false;
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    if (inserts) {
+        compareInserts(rounds);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,110 +1,105 @@
-// The content synchronisation on tracking files of 100,000 and 1,000,000
-// rows over 200 subjects, side by side, for a subject with 40 catalogue
-// entries and 35 students: (a) the first run, which creates 1,400 rows, and
-// (b) a repeated run, which changes nothing. Target: each under 50 ms at
-// 1,000,000 rows. The removal reads one row per catalogue entry that the
-// file's rows carry, so the two sizes should take about the same time.
+// The content synchronisation of one subject (40 catalogue entries, 35
+// students) on the district's tracking file (bench/bench_data.h) at 100,000
+// and 1,000,000 rows, side by side, against plain SQL doing the same two
+// phases on the same rows, alternating in one run:
+//  - a first run, which creates 1,400 rows (taken back, untimed, before the
+//    next round), and
+//  - a repeated run, which finds them and creates nothing.
+// Each run has both phases: creation for the subject, then removal over
+// every subject. The catalogue holds the entry of every row of the file, so
+// nothing is removed, but every row's entry has to be checked.
+// Targets: ours under 50 ms at 1,000,000 rows, and at least 10 times faster
+// than the peer in the same run.
 //
-// The reference is far too slow to run whole on 100,000 rows (each of its
-// 1,400 searches reads the whole tracking file record by record), so its
-// time there is estimated from its own scans: a bounded number of searches
-// and of removal steps, timed on the same file, times the number of each a
-// whole run makes. On a small file (2,000 rows) both run whole, as a check
-// of the estimate.
+// The peer (bench/plain_sql.h) holds the same rows in plain tables with the
+// same columns and an index per key, and does in one transaction:
+//   creation: INSERT ... SELECT the subject's entries (in record order)
+//             times its course's students (in name order) that have no
+//             row yet (NOT EXISTS), numbered from the highest number on;
+//   removal:  DELETE the rows for which NOT EXISTS an entry of the same
+//             subject, content and learning.
+// Its catalogue also gets an index on (subject, content, learning), which
+// our file does not have, so that the removal does not compare texts entry
+// by entry. For names in the order our key gives, its student table keeps
+// their rank in that key. Once per size the bench checks that both created
+// the same rows, numbered alike.
 //
-// The data folders are built once into $KV_BENCH_DIR (default
-// /tmp/kvapp-bench) and copied for each benchmark.
+//   bench_sync [--rounds N] [--rows 100000,1000000]
+//
+// The data is built once into $KV_BENCH_DIR (default /tmp/kvapp-bench)
+// and copied for each run.
 
 #include "bench/bench_data.h"
+#include "bench/plain_sql.h"
+#include "bench/rounds.h"
 #include "catalogue/content_sync.h"
 #include "data/files/kvaluap.h"
 #include "data/files/kvaprende.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
 #include "reporting/error_service.h"
-#include "tests/catalogue/reference_sync.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <benchmark/benchmark.h>
-#include <chrono>
-#include <set>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace {
 
 using namespace kv;
+using bench::district::kSubjects;
 
-constexpr std::int32_t kSubject = 201; // the tracking file holds subjects 1 to 200
-constexpr std::int32_t kCourse = 41; // and courses 1 to 40
+constexpr std::int32_t kSubject = kSubjects + 1; // the district's subjects are 1 to 200
 constexpr int kEntries = 40;
 constexpr int kStudents = 35;
 constexpr int kNewRows = kEntries * kStudents;
-constexpr int kOtherStudents = 2000;
+constexpr std::int32_t kFirstStudent = 10'001; // the district's legajos end at 5,000
 
-// An entry for every content the tracking rows hold (each subject's rows
-// cycle through three), so that none of them is removed.
-void addCatalogue(Dictionary& dict)
+int syncCourse()
 {
-    Record& e = dict.kvaprende.buffer;
-    Record g(kvseguirFile());
-    std::set<std::pair<std::int32_t, QByteArray>> seen;
-    for (std::int64_t n = 0; n < 600; ++n) { // the contents repeat every 600 rows
-        bench::fillTracking(g, n);
-        const auto key = std::make_pair(g.integer(KVG::COD_MATERIA), g.rawText(KVG::CONTENIDO_PRIORIZADO));
-        if (!seen.insert(key).second) {
-            continue;
-        }
-        e.clear();
-        e.setInteger(KVAP::COD_MATERIA, key.first);
-        e.setInteger(KVAP::NRO_ORDEN, static_cast<std::int32_t>(seen.size()));
-        e.setRawText(KVAP::MATERIAS, g.rawText(KVG::MATERIAS));
-        e.setRawText(KVAP::CONTENIDO_PRIORIZADO, key.second);
-        e.setRawMemo(KVAP::APRENDIZAJE_TRABAJO, g.rawMemo(KVG::APRENDIZAJE_TRABAJO));
-        dict.kvaprende.access.tryInsert();
-    }
-    for (int i = 0; i < kEntries; ++i) {
-        bench::insertOrStop(dict.kvaprende.access,
-            {{"KVAP:COD_MATERIA", kSubject}, {"KVAP:COD_CURSO", kCourse}, {"KVAP:COD_DOCENTE", 77},
-                {"KVAP:NRO_ORDEN", i + 1}, {"KVAP:MATERIAS", CutText {QStringLiteral("Ciencias Naturales")}},
-                {"KVAP:DOCENTE", CutText {QStringLiteral("FERNÁNDEZ, CLAUDIA")}},
-                {"KVAP:CONTENIDO_PRIORIZADO",
-                    CutText {QStringLiteral(
-                        "Los seres vivos y su ambiente: diversidad, unidad e interrelaciones, eje %1")
-                                 .arg(i)}},
-                {"KVAP:APRENDIZAJE_TRABAJO",
-                    CutText {
-                        QStringLiteral("Identifica relaciones entre los seres vivos y su ambiente, y las "
-                                       "explica con ejemplos de su entorno (%1).")
-                            .arg(i)}}});
-    }
+    return bench::district::courseCount() + 1;
 }
 
-void addSchool(Dictionary& dict)
+// The subject to synchronise: a new course of 35 students and 40 entries.
+void addSyncedSubject(Dictionary& dict)
 {
-    for (std::int32_t s = 1; s <= kSubject; ++s) {
-        bench::insertOrStop(dict.kvmaterias.access,
-            {{"KVM:NRO_REGISTRO", s}, {"KVM:COD_CURSO", s == kSubject ? kCourse : 1 + s % 40},
-                {"KVM:COD_PROFESOR", 77}, {"KVM:MATERIA", CutText {QStringLiteral("Materia %1").arg(s)}}});
-    }
-    for (int i = 0; i < kStudents + kOtherStudents; ++i) {
+    bench::insertOrStop(dict.kvmaterias.access,
+        {{"KVM:NRO_REGISTRO", kSubject}, {"KVM:COD_CURSO", syncCourse()},
+            {"KVM:COD_PROFESOR", bench::district::kTeacherCode},
+            {"KVM:MATERIA", CutText {bench::district::subjectName(kSubject)}}});
+    for (int i = 0; i < kStudents; ++i) {
+        const std::int32_t legajo = kFirstStudent + i;
         bench::insertOrStop(dict.kvaluap.access,
-            {{"KVA:LEGAJO", 10'000 + i},
-                {"KVA:APELLIDO_NOMBRE",
-                    CutText {QStringLiteral("ALUMNO %1, NOMBRE").arg((i * 7919) % 10'007)}},
-                {"KVA:COD_CURSO", i < kStudents ? kCourse : 1 + i % 40}});
+            {{"KVA:LEGAJO", legajo}, {"KVA:APELLIDO_NOMBRE", CutText {bench::district::studentName(legajo)}},
+                {"KVA:COD_CURSO", syncCourse()}});
+    }
+    for (int e = 0; e < kEntries; ++e) {
+        bench::insertOrStop(dict.kvaprende.access,
+            {{"KVAP:NRO_REGISTRO", kSubjects * kEntries + e + 1}, {"KVAP:COD_MATERIA", kSubject},
+                {"KVAP:COD_CURSO", syncCourse()}, {"KVAP:COD_DOCENTE", bench::district::kTeacherCode},
+                {"KVAP:NRO_ORDEN", e + 1},
+                {"KVAP:MATERIAS", CutText {bench::district::subjectName(kSubject)}},
+                {"KVAP:DOCENTE", CutText {bench::district::teacherName()}},
+                {"KVAP:CONTENIDO_PRIORIZADO",
+                    CutText {bench::district::contentText(kSubject, e) + QStringLiteral(" (nuevo)")}},
+                {"KVAP:APRENDIZAJE_TRABAJO", CutText {bench::district::learningText(kSubject, e)}}});
     }
 }
 
-// The tracking file of `rows` rows with the catalogue and school beside it.
+// The tracking file of `rows` rows with the district's catalogue and school beside it.
 QString syncFolder(std::int64_t rows)
 {
-    const QString tracking = bench::trackingFile(rows);
-    const QString dir = QFileInfo(tracking).dir().filePath(QStringLiteral("sync-%1").arg(rows));
+    const QString dir = bench::baseDir() + QStringLiteral("/district-sync-%1").arg(rows);
     if (QFile::exists(dir + QStringLiteral("/KVAPRENDE.TPS"))) {
         return dir;
     }
+    const QString tracking = bench::trackingFile(rows);
     const QString building = dir + QStringLiteral("-building");
     QDir(building).removeRecursively();
     QDir().mkpath(building);
@@ -115,8 +110,10 @@ QString syncFolder(std::int64_t rows)
         for (DataFile* f : dict.all()) {
             f->access.beginBatch();
         }
-        addCatalogue(dict);
-        addSchool(dict);
+        bench::addCatalogue(dict.kvaprende.access);
+        bench::addStudents(dict.kvaluap.access);
+        bench::addSubjects(dict.kvmaterias.access, 0);
+        addSyncedSubject(dict);
         for (DataFile* f : dict.all()) {
             f->access.endBatch();
         }
@@ -126,41 +123,102 @@ QString syncFolder(std::int64_t rows)
     return dir;
 }
 
-// A scratch copy of the data with its dictionary, ready to synchronise.
-struct Run {
-    explicit Run(std::int64_t rows, const char* name)
-        : dict(errors, bench::scratchCopy(syncFolder(rows), name))
-        , subject(kvmateriasFile())
+// The same rows in plain tables (see the top of this file).
+QString plainDatabase(std::int64_t rows)
+{
+    const QString path = bench::baseDir() + QStringLiteral("/district-plain-%1.db").arg(rows);
+    if (QFile::exists(path)) {
+        return path;
+    }
+    const QString building = path + QStringLiteral(".building");
+    QFile::remove(building);
     {
-        dict.kvmaterias.buffer.setInteger(KVM::NRO_REGISTRO, kSubject);
-        dict.kvmaterias.access.fetch(KVM::CLAVE_PRINCIPAL);
-        subject = dict.kvmaterias.buffer;
-        for (DataFile* f : dict.all()) {
+        ErrorService errors;
+        Dictionary dict(errors, syncFolder(rows));
+        bench::PlainDb db(building);
+        for (DataFile* f : {&dict.kvseguir, &dict.kvaprende, &dict.kvaluap}) {
+            bench::copyToPlain(f->access, db);
+        }
+        db.exec("CREATE INDEX ENTRY_IDENTITY ON KVAPRENDE (COD_MATERIA, CONTENIDO_PRIORIZADO, "
+                "APRENDIZAJE_TRABAJO)");
+        db.exec("ALTER TABLE KVALUAP ADD COLUMN NAME_ORDER INTEGER");
+        db.exec("BEGIN");
+        bench::PlainStatement rank(db, "UPDATE KVALUAP SET NAME_ORDER = ?1 WHERE pos = ?2");
+        std::int64_t n = 0;
+        dict.kvaluap.access.store()->readColumnsInKeyOrder(
+            KVA::CLAVE_TIPO_CURSO_DIVISION, {}, [&](const ColumnRow& row) {
+                sqlite3_bind_int64(rank.get(), 1, ++n);
+                sqlite3_bind_int64(rank.get(), 2, row.position());
+                rank.step();
+                rank.reset();
+                return true;
+            });
+        db.exec("COMMIT");
+    }
+    QFile::rename(building, path);
+    return path;
+}
+
+// A created row as both sides number it.
+struct NewRow {
+    std::int64_t number, legajo, subject, order;
+    bool operator==(const NewRow&) const = default;
+};
+
+// Ours, on a scratch copy of the data.
+class Ours {
+public:
+    explicit Ours(std::int64_t rows)
+        : dict_(errors_, bench::scratchCopy(syncFolder(rows), "sync"))
+        , subject_(kvmateriasFile())
+    {
+        dict_.kvmaterias.buffer.setInteger(KVM::NRO_REGISTRO, kSubject);
+        dict_.kvmaterias.access.fetch(KVM::CLAVE_PRINCIPAL);
+        subject_ = dict_.kvmaterias.buffer;
+        for (DataFile* f : dict_.all()) {
             f->access.recordCount(); // opened outside the timings
         }
-        lastPosition = highestPosition();
+        dict_.kvseguir.access.readColumns({}, [&](const ColumnRow& row) {
+            last_ = row.position();
+            return true;
+        });
     }
 
-    std::int64_t highestPosition()
+    // Seconds of one synchronisation, which must create `created` rows.
+    double run(int created)
     {
-        std::int64_t highest = 0;
-        dict.kvseguir.access.readColumns({}, [&](const ColumnRow& row) {
-            highest = row.position();
-            return true;
-        });
-        return highest;
+        SyncResult result;
+        const double seconds = bench::secondsOf([&] { result = synchroniseContents(dict_, subject_); });
+        if (!result.ok || result.created != created || result.deleted != 0) {
+            qFatal("ours: ok %d, created %d, deleted %d: %s", result.ok, result.created, result.deleted,
+                qPrintable(result.error));
+        }
+        return seconds;
     }
-    // Takes back the rows a first run created.
+
+    std::vector<NewRow> newRows()
+    {
+        std::vector<NewRow> out;
+        Record scratch(kvseguirFile());
+        dict_.kvseguir.access.store()->readRecordOrder(
+            last_, std::numeric_limits<int>::max(), scratch, [&](std::int64_t, const Record& g) {
+                out.push_back({g.integer(KVG::NRO_REGISTRO), g.integer(KVG::NRO_LEGAJO),
+                    g.integer(KVG::COD_MATERIA), g.integer(KVG::NRO_ORDEN)});
+                return true;
+            });
+        return out;
+    }
+
     void dropNewRows()
     {
-        FileManager& seguir = dict.kvseguir.access;
+        FileManager& seguir = dict_.kvseguir.access;
         std::vector<std::int64_t> created;
-        seguir.readColumns({}, [&](const ColumnRow& row) {
-            if (row.position() > lastPosition) {
-                created.push_back(row.position());
-            }
-            return true;
-        });
+        Record scratch(kvseguirFile());
+        seguir.store()->readRecordOrder(
+            last_, std::numeric_limits<int>::max(), scratch, [&](std::int64_t position, const Record&) {
+                created.push_back(position);
+                return true;
+            });
         seguir.beginBatch();
         for (const std::int64_t position : created) {
             seguir.deleteAt(position);
@@ -168,123 +226,221 @@ struct Run {
         seguir.endBatch();
     }
 
-    ErrorService errors;
-    Dictionary dict;
-    Record subject;
-    std::int64_t lastPosition = 0;
+private:
+    ErrorService errors_;
+    Dictionary dict_;
+    Record subject_;
+    std::int64_t last_ = 0;
 };
 
-bool expected(const SyncResult& r, bool repeated)
-{
-    return r.ok && r.created == (repeated ? 0 : kNewRows) && r.deleted == 0;
-}
-
-// Times `sync` on a run; a first run drops the new rows between iterations,
-// a repeated one runs once beforehand so that nothing is left to do.
-template <class Sync> void timeSync(benchmark::State& state, const char* name, Sync sync)
-{
-    const bool repeated = state.range(1) != 0;
-    Run run(state.range(0), name);
-    if (repeated && !expected(synchroniseContents(run.dict, run.subject), false)) {
-        state.SkipWithError("the first run did not create the rows");
-        return;
+// The peer, on a scratch copy of the plain database.
+class Plain {
+public:
+    explicit Plain(std::int64_t rows)
+        : path_(scratchOf(plainDatabase(rows)))
+        , db_(path_)
+        , create_(db_,
+              "INSERT INTO KVSEGUIR (NRO_REGISTRO, NRO_LEGAJO, COD_MATERIA, NRO_ORDEN, ALUMNO, MATERIAS, "
+              "CONTENIDO_PRIORIZADO, LOGRADO, PENDIENTE, ENPROCESO, PPI, VALORACION_FINAL, COD_CURSO, "
+              "INGRESO, "
+              "OPERADOR, DOCENTE, COD_DOCENTE, OBSPPI, APRENDIZAJE_TRABAJO) "
+              "SELECT (SELECT coalesce(max(NRO_REGISTRO), 0) FROM KVSEGUIR) "
+              "  + row_number() OVER (ORDER BY e.pos, a.NAME_ORDER), "
+              "  a.LEGAJO, e.COD_MATERIA, e.NRO_ORDEN, a.APELLIDO_NOMBRE, e.MATERIAS, "
+              "e.CONTENIDO_PRIORIZADO, "
+              "  '', '', '', '', '', e.COD_CURSO, CAST(e.NRO_REGISTRO AS TEXT), substr(e.DOCENTE, 1, 20), "
+              "  e.DOCENTE, e.COD_DOCENTE, '', e.APRENDIZAJE_TRABAJO "
+              "FROM KVAPRENDE e JOIN KVALUAP a ON a.COD_CURSO = ?2 AND a.APELLIDO_NOMBRE <> '' "
+              "WHERE e.COD_MATERIA = ?1 AND NOT EXISTS (SELECT 1 FROM KVSEGUIR g WHERE g.NRO_LEGAJO = "
+              "a.LEGAJO "
+              "  AND g.COD_MATERIA = e.COD_MATERIA AND g.CONTENIDO_PRIORIZADO = e.CONTENIDO_PRIORIZADO "
+              "  AND g.APRENDIZAJE_TRABAJO = e.APRENDIZAJE_TRABAJO) "
+              "ORDER BY e.pos, a.NAME_ORDER")
+        , remove_(db_,
+              "DELETE FROM KVSEGUIR WHERE NOT EXISTS (SELECT 1 FROM KVAPRENDE e "
+              "WHERE e.COD_MATERIA = KVSEGUIR.COD_MATERIA "
+              "AND e.CONTENIDO_PRIORIZADO = KVSEGUIR.CONTENIDO_PRIORIZADO "
+              "AND e.APRENDIZAJE_TRABAJO = KVSEGUIR.APRENDIZAJE_TRABAJO)")
+    {
+        bench::PlainStatement highest(db_, "SELECT max(pos) FROM KVSEGUIR");
+        highest.step();
+        last_ = sqlite3_column_int64(highest.get(), 0);
     }
-    for (auto _ : state) {
-        if (!repeated) {
-            state.PauseTiming();
-            run.dropNewRows();
-            state.ResumeTiming();
+
+    struct Times {
+        double creation = 0;
+        double removal = 0;
+    };
+
+    // Seconds of both phases in one transaction, which must create `created` rows.
+    double run(int created, Times* phases = nullptr)
+    {
+        int made = 0;
+        int removed = 0;
+        Times t;
+        const double seconds = bench::secondsOf([&] {
+            db_.exec("BEGIN IMMEDIATE");
+            t.creation = bench::secondsOf([&] {
+                sqlite3_bind_int(create_.get(), 1, kSubject);
+                sqlite3_bind_int(create_.get(), 2, syncCourse());
+                create_.step();
+                made = db_.changes();
+                create_.reset();
+            });
+            t.removal = bench::secondsOf([&] {
+                remove_.step();
+                removed = db_.changes();
+                remove_.reset();
+            });
+            db_.exec("COMMIT");
+        });
+        if (made != created || removed != 0) {
+            qFatal("plain SQL: created %d, deleted %d", made, removed);
         }
-        if (!sync(run, repeated)) {
-            state.SkipWithError("unexpected result");
-            return;
+        if (phases) {
+            *phases = t;
         }
+        return seconds;
     }
-}
 
-// (a) and (b): args are the rows of the tracking file and whether the run is
-// a repeated one.
-void BM_Sync(benchmark::State& state)
-{
-    timeSync(state, "sync", [](Run& run, bool repeated) {
-        return expected(synchroniseContents(run.dict, run.subject), repeated);
-    });
-}
-BENCHMARK(BM_Sync)
-    ->ArgNames({"rows", "repeated"})
-    ->Args({100'000, 0})
-    ->Args({100'000, 1})
-    ->Args({1'000'000, 0})
-    ->Args({1'000'000, 1})
-    ->Args({2'000, 0})
-    ->Args({2'000, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->UseRealTime();
-
-// The reference run whole (small files only).
-void BM_Reference(benchmark::State& state)
-{
-    timeSync(state, "reference", [](Run& run, bool repeated) {
-        const test::ReferenceResult r = test::referenceSync(run.dict, run.subject);
-        return r.ok && r.created == (repeated ? 0 : kNewRows) && r.deleted == 0;
-    });
-}
-BENCHMARK(BM_Reference)
-    ->ArgNames({"rows", "repeated"})
-    ->Args({2'000, 0})
-    ->Args({2'000, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseRealTime();
-
-double seconds(const std::function<void()>& f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The reference's time on a file it cannot run whole, estimated from a
-// bounded number of its searches and removal steps (the reported time is
-// the estimate; the counters hold the measured parts).
-void BM_ReferenceEstimated(benchmark::State& state)
-{
-    const bool repeated = state.range(1) != 0;
-    constexpr std::int64_t kSearches = 3;
-    constexpr std::int64_t kRemovalRows = 2'000;
-    Run run(state.range(0), "estimate");
-    if (repeated && !expected(synchroniseContents(run.dict, run.subject), false)) {
-        state.SkipWithError("the first run did not create the rows");
-        return;
+    std::vector<NewRow> newRows()
+    {
+        std::vector<NewRow> out;
+        bench::PlainStatement rows(db_,
+            "SELECT NRO_REGISTRO, NRO_LEGAJO, COD_MATERIA, NRO_ORDEN FROM KVSEGUIR WHERE pos > ?1 ORDER BY "
+            "pos");
+        sqlite3_bind_int64(rows.get(), 1, last_);
+        while (rows.step() == SQLITE_ROW) {
+            out.push_back({sqlite3_column_int64(rows.get(), 0), sqlite3_column_int64(rows.get(), 1),
+                sqlite3_column_int64(rows.get(), 2), sqlite3_column_int64(rows.get(), 3)});
+        }
+        return out;
     }
-    const auto rowsAfterRun
-        = static_cast<double>(run.dict.kvseguir.access.recordCount() + (repeated ? 0 : kNewRows));
-    for (auto _ : state) {
-        const double searchTime = seconds([&] {
-            test::referenceSync(run.dict, run.subject, {kSearches, 0});
-        }) / kSearches;
-        // The first of these steps comes after no search at all.
-        const double removalTime = seconds([&] {
-            test::referenceSync(run.dict, run.subject, {0, kRemovalRows});
-        }) / kRemovalRows;
-        const double estimate = searchTime * kNewRows + removalTime * rowsAfterRun;
-        state.SetIterationTime(estimate);
-        state.counters["search_ms"] = searchTime * 1e3;
-        state.counters["removal_step_us"] = removalTime * 1e6;
+
+    void dropNewRows() { db_.exec("DELETE FROM KVSEGUIR WHERE pos > " + std::to_string(last_)); }
+
+    // The catalogue identities (subject, content, learning) the rows carry.
+    std::int64_t identities()
+    {
+        bench::PlainStatement count(db_,
+            "SELECT count(*) FROM (SELECT DISTINCT COD_MATERIA, CONTENIDO_PRIORIZADO, APRENDIZAJE_TRABAJO "
+            "FROM KVSEGUIR)");
+        count.step();
+        return sqlite3_column_int64(count.get(), 0);
     }
+
+private:
+    static QString scratchOf(const QString& path)
+    {
+        const QString copy = bench::baseDir() + QStringLiteral("/scratch-plain.db");
+        QFile::remove(copy);
+        QFile::copy(path, copy);
+        return copy;
+    }
+
+    QString path_;
+    bench::PlainDb db_;
+    bench::PlainStatement create_;
+    bench::PlainStatement remove_;
+    std::int64_t last_ = 0;
+};
+
+struct Figures {
+    std::int64_t rows;
+    const char* run;
+    double ours;
+    double peer;
+    double peerCreation;
+    double peerRemoval;
+};
+
+std::vector<Figures> measure(std::int64_t rows, int rounds)
+{
+    std::fprintf(stderr, "preparing %lld rows (built once into %s)...\n", static_cast<long long>(rows),
+        qPrintable(bench::baseDir()));
+    Ours ours(rows);
+    Plain plain(rows);
+
+    // A first run of each, untimed: both must create the same rows, numbered alike.
+    ours.run(kNewRows);
+    plain.run(kNewRows);
+    const std::vector<NewRow> oursNew = ours.newRows();
+    if (oursNew.size() != kNewRows || oursNew != plain.newRows()) {
+        qFatal("ours and plain SQL created different rows");
+    }
+    std::printf("%lld rows, %lld catalogue identities among them: ours and plain SQL created the same %d "
+                "rows, numbered alike\n",
+        static_cast<long long>(rows), static_cast<long long>(plain.identities()), kNewRows);
+    std::fflush(stdout);
+
+    std::vector<Figures> out;
+    std::vector<double> creation;
+    std::vector<double> removal;
+    const auto peer = [&](int created, bool first) {
+        return [&, created, first] {
+            if (first) {
+                plain.dropNewRows();
+            }
+            Plain::Times t;
+            const double s = plain.run(created, &t);
+            creation.push_back(t.creation);
+            removal.push_back(t.removal);
+            return s;
+        };
+    };
+    const bench::Alternated first = bench::alternate(
+        rounds,
+        [&] {
+            ours.dropNewRows();
+            return ours.run(kNewRows);
+        },
+        peer(kNewRows, true));
+    out.push_back({rows, "first", bench::median(first.ours), bench::median(first.peer),
+        bench::median(creation), bench::median(removal)});
+
+    creation.clear();
+    removal.clear();
+    const bench::Alternated repeated = bench::alternate(
+        rounds, [&] { return ours.run(0); }, peer(0, false));
+    out.push_back({rows, "repeated", bench::median(repeated.ours), bench::median(repeated.peer),
+        bench::median(creation), bench::median(removal)});
+    return out;
 }
-BENCHMARK(BM_ReferenceEstimated)
-    ->ArgNames({"rows", "repeated"})
-    ->Args({100'000, 0})
-    ->Args({100'000, 1})
-    ->Args({2'000, 0})
-    ->Args({2'000, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseManualTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int rounds = 15;
+    std::vector<std::int64_t> sizes = {100'000, 1'000'000};
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--rounds") == 0) {
+            rounds = std::atoi(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--rows") == 0) {
+            sizes.clear();
+            for (const QString& n : QString::fromLocal8Bit(argv[i + 1]).split(QLatin1Char(','))) {
+                sizes.push_back(n.toLongLong());
+            }
+        }
+    }
+
+    std::vector<Figures> figures;
+    for (const std::int64_t rows : sizes) {
+        for (const Figures& f : measure(rows, rounds)) {
+            figures.push_back(f);
+        }
+    }
+
+    std::printf(
+        "\nsynchronisation of one subject (%d entries x %d students), medians of %d alternating rounds\n",
+        kEntries, kStudents, rounds);
+    std::printf("%9s  %-8s  %9s  %13s  %13s  %12s  %10s\n", "rows", "run", "ours ms", "plain SQL ms",
+        "(creation ms", "removal ms)", "plain/ours");
+    for (const Figures& f : figures) {
+        std::printf("%9lld  %-8s  %9.2f  %13.2f  %13.2f  %12.2f  %9.1fx\n", static_cast<long long>(f.rows),
+            f.run, f.ours * 1e3, f.peer * 1e3, f.peerCreation * 1e3, f.peerRemoval * 1e3, f.peer / f.ours);
+    }
+    std::printf("targets: ours under 50 ms at 1,000,000 rows; plain/ours at least 10x\n");
+    return 0;
+}

@@ -7,8 +7,8 @@
 // every row without an entry deleted as the scan meets it. When adding a
 // row fails the run stops and nothing of it is kept.
 //
-// The benchmarks time its scans on files too large to run it whole: limits
-// end each phase early, and a run cut short keeps nothing.
+// A scan reads its file as a cursor does, one statement stepped from row to
+// row into the file's buffer, not one query for each next record.
 
 #include "data/dictionary.h"
 #include "data/files/kvaluap.h"
@@ -18,7 +18,9 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace kv::test {
 
@@ -28,11 +30,6 @@ struct ReferenceResult {
     int deleted = 0;
 };
 
-struct ReferenceLimits {
-    std::int64_t searches = std::numeric_limits<std::int64_t>::max(); // (entry, student) pairs
-    std::int64_t rows = std::numeric_limits<std::int64_t>::max(); // tracking rows examined for removal
-};
-
 // Texts are equal once padded with spaces to the same length.
 inline bool samePadded(QByteArray a, QByteArray b)
 {
@@ -40,8 +37,28 @@ inline bool samePadded(QByteArray a, QByteArray b)
     return a.leftJustified(n, ' ') == b.leftJustified(n, ' ');
 }
 
-inline ReferenceResult referenceSync(
-    Dictionary& dict, const Record& subject, const ReferenceLimits& limits = {})
+// Steps through the rows of `file`, in record order or in the order of
+// `key`, each read into the file's buffer; `visit(position)` returns false
+// to stop. False when the file could not be read.
+template <class Visit> bool scan(FileManager& file, Visit visit, int key = -1)
+{
+    RecordStore* store = file.store();
+    if (!store) {
+        return false;
+    }
+    Record& buffer = file.buffer();
+    constexpr int kAll = std::numeric_limits<int>::max();
+    if (key < 0) {
+        return store->readRecordOrder(0, kAll, buffer, [&](std::int64_t position, const Record&) {
+            return visit(position);
+        }) == Status::Ok;
+    }
+    return store->readKeyRange(key, {}, Direction::Forward, std::nullopt, kAll, buffer,
+               [&](const KeyAnchor& row, const Record&) { return visit(row.position); })
+        == Status::Ok;
+}
+
+inline ReferenceResult referenceSync(Dictionary& dict, const Record& subject)
 {
     FileManager& aprende = dict.kvaprende.access;
     FileManager& alumnos = dict.kvaluap.access;
@@ -61,84 +78,87 @@ inline ReferenceResult referenceSync(
     };
 
     ReferenceResult result;
-    std::int64_t searches = 0;
-    std::int64_t rows = 0;
-    bool cut = false;
+    bool failed = false;
     const std::int32_t subjectCode = subject.integer(KVM::NRO_REGISTRO);
-    aprende.setRecordOrder();
-    while (!cut && aprende.nextInRecordOrder() == Status::Ok) {
+    // Adds the row of the entry and the student in the buffers, unless the
+    // file has it.
+    auto addRow = [&] {
+        bool found = false;
+        const bool read = scan(seguir, [&](std::int64_t) {
+            found = g.integer(KVG::NRO_LEGAJO) == a.integer(KVA::LEGAJO)
+                && g.integer(KVG::COD_MATERIA) == subjectCode
+                && samePadded(g.rawText(KVG::CONTENIDO_PRIORIZADO), e.rawText(KVAP::CONTENIDO_PRIORIZADO))
+                && samePadded(g.rawMemo(KVG::APRENDIZAJE_TRABAJO), e.rawMemo(KVAP::APRENDIZAJE_TRABAJO));
+            return !found;
+        });
+        if (!read) {
+            return false;
+        }
+        if (found) {
+            return true;
+        }
+        // The buffer still holds the last row read; the insert numbers it.
+        g.setInteger(KVG::NRO_REGISTRO, 0);
+        if (seguir.tryInsert() != Status::Ok) {
+            return false;
+        }
+        g.setInteger(KVG::NRO_LEGAJO, a.integer(KVA::LEGAJO));
+        g.setInteger(KVG::COD_MATERIA, e.integer(KVAP::COD_MATERIA));
+        g.setInteger(KVG::NRO_ORDEN, e.integer(KVAP::NRO_ORDEN));
+        g.setRawText(KVG::ALUMNO, a.rawText(KVA::APELLIDO_NOMBRE));
+        g.setRawText(KVG::MATERIAS, e.rawText(KVAP::MATERIAS));
+        g.setRawText(KVG::CONTENIDO_PRIORIZADO, e.rawText(KVAP::CONTENIDO_PRIORIZADO));
+        g.setRawMemo(KVG::APRENDIZAJE_TRABAJO, e.rawMemo(KVAP::APRENDIZAJE_TRABAJO));
+        for (int mark : {KVG::LOGRADO, KVG::PENDIENTE, KVG::ENPROCESO, KVG::PPI, KVG::VALORACION_FINAL}) {
+            g.clearField(mark);
+        }
+        g.setRawMemo(KVG::OBSPPI, {});
+        g.setInteger(KVG::COD_CURSO, e.integer(KVAP::COD_CURSO));
+        g.setRawText(KVG::INGRESO, QByteArray::number(e.integer(KVAP::NRO_REGISTRO)));
+        g.setRawText(KVG::OPERADOR, e.rawText(KVAP::DOCENTE).left(20));
+        g.setRawText(KVG::DOCENTE, e.rawText(KVAP::DOCENTE));
+        g.setInteger(KVG::COD_DOCENTE, e.integer(KVAP::COD_DOCENTE));
+        if (seguir.tryUpdate() != Status::Ok) {
+            return false;
+        }
+        ++result.created;
+        return true;
+    };
+    const bool created = scan(aprende, [&](std::int64_t) {
         if (e.integer(KVAP::COD_MATERIA) != subjectCode) {
-            continue;
+            return true;
         }
-        alumnos.setOrder(KVA::CLAVE_ALFA);
-        while (alumnos.next() == Status::Ok) {
-            if (a.integer(KVA::COD_CURSO) != subject.integer(KVM::COD_CURSO)) {
-                continue;
-            }
-            if (searches++ == limits.searches) {
-                cut = true;
-                break;
-            }
-            bool found = false;
-            seguir.setRecordOrder();
-            while (!found && seguir.nextInRecordOrder() == Status::Ok) {
-                found = g.integer(KVG::NRO_LEGAJO) == a.integer(KVA::LEGAJO)
-                    && g.integer(KVG::COD_MATERIA) == subjectCode
-                    && samePadded(g.rawText(KVG::CONTENIDO_PRIORIZADO), e.rawText(KVAP::CONTENIDO_PRIORIZADO))
-                    && samePadded(g.rawMemo(KVG::APRENDIZAJE_TRABAJO), e.rawMemo(KVAP::APRENDIZAJE_TRABAJO));
-            }
-            if (found) {
-                continue;
-            }
-            // The buffer still holds the last row read; the insert numbers it.
-            g.setInteger(KVG::NRO_REGISTRO, 0);
-            if (seguir.tryInsert() != Status::Ok) {
-                return stop();
-            }
-            g.setInteger(KVG::NRO_LEGAJO, a.integer(KVA::LEGAJO));
-            g.setInteger(KVG::COD_MATERIA, e.integer(KVAP::COD_MATERIA));
-            g.setInteger(KVG::NRO_ORDEN, e.integer(KVAP::NRO_ORDEN));
-            g.setRawText(KVG::ALUMNO, a.rawText(KVA::APELLIDO_NOMBRE));
-            g.setRawText(KVG::MATERIAS, e.rawText(KVAP::MATERIAS));
-            g.setRawText(KVG::CONTENIDO_PRIORIZADO, e.rawText(KVAP::CONTENIDO_PRIORIZADO));
-            g.setRawMemo(KVG::APRENDIZAJE_TRABAJO, e.rawMemo(KVAP::APRENDIZAJE_TRABAJO));
-            for (int mark : {KVG::LOGRADO, KVG::PENDIENTE, KVG::ENPROCESO, KVG::PPI, KVG::VALORACION_FINAL}) {
-                g.clearField(mark);
-            }
-            g.setRawMemo(KVG::OBSPPI, {});
-            g.setInteger(KVG::COD_CURSO, e.integer(KVAP::COD_CURSO));
-            g.setRawText(KVG::INGRESO, QByteArray::number(e.integer(KVAP::NRO_REGISTRO)));
-            g.setRawText(KVG::OPERADOR, e.rawText(KVAP::DOCENTE).left(20));
-            g.setRawText(KVG::DOCENTE, e.rawText(KVAP::DOCENTE));
-            g.setInteger(KVG::COD_DOCENTE, e.integer(KVAP::COD_DOCENTE));
-            if (seguir.tryUpdate() != Status::Ok) {
-                return stop();
-            }
-            ++result.created;
-        }
+        const bool read = scan(
+            alumnos,
+            [&](std::int64_t) {
+                failed = a.integer(KVA::COD_CURSO) == subject.integer(KVM::COD_CURSO) && !addRow();
+                return !failed;
+            },
+            KVA::CLAVE_ALFA);
+        failed = failed || !read;
+        return !failed;
+    });
+    if (!created || failed) {
+        return stop();
     }
 
-    seguir.setRecordOrder();
-    while (seguir.nextInRecordOrder() == Status::Ok) {
-        if (rows++ == limits.rows) {
-            cut = true;
-            break;
-        }
+    const bool removed = scan(seguir, [&](std::int64_t position) {
         int auxiliarCurso = 1;
-        aprende.setRecordOrder();
-        while (auxiliarCurso == 1 && aprende.nextInRecordOrder() == Status::Ok) {
+        failed = !scan(aprende, [&](std::int64_t) {
             if (e.integer(KVAP::COD_MATERIA) == g.integer(KVG::COD_MATERIA)
                 && samePadded(e.rawText(KVAP::CONTENIDO_PRIORIZADO), g.rawText(KVG::CONTENIDO_PRIORIZADO))
                 && samePadded(e.rawMemo(KVAP::APRENDIZAJE_TRABAJO), g.rawMemo(KVG::APRENDIZAJE_TRABAJO))) {
                 auxiliarCurso = 0;
             }
-        }
-        if (auxiliarCurso == 1 && seguir.deleteAt(seguir.position()) == Status::Ok) {
+            return auxiliarCurso == 1;
+        });
+        // Deleting the row the cursor stands on leaves the cursor going on.
+        if (!failed && auxiliarCurso == 1 && seguir.deleteAt(position) == Status::Ok) {
             ++result.deleted;
         }
-    }
-
-    if (cut) {
+        return !failed;
+    });
+    if (!removed || failed) {
         return stop();
     }
     seguir.compact();
