@@ -1,7 +1,10 @@
 // The server's store of one record file, on its own: layout made once and
-// checked, rows through key ranges in key order, compare on write, numbering.
+// checked, opened without waiting on the layout lock once made, rows through
+// key ranges in key order, compare on write, numbering, snapshots.
 
+#include "data/files/kvaluap.h"
 #include "data/files/kvseguir.h"
+#include "data/server/server_locks.h"
 #include "data/server/server_store.h"
 #include "test_server_cluster.h"
 
@@ -114,6 +117,67 @@ TEST_F(ServerStoreTest, ABatchIsAllOrNothingAndARefusedWriteLeavesItUsable)
     ASSERT_EQ(store->insertNumbered(KVG::CLAVE_PRIMARIA, a, pos), Status::Ok);
     ASSERT_TRUE(store->commitBatch());
     EXPECT_EQ(store->count(), 1);
+}
+
+// Stations opening a file whose table is made and current only look at it:
+// they do not wait while another station holds the layout lock. Making a
+// table still takes that lock.
+TEST_F(ServerStoreTest, OpeningAMadeTableDoesNotWaitOnTheLayoutLock)
+{
+    ASSERT_TRUE(storage.storeFor(kvseguirFile())->open().ok());
+    pg::Connection holder(server);
+    ASSERT_TRUE(holder
+                    .exec("SELECT pg_advisory_lock($1, $2)",
+                        pg::Params().integer(kApplicationLock).integer(kLayoutLock))
+                    .ok());
+    struct Case {
+        const FileDef& def;
+        bool opens;
+    };
+    for (const Case& c : {Case {kvseguirFile(), true}, Case {kvaluapFile(), false}}) {
+        SCOPED_TRACE(std::string(c.def.label));
+        ServerStorage station(server);
+        auto store = station.storeFor(c.def);
+        store->setLockWait(std::chrono::milliseconds(300));
+        EXPECT_EQ(store->open().ok(), c.opens) << store->errorText().toStdString();
+    }
+}
+
+// A snapshot sees every file as it was at its first read: a batch another
+// station commits meanwhile, in two files, is seen in neither until it ends.
+TEST_F(ServerStoreTest, ASnapshotSeesNoneOfWhatOthersCommitUntilItEnds)
+{
+    ServerStorage writerStorage(server);
+    auto writerTracking = writerStorage.storeFor(kvseguirFile());
+    auto writerStudents = writerStorage.storeFor(kvaluapFile());
+    auto tracking = storage.storeFor(kvseguirFile());
+    auto students = storage.storeFor(kvaluapFile());
+    for (RecordStore* s : {writerTracking.get(), writerStudents.get(), tracking.get(), students.get()}) {
+        ASSERT_TRUE(s->open().ok()) << s->errorText().toStdString();
+    }
+    int added = 0;
+    auto addBoth = [&]() {
+        ASSERT_TRUE(writerTracking->beginBatch());
+        std::int64_t pos = 0;
+        Record r = row(++added, "ACOSTA");
+        ASSERT_EQ(writerTracking->insertNumbered(KVG::CLAVE_PRIMARIA, r, pos), Status::Ok);
+        Record student(kvaluapFile());
+        student.setInteger(KVA::LEGAJO, added);
+        ASSERT_EQ(writerStudents->insert(student, pos), Status::Ok);
+        ASSERT_TRUE(writerTracking->commitBatch());
+    };
+    addBoth();
+
+    ASSERT_TRUE(tracking->beginSnapshot());
+    ASSERT_TRUE(students->beginSnapshot());
+    EXPECT_EQ(tracking->count(), 1);
+    addBoth();
+    EXPECT_EQ(students->count(), 1);
+    EXPECT_EQ(tracking->count(), 1);
+    students->rollbackBatch();
+    tracking->rollbackBatch();
+    EXPECT_EQ(students->count(), 2);
+    EXPECT_EQ(tracking->count(), 2);
 }
 
 } // namespace
