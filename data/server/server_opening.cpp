@@ -24,6 +24,8 @@ struct StoredLayout {
     bool dataTable = false; // the file's table is there
     std::optional<int> layout; // the file's row of kvapp_layout
     QByteArray sortVersion;
+    std::vector<std::string> columns; // of the file's table, in order
+    bool writable = false; // this station may insert, update and delete
 };
 
 // The transaction of a change of layout, under the layout lock: one station
@@ -133,7 +135,7 @@ OpenReport ServerStore::ensureLayout(pg::Connection& db, OpenReport report)
             return refuse(report, OpenReport::Failure::Open, lastError_);
         }
         if (isCurrent(stored)) {
-            return checkOurTable(db, stored, report);
+            return checkOurTable(stored, report);
         }
     }
     return changeLayout(db, report);
@@ -153,7 +155,7 @@ OpenReport ServerStore::changeLayout(pg::Connection& db, OpenReport report)
     if (!stored.dataTable) {
         return createTable(db, step, stored, report);
     }
-    report = checkOurTable(db, stored, report);
+    report = checkOurTable(stored, report);
     if (!report.ok()) {
         return report;
     }
@@ -170,10 +172,15 @@ OpenReport ServerStore::changeLayout(pg::Connection& db, OpenReport report)
     return report;
 }
 
+// Two statements: whether the tables are there, then the rest at once, so
+// that a station's start costs few round trips. The columns come from the
+// catalogue itself (information_schema is far slower, and leaves out
+// columns the station may not read).
 bool ServerStore::readStoredLayout(pg::Connection& db, StoredLayout& stored)
 {
-    pg::Result r = db.exec("SELECT to_regclass('kvapp_layout') IS NOT NULL, to_regclass($1) IS NOT NULL",
-        pg::Params().text(schema::table(def_)));
+    const pg::Params table = pg::Params().text(schema::table(def_));
+    pg::Result r
+        = db.exec("SELECT to_regclass('kvapp_layout') IS NOT NULL, to_regclass($1) IS NOT NULL", table);
     if (!r.ok()) {
         lastError_ = r.errorText();
         return false;
@@ -183,16 +190,27 @@ bool ServerStore::readStoredLayout(pg::Connection& db, StoredLayout& stored)
     if (!stored.layoutTable) {
         return true;
     }
-    r = db.exec("SELECT layout, sort_version FROM kvapp_layout WHERE file = $1",
-        pg::Params().text(std::string(def_.label)));
+    r = db.exec("SELECT l.layout, l.sort_version, "
+                "(SELECT string_agg(attname, ',' ORDER BY attnum) FROM pg_attribute "
+                "WHERE attrelid = to_regclass($1) AND attnum > 0 AND NOT attisdropped), "
+                "to_regclass($1) IS NOT NULL AND has_table_privilege(to_regclass($1), 'INSERT') "
+                "AND has_table_privilege(to_regclass($1), 'UPDATE') "
+                "AND has_table_privilege(to_regclass($1), 'DELETE') "
+                "FROM (SELECT 1) one LEFT JOIN kvapp_layout l ON l.file = $2",
+        pg::Params().text(schema::table(def_)).text(std::string(def_.label)));
     if (!r.ok()) {
         lastError_ = r.errorText();
         return false;
     }
-    if (r.rows() == 1) {
+    if (!r.isNull(0, 0)) {
         stored.layout = static_cast<int>(r.integer(0, 0));
         stored.sortVersion = r.bytes(0, 1);
     }
+    for (const QString& column :
+        QString::fromUtf8(r.value(0, 2)).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        stored.columns.push_back(column.toStdString());
+    }
+    stored.writable = r.value(0, 3) == "t";
     return true;
 }
 
@@ -233,32 +251,18 @@ OpenReport ServerStore::createTable(
     return report;
 }
 
-OpenReport ServerStore::checkOurTable(pg::Connection& db, const StoredLayout& stored, OpenReport report)
+OpenReport ServerStore::checkOurTable(const StoredLayout& stored, OpenReport report)
 {
     const QString table = QString::fromStdString(schema::table(def_));
     if (!stored.layout) {
         return refuse(report, OpenReport::Failure::Open,
             QStringLiteral("The table %1 exists but was not made by this program").arg(table));
     }
-    pg::Result r
-        = db.exec("SELECT column_name FROM information_schema.columns "
-                  "WHERE table_schema = current_schema() AND table_name = $1 ORDER BY ordinal_position",
-            pg::Params().text(std::string(def_.label)));
-    if (!r.ok()) {
-        return refuse(report, OpenReport::Failure::Open, r.errorText());
-    }
-    std::vector<std::string> columns;
-    for (int i = 0; i < r.rows(); ++i) {
-        columns.emplace_back(r.value(i, 0));
-    }
-    if (columns != expectedColumns(def_)) {
+    if (stored.columns != expectedColumns(def_)) {
         return refuse(
             report, OpenReport::Failure::Open, QStringLiteral("The table %1 has another layout").arg(table));
     }
-    r = db.exec("SELECT has_table_privilege($1, 'INSERT') AND has_table_privilege($1, 'UPDATE') "
-                "AND has_table_privilege($1, 'DELETE')",
-        pg::Params().text(schema::table(def_)));
-    readOnly_ = !r.ok() || r.value(0, 0) != "t";
+    readOnly_ = !stored.writable;
     report.readOnly = readOnly_;
     return report;
 }

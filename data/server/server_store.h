@@ -112,7 +112,7 @@ private:
     bool isCurrent(const StoredLayout& stored) const;
     OpenReport createTable(
         pg::Connection& db, OpeningStep& step, const StoredLayout& stored, OpenReport report);
-    OpenReport checkOurTable(pg::Connection& db, const StoredLayout& stored, OpenReport report);
+    OpenReport checkOurTable(const StoredLayout& stored, OpenReport report);
     OpenReport upgradeKeys(pg::Connection& db, OpenReport report);
     bool recordLayout(pg::Connection& db);
     bool rebuildKeys(pg::Connection& db);
