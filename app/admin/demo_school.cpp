@@ -120,8 +120,9 @@ private:
                 }
             }
             // Only a file this run put in place itself; one that another
-            // program created meanwhile is theirs.
-            if (!e.existed && e.file->createdHere()) {
+            // program created meanwhile is theirs. (A table this run made on
+            // a server stays, empty: there is no file to remove.)
+            if (!e.existed && e.file->createdHere() && QFileInfo(e.file->path()).isFile()) {
                 e.file->close();
                 QFile::remove(e.file->path());
             }
