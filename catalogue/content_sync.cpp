@@ -11,7 +11,6 @@
 #include "data/key_reader.h"
 #include "reporting/numbered_insert.h"
 
-#include <QFileInfo>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -86,18 +85,22 @@ void fillNewRow(Record& g, const Record& entry, const Student& student)
     g.setInteger(KVG::COD_DOCENTE, entry.integer(KVAP::COD_DOCENTE));
 }
 
+// How often a run that crossed another station's transaction is done again.
+constexpr int kAttempts = 5;
+
 // Nothing of a failed run is kept, so it reports no counts.
-SyncResult failure(const QString& error)
+SyncResult failure(const QString& error, bool retryable = false)
 {
     SyncResult result;
     result.ok = false;
     result.error = error;
+    result.retryable = retryable;
     return result;
 }
 
 SyncResult failure(const FileManager& f)
 {
-    return failure(f.name() + QStringLiteral(": ") + f.lastErrorText());
+    return failure(f.name() + QStringLiteral(": ") + f.lastErrorText(), f.mayRetry());
 }
 
 // A catalogue that is not there (renamed, moved, written in other capitals
@@ -108,14 +111,10 @@ SyncResult missingCatalogue(const FileManager& aprende)
                        .arg(aprende.name()));
 }
 
-} // namespace
-
-SyncResult synchroniseContents(Dictionary& dict, const Record& subject)
+// One run, in one batch: all of it is kept or nothing.
+SyncResult synchroniseOnce(Dictionary& dict, const Record& subject)
 {
     FileManager& aprende = dict.kvaprende.access;
-    if (!aprende.isOpen() && !QFileInfo::exists(aprende.path())) {
-        return missingCatalogue(aprende);
-    }
     SyncBatch batch(dict);
     if (FileManager* refused = batch.refused()) {
         return failure(*refused);
@@ -130,7 +129,7 @@ SyncResult synchroniseContents(Dictionary& dict, const Record& subject)
         return failure(seguir);
     }
     if (tracking->lockUntilBatchEnds("content sync " + std::to_string(subjectCode)) != Status::Ok) {
-        return failure(seguir.name() + QStringLiteral(": ") + tracking->errorText());
+        return failure(seguir.name() + QStringLiteral(": ") + tracking->errorText(), tracking->mayRetry());
     }
 
     Catalogue catalogue;
@@ -170,7 +169,7 @@ SyncResult synchroniseContents(Dictionary& dict, const Record& subject)
     // Rows with marks are deleted only once a copy of the files holds them.
     const Safeguard safeguard = copyBeforeDeletingMarks(dict, orphans);
     if (!safeguard.ok) {
-        return {false, 0, 0, safeguard.error, {}};
+        return failure(safeguard.error);
     }
 
     // Creation: catalogue entries in record order, within each the students
@@ -204,6 +203,27 @@ SyncResult synchroniseContents(Dictionary& dict, const Record& subject)
     seguir.compact();
     if (FileManager* failed = batch.finish()) {
         return failure(*failed);
+    }
+    return result;
+}
+
+} // namespace
+
+SyncResult synchroniseContents(Dictionary& dict, const Record& subject)
+{
+    FileManager& aprende = dict.kvaprende.access;
+    if (!aprende.isOpen() && aprende.isMissing()) {
+        return missingCatalogue(aprende);
+    }
+    // A run that crossed another station's transaction (a deadlock, a
+    // serialization failure on the server) lost its batch, not its work:
+    // it is done again from the start, a few times at most.
+    SyncResult result;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        result = synchroniseOnce(dict, subject);
+        if (result.ok || !result.retryable) {
+            break;
+        }
     }
     return result;
 }

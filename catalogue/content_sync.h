@@ -6,7 +6,8 @@
 // then, for all subjects, every row whose catalogue entry is gone (matched by
 // subject, prioritised content and learning) is deleted. Runs as one batch:
 // all of it is kept, or, on any failure, nothing and the files are left as
-// they were.
+// they were. A run that crosses another station's transaction is done again
+// from the start, a few times at most.
 
 #include "data/dictionary.h"
 
@@ -20,6 +21,9 @@ struct SyncResult {
     int deleted = 0;
     QString error; // why it failed, for callers without message boxes
     QString copyBeforeDeleting; // the copy of the files made before rows with marks were deleted
+    // It failed for crossing another station's transaction, every time it
+    // was tried.
+    bool retryable = false;
 };
 
 // `subject` is a KVMATERIAS record (the highlighted subject). Uses the

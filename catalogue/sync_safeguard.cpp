@@ -1,10 +1,8 @@
 #include "catalogue/sync_safeguard.h"
 
-#include "data/backup_folder.h"
 #include "data/files/kvseguir.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 
 namespace kv {
 namespace {
@@ -38,16 +36,15 @@ Safeguard copyBeforeDeletingMarks(Dictionary& dict, const std::vector<std::int64
     if (!needed) {
         return {};
     }
-    // The files are read through connections of their own: the batch has
-    // written nothing yet, so the copy holds the rows as they are now.
-    const QString dataDir = QFileInfo(seguir.path()).absolutePath();
+    // Kept where the files are: a dated copy of the folder, or a schema of
+    // the server's database made inside the synchronisation's transaction.
+    RecordStore* store = seguir.store();
     Safeguard result;
-    const CopyResult copy = backups::makeCopy(dataDir, QDateTime::currentDateTime(), &result.copyPath);
-    if (!copy.ok) {
+    if (!store || store->keepSafetyCopy(QDateTime::currentDateTime(), result.copyPath) != Status::Ok) {
         return {false, {},
             QStringLiteral("tracking rows with marks would be deleted, but the copy of the files kept "
                            "before that could not be made (%1)")
-                .arg(copy.error)};
+                .arg(store ? store->errorText() : seguir.lastErrorText())};
     }
     return result;
 }

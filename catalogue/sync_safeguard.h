@@ -2,7 +2,8 @@
 
 // Before the synchronisation deletes tracking rows that hold marks or an
 // observation (an entry whose wording changed takes its rows with it), the
-// data files are copied into the backups folder. Without that copy nothing
+// school's files are copied where they are kept: into the backups folder of
+// a folder, into a schema of a server's database. Without that copy nothing
 // is deleted.
 
 #include "data/dictionary.h"
@@ -14,7 +15,7 @@ namespace kv {
 
 struct Safeguard {
     bool ok = true;
-    QString copyPath; // the copy made, empty when none was needed
+    QString copyPath; // where the copy is, as shown to the user; empty when none was needed
     QString error; // why the copy could not be made
 };
 

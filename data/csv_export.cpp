@@ -2,8 +2,6 @@
 
 #include "data/csv.h"
 
-#include <QFileInfo>
-
 namespace kv::csv {
 namespace {
 
@@ -161,7 +159,7 @@ ExportResult exportCsv(
         return writeFailed(0);
     }
     ExportResult result;
-    if (!file.isOpen() && !QFileInfo::exists(file.path())) {
+    if (!file.isOpen() && file.isMissing()) {
         result = {0, std::nullopt};
     } else if (!file.open()) {
         return readFailed(file, 0);

@@ -4,7 +4,6 @@
 #include "data/csv.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <QStringList>
 #include <cstring>
 #include <limits>
@@ -477,7 +476,7 @@ ImportResult loadFile(FileManager& file, QIODevice& input, const ImportOptions& 
     if (!columns) {
         return failure(describe(parser.line(), error));
     }
-    if (mayStage && !file.isOpen() && !QFileInfo::exists(file.path()) && !file.openStaged()) {
+    if (mayStage && !file.isOpen() && file.isMissing() && !file.openStaged()) {
         return failure(QStringLiteral("%1 cannot be created: %2").arg(file.name(), file.lastErrorText()));
     }
     return loadRows(file, parser, *columns, format);

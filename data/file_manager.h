@@ -35,6 +35,9 @@ public:
     QString lastErrorText() const { return lastError_; }
     // The key that refused the last write with Status::Duplicate, -1 when unknown.
     int duplicateKey() const { return duplicateKey_; }
+    // The last failure came from crossing another program's transaction:
+    // the same work done again in a new batch may succeed.
+    bool mayRetry() const { return store_->mayRetry(); }
     // The last insert ran out of numbering attempts: another program kept
     // taking the numbers. Whether to try again is the caller's question.
     bool numberingFailed() const { return numberingFailed_; }
@@ -49,6 +52,10 @@ public:
     // unusable.
     bool open();
     void close();
+    // Known to be missing before anything opens (and so creates) it: no file
+    // in the folder, no table on the server. When that cannot be told the
+    // file counts as there, so that opening it tells why.
+    bool isMissing() const { return store_->presence() == Presence::Missing; }
     bool isOpen() const { return store_->isOpen(); }
     bool isReadOnly() const { return store_->isReadOnly(); }
     // True once this manager has put a new, empty file in place.
@@ -109,6 +116,9 @@ public:
     bool compact();
     // A batch is one transaction: what it wrote is all there or not at all.
     bool beginBatch();
+    // A batch that only reads, seeing the files as they were at its first
+    // read (see RecordStore::beginSnapshot); ended with abandonBatch().
+    bool beginSnapshot();
     bool endBatch();
     void abandonBatch();
     bool inBatch() const { return store_->inBatch(); }

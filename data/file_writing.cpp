@@ -186,6 +186,18 @@ bool FileManager::beginBatch()
     return true;
 }
 
+bool FileManager::beginSnapshot()
+{
+    if (!open()) {
+        return false;
+    }
+    if (!store_->beginSnapshot()) {
+        lastError_ = store_->errorText();
+        return false;
+    }
+    return true;
+}
+
 bool FileManager::endBatch()
 {
     if (!store_->commitBatch()) {

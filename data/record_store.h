@@ -9,6 +9,7 @@
 #include "data/record.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <chrono>
 #include <cstdint>
@@ -25,6 +26,13 @@ enum class Status {
     Duplicate, // a unique key would hold the value twice
     Changed, // the record was changed or deleted by another program since it was read
     Error, // anything else; see the error text
+};
+
+// Whether a file is there before anything opens (and so creates) it.
+enum class Presence {
+    There,
+    Missing,
+    Unknown, // it cannot be told (the server cannot be reached); opening tells why
 };
 
 // Where a key-order read continues: the sort value and position of the last
@@ -81,6 +89,10 @@ public:
 
     // Where the file is kept, as shown to the user (a path, a connection).
     virtual QString location() const = 0;
+
+    // Whether the file is there, without creating it: the file in a folder,
+    // the table on a server.
+    virtual Presence presence() = 0;
 
     // Opens the file: creates it, empty, when missing; opens it for reading
     // when write access is refused; rebuilds keys built by another layout or
@@ -141,10 +153,27 @@ public:
     virtual bool commitBatch() = 0;
     virtual void rollbackBatch() = 0;
     virtual bool inBatch() const = 0;
+    // A batch that only reads and sees every file of the storage as it was
+    // at its first read, whatever other programs write meanwhile (on a
+    // server one snapshot of the database; in a folder a batch of this file,
+    // which keeps writers of this file out).
+    virtual bool beginSnapshot() { return beginBatch(); }
 
     virtual QString errorText() const = 0;
     // The key that refused the last write with Status::Duplicate, -1 when unknown.
     virtual int duplicateKey() const = 0;
+    // The last failure came from crossing another program's transaction (a
+    // serialization failure, a deadlock): the batch is lost, but the same
+    // work done again in a new batch may well succeed.
+    virtual bool mayRetry() const { return false; }
+
+    // A copy of every file of the school, kept where this file is kept,
+    // taken before rows that cannot be made again are deleted: in a folder a
+    // dated copy in the backups folder, on a server a schema of the database
+    // (server_safety_copy.cpp). On a server, inside a batch, the copy is
+    // part of the batch: it is kept exactly when what the batch deletes is.
+    // `made` names it; on failure errorText() says why.
+    virtual Status keepSafetyCopy(const QDateTime& now, QString& made) = 0;
 
     // Holds a lock named `name` until the open batch ends; another program taking the same lock waits for it.
     virtual Status lockUntilBatchEnds(std::string_view name)

@@ -23,6 +23,7 @@ public:
     SqliteStore& operator=(const SqliteStore&) = delete;
 
     QString location() const override { return path_; }
+    Presence presence() override; // folder_safety.cpp
     OpenReport open() override;
     void close() override;
     bool isOpen() const override { return static_cast<bool>(db_); }
@@ -55,6 +56,8 @@ public:
 
     QString errorText() const override { return lastError_; }
     int duplicateKey() const override { return duplicateKey_; }
+    // A dated copy of the folder's files in its backups folder.
+    Status keepSafetyCopy(const QDateTime& now, QString& made) override; // folder_safety.cpp
 
     Status readColumnsInKeyOrder(
         int key, std::span<const ColumnRef> columns, const ColumnSink& sink) override;

@@ -95,7 +95,7 @@ QString describeCounts(const SchoolCopy& copy, Dictionary& dict)
 std::optional<QString> refuseHeldRecords(Dictionary& target, const CopyArgs& args)
 {
     bool unreadable = false;
-    const auto held = recordsAlreadyThere(target, args.to, &unreadable);
+    const auto held = recordsAlreadyThere(target, &unreadable);
     if (unreadable) {
         return QStringLiteral("nothing was copied: %1").arg(*held);
     }
@@ -113,7 +113,7 @@ int copyToServer(const Context& ctx, const CopyArgs& args, Dictionary& source, S
     if (const auto refusal = refuseHeldRecords(target.dictionary, args)) {
         return failedWith(ctx, *refusal);
     }
-    done = copySchool(source, args.from, target.dictionary, args.replace);
+    done = copySchool(source, target.dictionary, args.replace);
     return done.ok ? kSucceeded : failedWith(ctx, QStringLiteral("nothing was copied: %1").arg(done.error));
 }
 
@@ -154,7 +154,7 @@ int copyToFolder(const Context& ctx, const CopyArgs& args, Dictionary& source, S
     }
     {
         Session built(StorageChoice {staging.path(), {}, {}}, ctx);
-        done = copySchool(source, args.from, built.dictionary, false);
+        done = copySchool(source, built.dictionary, false);
     }
     if (!done.ok) {
         return failedWith(ctx, QStringLiteral("nothing was copied: %1").arg(done.error));
@@ -192,7 +192,7 @@ int runCopy(const Context& ctx, const QStringList& args)
     // An empty source would only empty the target: a mistyped source is
     // refused here rather than copied.
     bool unreadable = false;
-    const auto held = recordsAlreadyThere(source.dictionary, parsed->from, &unreadable);
+    const auto held = recordsAlreadyThere(source.dictionary, &unreadable);
     if (unreadable) {
         return failedWith(ctx, QStringLiteral("nothing was copied: %1").arg(*held));
     }

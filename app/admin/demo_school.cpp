@@ -61,13 +61,13 @@ void set(FileManager& file, FieldSettings fields)
 // empty before).
 class SchoolBatch {
 public:
-    SchoolBatch(Dictionary& dict, const StorageChoice& where)
+    explicit SchoolBatch(Dictionary& dict)
         : dict_(dict)
     {
         const auto files = dict.all();
         for (std::size_t i = 0; i < files.size(); ++i) {
             entries_[i].file = &files[i]->access;
-            entries_[i].existed = fileIsThere(where, files[i]->access);
+            entries_[i].existed = !files[i]->access.isMissing();
         }
     }
     ~SchoolBatch()
@@ -120,8 +120,9 @@ private:
                 }
             }
             // Only a file this run put in place itself; one that another
-            // program created meanwhile is theirs.
-            if (!e.existed && e.file->createdHere()) {
+            // program created meanwhile is theirs. (A table this run made on
+            // a server stays, empty: there is no file to remove.)
+            if (!e.existed && e.file->createdHere() && QFileInfo(e.file->path()).isFile()) {
                 e.file->close();
                 QFile::remove(e.file->path());
             }
@@ -349,12 +350,12 @@ bool createDemoSchool(const StorageChoice& where, DemoSummary* summary, QString*
     errors.setFatalHandler([] {});
     const std::unique_ptr<Storage> storage = makeStorage(where);
     Dictionary dict(errors, *storage);
-    if (const auto reason = recordsAlreadyThere(dict, where)) {
+    if (const auto reason = recordsAlreadyThere(dict)) {
         return failWith(
             *reason + QStringLiteral("; the demo school is only created where there are no data yet"));
     }
 
-    SchoolBatch batch(dict, where);
+    SchoolBatch batch(dict);
     try {
         batch.begin();
         SchoolWriter writer(dict);

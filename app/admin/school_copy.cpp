@@ -32,6 +32,16 @@ public:
         open_.push_back(&file);
         return true;
     }
+    // A batch that only reads: on a server the first one takes one snapshot
+    // of every file, the others join it.
+    bool beginReading(FileManager& file)
+    {
+        if (!file.beginSnapshot()) {
+            return false;
+        }
+        open_.push_back(&file);
+        return true;
+    }
     // The innermost first: on a server the last one commits them all.
     FileManager* commit()
     {
@@ -131,7 +141,7 @@ std::int64_t SchoolCopy::total() const
     return sum;
 }
 
-SchoolCopy copySchool(Dictionary& from, const StorageChoice& fromWhere, Dictionary& to, bool replace)
+SchoolCopy copySchool(Dictionary& from, Dictionary& to, bool replace)
 {
     SchoolCopy result;
     const auto sources = from.all();
@@ -140,7 +150,7 @@ SchoolCopy copySchool(Dictionary& from, const StorageChoice& fromWhere, Dictiona
     // Nothing is opened inside a batch: every file is open before the first begins.
     Batches reading;
     for (DataFile* source : sources) {
-        if (!fileIsThere(fromWhere, source->access)) {
+        if (source->access.isMissing()) {
             continue;
         }
         if (!source->access.open()) {
@@ -154,7 +164,7 @@ SchoolCopy copySchool(Dictionary& from, const StorageChoice& fromWhere, Dictiona
         return result;
     }
     for (DataFile* source : sources) {
-        if (source->access.isOpen() && !reading.begin(source->access)) {
+        if (source->access.isOpen() && !reading.beginReading(source->access)) {
             result.error = failedOn(
                 source->access, QStringLiteral("cannot start reading"), source->access.lastErrorText());
             return result;

@@ -20,12 +20,14 @@ struct SchoolCopy {
     std::int64_t total() const;
 };
 
-// Reads `from` (files missing from its folder count as empty and are not
-// created) inside one batch per file, so that nobody changes it meanwhile,
-// and writes `to` in one batch spanning the five files (one transaction
-// on a server): `to` ends up holding all of it, or what it held before.
+// Reads `from` (missing files count as empty and are not created) in one
+// snapshot: on a server every file as it was at the first read, whatever
+// the stations write meanwhile; in a folder one batch per file, which keeps
+// writers out. Writes `to` in one batch spanning the five files (one
+// transaction on a server): `to` ends up holding all of it, or what it held
+// before.
 // With `replace` the records `to` held are deleted first, in that batch;
 // without it they stay and the copy's records come after them.
-SchoolCopy copySchool(Dictionary& from, const StorageChoice& fromWhere, Dictionary& to, bool replace);
+SchoolCopy copySchool(Dictionary& from, Dictionary& to, bool replace);
 
 } // namespace kv::admin

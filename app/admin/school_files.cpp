@@ -1,19 +1,12 @@
 #include "app/admin/school_files.h"
 
-#include <QFileInfo>
-
 namespace kv::admin {
 
-bool fileIsThere(const StorageChoice& where, const FileManager& file)
-{
-    return where.onServer() || QFileInfo::exists(file.path());
-}
-
-std::optional<QString> recordsAlreadyThere(Dictionary& dict, const StorageChoice& where, bool* openFailed)
+std::optional<QString> recordsAlreadyThere(Dictionary& dict, bool* openFailed)
 {
     for (DataFile* f : dict.all()) {
         FileManager& file = f->access;
-        if (!fileIsThere(where, file)) {
+        if (file.isMissing()) {
             continue;
         }
         if (!file.open()) {

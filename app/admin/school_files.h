@@ -12,18 +12,12 @@
 
 namespace kv::admin {
 
-// Whether the file is there before anything opens it. A server's table is
-// made, empty, when it is first opened, so on a server every file counts
-// as there.
-bool fileIsThere(const StorageChoice& where, const FileManager& file);
-
 // "KVSEGUIR.TPS already holds 12 records", for the first of the five files
 // that holds any, or the reason one cannot be looked at; nothing when every
 // file is missing or empty. Files missing from a folder are not created.
 // `openFailed`, when given, tells a file that cannot be opened from one
 // that holds records.
-std::optional<QString> recordsAlreadyThere(
-    Dictionary& dict, const StorageChoice& where, bool* openFailed = nullptr);
+std::optional<QString> recordsAlreadyThere(Dictionary& dict, bool* openFailed = nullptr);
 
 // Opens the five files, so that no opening happens inside a batch that
 // spans them (on a server, opening is a transaction of its own). False

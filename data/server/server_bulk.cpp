@@ -126,57 +126,82 @@ Status ServerStore::insertMany(std::span<const Record> records, int& failedAt)
     if (records.empty()) {
         return Status::Ok;
     }
+    if (session_->batchDepth == 0) {
+        return insertManyAlone(records, failedAt);
+    }
     pg::Connection* db = usable();
     if (!db) {
         return Status::Error;
     }
-    // Outside a batch the call is a batch of its own; inside one it is
-    // under a savepoint, so that a refusal leaves the batch usable.
-    if (session_->batchDepth == 0) {
-        if (!beginBatch()) {
-            return Status::Error;
-        }
-        const Status s = insertMany(records, failedAt);
-        if (s != Status::Ok) {
-            rollbackBatch();
-            return s;
-        }
-        return commitBatch() ? Status::Ok : Status::Error;
-    }
-    const int keyCount = static_cast<int>(def_.keys.size());
-    std::vector<QByteArray> keys(records.size() * keyCount);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        for (int k = 0; k < keyCount; ++k) {
-            keys[i * keyCount + k] = keyValue(records[i], def_.keys[k]);
-        }
-    }
-
+    const std::vector<QByteArray> keys = sortValues(records);
+    // Under a savepoint, so that a refusal leaves the batch usable.
     if (pg::Result s = db->exec("SAVEPOINT kv_many"); !s.ok()) {
         session_->batchFailed = true;
         return failed(s);
     }
-    auto endSavepoint = [&](bool keep) {
-        pg::Result r = db->exec(keep ? "RELEASE SAVEPOINT kv_many" : "ROLLBACK TO SAVEPOINT kv_many");
-        if (r.ok() && !keep) {
-            r = db->exec("RELEASE SAVEPOINT kv_many");
-        }
-        if (!r.ok()) {
-            session_->batchFailed = true;
-            failed(r);
-        }
-        return r.ok();
-    };
-
-    // The first record that a unique key refuses, either for a value
-    // already stored or for one an earlier record of the call holds.
     int refused = -1;
     int refusingKey = -1;
-    auto consider = [&](int index, int key) {
-        if (refused < 0 || index < refused || (index == refused && key < refusingKey)) {
-            refused = index;
-            refusingKey = key;
+    if (const Status s = findRefusal(*db, records, keys, refused, refusingKey); s != Status::Ok) {
+        endSavepoint(*db, false);
+        return s;
+    }
+    if (refused >= 0) {
+        endSavepoint(*db, true); // nothing was written
+        return refuseRecord(refused, refusingKey, failedAt);
+    }
+    if (!copyRows(*db, records, keys)) {
+        // Another station may have added a refused value since the check,
+        // or a value may not travel as text: one record at a time names
+        // the refused record and keeps nothing of the call.
+        if (!endSavepoint(*db, false)) {
+            return Status::Error;
+        }
+        return RecordStore::insertMany(records, failedAt);
+    }
+    return endSavepoint(*db, true) ? Status::Ok : Status::Error;
+}
+
+// Outside a batch the call is a batch of its own.
+Status ServerStore::insertManyAlone(std::span<const Record> records, int& failedAt)
+{
+    if (!beginBatch()) {
+        return Status::Error;
+    }
+    const Status s = insertMany(records, failedAt);
+    if (s != Status::Ok) {
+        rollbackBatch();
+        return s;
+    }
+    return commitBatch() ? Status::Ok : Status::Error;
+}
+
+// The sort value of every key of every record, record after record.
+std::vector<QByteArray> ServerStore::sortValues(std::span<const Record> records) const
+{
+    const std::size_t keyCount = def_.keys.size();
+    std::vector<QByteArray> keys(records.size() * keyCount);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        for (std::size_t k = 0; k < keyCount; ++k) {
+            keys[i * keyCount + k] = keyValue(records[i], def_.keys[k]);
+        }
+    }
+    return keys;
+}
+
+// The first record that a unique key refuses, either for a value already
+// stored or for one an earlier record of the call holds; -1 when none.
+Status ServerStore::findRefusal(pg::Connection& db, std::span<const Record> records,
+    const std::vector<QByteArray>& keys, int& record, int& key)
+{
+    record = -1;
+    key = -1;
+    auto consider = [&](int index, int k) {
+        if (record < 0 || index < record || (index == record && k < key)) {
+            record = index;
+            key = k;
         }
     };
+    const int keyCount = static_cast<int>(def_.keys.size());
     for (int k = 0; k < keyCount; ++k) {
         if (!def_.keys[k].unique) {
             continue;
@@ -199,26 +224,32 @@ Status ServerStore::insertMany(std::span<const Record> records, int& failedAt)
             continue;
         }
         const std::string kc = schema::keyColumn(def_.keys[k]);
-        pg::Result r = db->exec(
+        pg::Result r = db.exec(
             "SELECT " + kc + " FROM " + schema::table(def_) + " WHERE " + kc + " = ANY($1::bytea[])",
             pg::Params().bytes(byteaArray(values)));
         if (!r.ok()) {
-            endSavepoint(false);
             return failed(r);
         }
         for (int row = 0; row < r.rows(); ++row) {
             consider(firstWith.value(r.bytes(row, 0), 0), k);
         }
     }
-    if (refused >= 0) {
-        endSavepoint(true); // nothing was written
-        failedAt = refused;
-        duplicateKey_ = refusingKey;
-        lastError_ = QStringLiteral("duplicate key value violates unique constraint %1")
-                         .arg(QString::fromStdString(schema::indexName(def_, def_.keys[refusingKey])));
-        return Status::Duplicate;
-    }
+    return Status::Ok;
+}
 
+Status ServerStore::refuseRecord(int record, int key, int& failedAt)
+{
+    failedAt = record;
+    duplicateKey_ = key;
+    lastError_ = QStringLiteral("duplicate key value violates unique constraint %1")
+                     .arg(QString::fromStdString(schema::indexName(def_, def_.keys[key])));
+    return Status::Duplicate;
+}
+
+bool ServerStore::copyRows(
+    pg::Connection& db, std::span<const Record> records, const std::vector<QByteArray>& keys)
+{
+    const std::size_t keyCount = def_.keys.size();
     QByteArray rows;
     std::string utf8;
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -227,16 +258,21 @@ Status ServerStore::insertMany(std::span<const Record> records, int& failedAt)
     const std::string copy = "COPY " + schema::table(def_) + " (" + schema::dataColumns(def_) + ", "
         + schema::keyColumns(def_) + ") FROM STDIN";
     QString error;
-    if (!db->copyIn(copy, rows, &error)) {
-        // Another station may have added a refused value since the check,
-        // or a value may not travel as text: one record at a time names
-        // the refused record and keeps nothing of the call.
-        if (!endSavepoint(false)) {
-            return Status::Error;
-        }
-        return RecordStore::insertMany(records, failedAt);
+    return db.copyIn(copy, rows, &error);
+}
+
+// Ends the savepoint of insertMany, keeping or undoing what it wrote.
+bool ServerStore::endSavepoint(pg::Connection& db, bool keep)
+{
+    pg::Result r = db.exec(keep ? "RELEASE SAVEPOINT kv_many" : "ROLLBACK TO SAVEPOINT kv_many");
+    if (r.ok() && !keep) {
+        r = db.exec("RELEASE SAVEPOINT kv_many");
     }
-    return endSavepoint(true) ? Status::Ok : Status::Error;
+    if (!r.ok()) {
+        session_->batchFailed = true;
+        failed(r);
+    }
+    return r.ok();
 }
 
 } // namespace kv::server

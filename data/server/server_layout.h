@@ -14,6 +14,10 @@
 
 namespace kv::server {
 
+// The table of layouts: which layout and sort-value version built each file.
+inline constexpr const char* kCreateLayoutTable = "CREATE TABLE kvapp_layout (file text PRIMARY KEY, "
+                                                  "layout integer NOT NULL, sort_version bytea NOT NULL)";
+
 std::string createTableSql(const FileDef& def);
 // One index per key on (sort value, pos): equal values in record order.
 std::vector<std::string> createIndexSql(const FileDef& def);

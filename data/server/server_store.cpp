@@ -2,6 +2,7 @@
 
 #include "data/key_encoding.h"
 #include "data/server/server_layout.h"
+#include "data/server/server_locks.h"
 #include "data/server/server_rows.h"
 #include "data/table_schema.h"
 
@@ -10,20 +11,7 @@
 namespace kv::server {
 namespace {
 
-constexpr int kApplicationLock = 0x4B564150; // first half of every advisory lock of ours
-constexpr int kLayoutLock = 0; // second half: changes of layout
-constexpr int kNamedLocks = 0x4B564E4C; // first half of the locks named by callers
 constexpr int kColumnPage = 20000;
-
-// The second half of a lock named by a text: never 0, the layout's.
-int lockOfName(std::string_view name)
-{
-    std::uint32_t h = 2166136261u;
-    for (unsigned char c : name) {
-        h = (h ^ c) * 16777619u;
-    }
-    return static_cast<int>(h & 0x7FFFFFFF) | 1;
-}
 
 // The second half of the lock that serialises the numbering of one file.
 int numberingLock(const FileDef& def)
@@ -78,63 +66,6 @@ public:
 private:
     const pg::Result& r_;
     std::span<const ColumnRef> columns_;
-};
-
-// The opening's own transaction, under the layout lock: one station at a
-// time looks at and changes the layout. Inside a batch it is a savepoint of
-// the batch's transaction instead, so that opening a file never ends the
-// batch, and the layout lock is given back at once rather than held to the
-// batch's end.
-class OpeningStep {
-public:
-    OpeningStep(pg::Connection& db, bool inBatch)
-        : db_(db)
-        , inBatch_(inBatch)
-        , started_(db.exec(inBatch ? "SAVEPOINT kv_open" : "BEGIN"))
-        , open_(started_.ok())
-    {
-        if (open_) {
-            started_ = db.exec(
-                inBatch ? "SELECT pg_advisory_lock($1, $2)" : "SELECT pg_advisory_xact_lock($1, $2)",
-                pg::Params().integer(kApplicationLock).integer(kLayoutLock));
-            locked_ = inBatch && started_.ok();
-        }
-    }
-    ~OpeningStep()
-    {
-        if (open_) {
-            db_.exec(inBatch_ ? "ROLLBACK TO SAVEPOINT kv_open" : "ROLLBACK");
-        }
-        unlock();
-    }
-    OpeningStep(const OpeningStep&) = delete;
-    OpeningStep& operator=(const OpeningStep&) = delete;
-
-    // Failed when the transaction could not begin or the lock not be taken.
-    const pg::Result& started() const { return started_; }
-    pg::Result commit()
-    {
-        open_ = false;
-        pg::Result r = db_.exec(inBatch_ ? "RELEASE SAVEPOINT kv_open" : "COMMIT");
-        unlock();
-        return r;
-    }
-
-private:
-    void unlock()
-    {
-        if (locked_) {
-            locked_ = false;
-            db_.exec("SELECT pg_advisory_unlock($1, $2)",
-                pg::Params().integer(kApplicationLock).integer(kLayoutLock));
-        }
-    }
-
-    pg::Connection& db_;
-    bool inBatch_;
-    pg::Result started_;
-    bool open_;
-    bool locked_ = false;
 };
 
 // Hands the rows of a page to the sink; false when it stopped.
@@ -197,9 +128,9 @@ pg::Connection* ServerStore::usable()
 {
     pg::Connection* db = session_->connection();
     if (!db) {
-        lastError_ = session_->errorText();
+        failed(session_->errorText());
     } else if (session_->batchFailed) {
-        lastError_ = QStringLiteral("The batch was abandoned after an earlier failure");
+        failed(QStringLiteral("The batch was abandoned after an earlier failure"));
         return nullptr;
     }
     return db;
@@ -207,189 +138,31 @@ pg::Connection* ServerStore::usable()
 
 Status ServerStore::failed(const pg::Result& result)
 {
-    return failed(result.errorText());
+    failed(result.errorText());
+    mayRetry_ = pg::isRetryable(result);
+    return Status::Error;
 }
 
 Status ServerStore::failed(const QString& text)
 {
     lastError_ = text;
+    mayRetry_ = false;
     return Status::Error;
 }
 
-OpenReport ServerStore::open()
+Presence ServerStore::presence()
 {
-    OpenReport report;
-    createdHere_ = false;
     pg::Connection* db = usable();
     if (!db) {
-        report.failure = OpenReport::Failure::Open;
-        return report;
+        return Presence::Unknown;
     }
-    report = ensureLayout(*db, report);
-    open_ = report.ok();
-    return report;
-}
-
-OpenReport ServerStore::ensureLayout(pg::Connection& db, OpenReport report)
-{
-    const std::string table(def_.label);
-    auto refuse = [&](OpenReport::Failure failure, const QString& text) {
-        lastError_ = text;
-        report.failure = failure;
-        return report;
-    };
-    // The other stations wait here and then find the layout done.
-    OpeningStep tx(db, session_->batchDepth > 0);
-    if (!tx.started().ok()) {
-        return refuse(OpenReport::Failure::Open, tx.started().errorText());
-    }
-    pg::Result r = db.exec("SELECT to_regclass('kvapp_layout') IS NOT NULL, to_regclass($1) IS NOT NULL",
-        pg::Params().text(schema::table(def_)));
+    pg::Result r = db->exec("SELECT to_regclass($1) IS NOT NULL", pg::Params().text(schema::table(def_)));
     if (!r.ok()) {
-        return refuse(OpenReport::Failure::Open, r.errorText());
+        session_->batchFailed = session_->batchDepth > 0;
+        failed(r);
+        return Presence::Unknown;
     }
-    const bool layoutTable = r.value(0, 0) == "t";
-    const bool dataTable = r.value(0, 1) == "t";
-    std::optional<int> storedLayout;
-    QByteArray storedSortVersion;
-    if (layoutTable) {
-        r = db.exec(
-            "SELECT layout, sort_version FROM kvapp_layout WHERE file = $1", pg::Params().text(table));
-        if (!r.ok()) {
-            return refuse(OpenReport::Failure::Open, r.errorText());
-        }
-        if (r.rows() == 1) {
-            storedLayout = static_cast<int>(r.integer(0, 0));
-            storedSortVersion = r.bytes(0, 1);
-        }
-    }
-    const int layout = layoutVersion(def_);
-    const QByteArray sortVersion = sortValueVersion();
-    auto recordLayout = [&]() {
-        return db.exec(
-            "INSERT INTO kvapp_layout (file, layout, sort_version) VALUES ($1, $2, $3) "
-            "ON CONFLICT (file) DO UPDATE SET layout = excluded.layout, sort_version = excluded.sort_version",
-            pg::Params().text(table).integer(layout).bytes(sortVersion));
-    };
-
-    if (dataTable && !storedLayout) {
-        return refuse(OpenReport::Failure::Open,
-            QStringLiteral("The table %1 exists but was not made by this program")
-                .arg(schema::table(def_).c_str()));
-    }
-    if (!dataTable) {
-        // A new, empty file: table, indexes and its layout row in one step.
-        if (!layoutTable) {
-            r = db.exec("CREATE TABLE kvapp_layout (file text PRIMARY KEY, layout integer NOT NULL, "
-                        "sort_version bytea NOT NULL)");
-            if (!r.ok()) {
-                return refuse(OpenReport::Failure::Create, r.errorText());
-            }
-        }
-        r = db.exec(createTableSql(def_));
-        for (const std::string& index : createIndexSql(def_)) {
-            if (r.ok()) {
-                r = db.exec(index);
-            }
-        }
-        if (r.ok()) {
-            r = recordLayout();
-        }
-        if (r.ok()) {
-            r = tx.commit();
-        }
-        if (!r.ok()) {
-            return refuse(OpenReport::Failure::Create, r.errorText());
-        }
-        createdHere_ = true;
-        readOnly_ = false;
-        return report;
-    }
-
-    // Our table: the columns must be ours before anything is rebuilt.
-    r = db.exec("SELECT column_name FROM information_schema.columns WHERE table_schema = current_schema() "
-                "AND table_name = $1 ORDER BY ordinal_position",
-        pg::Params().text(table));
-    if (!r.ok()) {
-        return refuse(OpenReport::Failure::Open, r.errorText());
-    }
-    std::vector<std::string> columns;
-    for (int i = 0; i < r.rows(); ++i) {
-        columns.emplace_back(r.value(i, 0));
-    }
-    if (columns != expectedColumns(def_)) {
-        return refuse(OpenReport::Failure::Open,
-            QStringLiteral("The table %1 has another layout").arg(schema::table(def_).c_str()));
-    }
-    r = db.exec("SELECT has_table_privilege($1, 'INSERT') AND has_table_privilege($1, 'UPDATE') "
-                "AND has_table_privilege($1, 'DELETE')",
-        pg::Params().text(schema::table(def_)));
-    readOnly_ = !r.ok() || r.value(0, 0) != "t";
-    report.readOnly = readOnly_;
-
-    if (*storedLayout != layout || storedSortVersion != sortVersion) {
-        report.staleKeys = true;
-        if (readOnly_ || !rebuildKeys(db) || !recordLayout().ok()) {
-            if (lastError_.isEmpty()) {
-                lastError_
-                    = QStringLiteral("Write access to %1 is needed to rebuild its keys").arg(table.c_str());
-            }
-            report.failure = OpenReport::Failure::RebuildKeys;
-            return report;
-        }
-    }
-    r = tx.commit();
-    if (!r.ok()) {
-        return refuse(
-            report.staleKeys ? OpenReport::Failure::RebuildKeys : OpenReport::Failure::Open, r.errorText());
-    }
-    return report;
-}
-
-bool ServerStore::rebuildKeys(pg::Connection& db)
-{
-    // Inside the opening transaction: the indexes go, every sort value is
-    // computed again, the indexes come back; a failure leaves all as it was.
-    for (const std::string& drop : dropIndexSql(def_)) {
-        if (pg::Result r = db.exec(drop); !r.ok()) {
-            lastError_ = r.errorText();
-            return false;
-        }
-    }
-    const ServerStatements& sql = statements(def_);
-    Record record(def_);
-    std::int64_t after = 0;
-    for (;;) {
-        pg::Result page = db.exec(sql.recordOrder, pg::Params().integer(after).integer(kColumnPage));
-        if (!page.ok()) {
-            lastError_ = page.errorText();
-            return false;
-        }
-        for (int i = 0; i < page.rows(); ++i) {
-            readRow(page, i, 1, record);
-            after = page.integer(i, 0);
-            pg::Params keys;
-            for (const KeyDef& key : def_.keys) {
-                const QByteArray value = keyValue(record, key);
-                value.isNull() ? keys.null() : keys.bytes(value);
-            }
-            keys.integer(after);
-            if (pg::Result r = db.exec(sql.updateKeys, keys); !r.ok()) {
-                lastError_ = r.errorText();
-                return false;
-            }
-        }
-        if (page.rows() < kColumnPage) {
-            break;
-        }
-    }
-    for (const std::string& index : createIndexSql(def_)) {
-        if (pg::Result r = db.exec(index); !r.ok()) {
-            lastError_ = r.errorText(); // e.g. two records now equal in a unique key
-            return false;
-        }
-    }
-    return true;
+    return r.value(0, 0) == "t" ? Presence::There : Presence::Missing;
 }
 
 Status ServerStore::readAt(std::int64_t position, Record& record)
@@ -718,6 +491,17 @@ Status ServerStore::lockUntilBatchEnds(std::string_view name)
 
 bool ServerStore::beginBatch()
 {
+    return beginWith("BEGIN");
+}
+
+bool ServerStore::beginSnapshot()
+{
+    return beginWith("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+}
+
+// Nested batches join the outermost one, whatever it began with.
+bool ServerStore::beginWith(const char* statement)
+{
     if (session_->batchDepth > 0) {
         ++session_->batchDepth;
         return true;
@@ -726,7 +510,7 @@ bool ServerStore::beginBatch()
     if (!db) {
         return false;
     }
-    if (pg::Result r = db->exec("BEGIN"); !r.ok()) {
+    if (pg::Result r = db->exec(statement); !r.ok()) {
         failed(r);
         return false;
     }

@@ -10,8 +10,12 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kv::server {
+
+class OpeningStep;
+struct StoredLayout;
 
 // The connection of one program to the server, shared by its stores.
 class Session {
@@ -42,6 +46,7 @@ public:
     ServerStore(const FileDef& def, std::shared_ptr<Session> session);
 
     QString location() const override;
+    Presence presence() override;
     OpenReport open() override;
     void close() override { open_ = false; }
     bool isOpen() const override { return open_; }
@@ -73,9 +78,16 @@ public:
     bool commitBatch() override;
     void rollbackBatch() override;
     bool inBatch() const override { return session_->batchDepth > 0; }
+    // One REPEATABLE READ, READ ONLY transaction: every file as it was at
+    // the first read.
+    bool beginSnapshot() override;
 
     QString errorText() const override { return lastError_; }
     int duplicateKey() const override { return duplicateKey_; }
+    bool mayRetry() const override { return mayRetry_; }
+    // A schema of the database holding the school's tables as they are
+    // (server_safety_copy.cpp).
+    Status keepSafetyCopy(const QDateTime& now, QString& made) override;
     // An advisory lock of the batch's transaction.
     Status lockUntilBatchEnds(std::string_view name) override;
 
@@ -91,8 +103,32 @@ private:
     pg::Connection* usable();
     Status failed(const pg::Result& result);
     Status failed(const QString& text);
+    bool beginWith(const char* statement);
+
+    // Opening (server_opening.cpp).
     OpenReport ensureLayout(pg::Connection& db, OpenReport report);
+    OpenReport changeLayout(pg::Connection& db, OpenReport report);
+    bool readStoredLayout(pg::Connection& db, StoredLayout& stored);
+    bool isCurrent(const StoredLayout& stored) const;
+    OpenReport createTable(
+        pg::Connection& db, OpeningStep& step, const StoredLayout& stored, OpenReport report);
+    OpenReport checkOurTable(const StoredLayout& stored, OpenReport report);
+    OpenReport upgradeKeys(pg::Connection& db, OpenReport report);
+    bool recordLayout(pg::Connection& db);
     bool rebuildKeys(pg::Connection& db);
+    OpenReport refuse(OpenReport report, OpenReport::Failure failure, const QString& text);
+
+    // Many records at once (server_bulk.cpp).
+    Status insertManyAlone(std::span<const Record> records, int& failedAt);
+    std::vector<QByteArray> sortValues(std::span<const Record> records) const;
+    Status findRefusal(pg::Connection& db, std::span<const Record> records,
+        const std::vector<QByteArray>& keys, int& record, int& key);
+    Status refuseRecord(int record, int key, int& failedAt);
+    bool copyRows(pg::Connection& db, std::span<const Record> records, const std::vector<QByteArray>& keys);
+    bool endSavepoint(pg::Connection& db, bool keep);
+
+    // The safety copy (server_safety_copy.cpp).
+    Status copySchool(pg::Connection& db, const QDateTime& now, QString& made);
     // Runs one write; inside a batch under a savepoint, so that a refused
     // write leaves the batch usable as it does in a folder.
     pg::Result write(pg::Connection& db, const std::string& sql, const pg::Params& params);
@@ -105,6 +141,7 @@ private:
     bool createdHere_ = false;
     QString lastError_;
     int duplicateKey_ = -1;
+    bool mayRetry_ = false; // the last failure crossed another station's transaction
 };
 
 class ServerStorage final : public Storage {

@@ -22,6 +22,7 @@ public:
     }
 
     QString location() const override { return location_; }
+    Presence presence() override { return Presence::Unknown; }
     OpenReport open() override
     {
         OpenReport report;
@@ -66,6 +67,7 @@ public:
 
     QString errorText() const override { return reason_; }
     int duplicateKey() const override { return -1; }
+    Status keepSafetyCopy(const QDateTime&, QString&) override { return Status::Error; }
 
 private:
     QString location_;

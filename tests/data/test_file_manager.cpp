@@ -2,6 +2,7 @@
 // changes made by other programs on a folder and on the server; creation,
 // foreign files and damaged keys on files in a folder.
 
+#include "data/csv_export.h"
 #include "data/dictionary.h"
 #include "data/files/kvaluap.h"
 #include "data/files/kvaprende.h"
@@ -163,6 +164,42 @@ TEST_P(FolderFileManagerTest, DamagedKeysAreReportedAndRebuilt)
     EXPECT_EQ(dict.kvaluap.buffer.integer(KVA::LEGAJO), 3);
     EXPECT_EQ(rec.presenter.titles(), (std::vector<QString> {QStringLiteral("Invalid Key")}));
     EXPECT_EQ(rec.fatalCount, 0);
+}
+
+// Whether a file is there is the storage's answer, for this program and
+// another alike; asking creates nothing, and the export of a file another
+// program filled holds its rows while a missing one stays missing.
+TEST_P(FileManagerTest, AFileIsMissingUntilMadeAndThenThereForEveryProgram)
+{
+    const std::unique_ptr<Storage> otherStorage = place->open();
+    test::RecordedErrors otherRec;
+    Dictionary other {otherRec.errors, *otherStorage};
+    for (DataFile* f : {&dict.kvaluap, &other.kvaluap}) {
+        EXPECT_TRUE(f->access.isMissing());
+    }
+    EXPECT_TRUE(dict.kvaluap.access.isMissing()); // still: asking made nothing
+
+    ASSERT_EQ(addStudent(1, QStringLiteral("GÓMEZ, ANA")), Status::Ok);
+    EXPECT_FALSE(dict.kvaluap.access.isMissing());
+    EXPECT_FALSE(other.kvaluap.access.isMissing());
+    EXPECT_TRUE(other.kvseguir.access.isMissing());
+
+    struct Case {
+        FileManager* file;
+        std::int64_t rows;
+        bool missingAfter;
+    };
+    for (const Case& c : {Case {&other.kvaluap.access, 1, false}, Case {&other.kvseguir.access, 0, true}}) {
+        SCOPED_TRACE(c.file->name().toStdString());
+        QByteArray out;
+        const csv::ExportResult exported = csv::exportCsv(*c.file, std::nullopt, [&](const QByteArray& b) {
+            out += b;
+            return true;
+        });
+        EXPECT_FALSE(exported.error);
+        EXPECT_EQ(exported.exported, c.rows);
+        EXPECT_EQ(c.file->isMissing(), c.missingAfter);
+    }
 }
 
 TEST_P(FileManagerTest, FetchFindsTheFirstEqualRecordOrClearsTheBuffer)

@@ -4,6 +4,8 @@
 //       the file manager, each numbered on its own; prints how many it added
 //   kv_test_station CONNINFO sync SUBJECT   synchronises the contents of the
 //       subject with that number; prints how many rows it created
+//   kv_test_station CONNINFO open TIMES     opens the five files TIMES times,
+//       each time on a connection of its own; prints how many openings worked
 
 #include "catalogue/content_sync.h"
 #include "data/dictionary.h"
@@ -61,13 +63,37 @@ int synchronise(kv::Dictionary& dict, std::int32_t code)
     return 0;
 }
 
+int openRepeatedly(const QString& conninfo, int times)
+{
+    int opened = 0;
+    for (int i = 0; i < times; ++i) {
+        kv::server::ServerStorage storage(conninfo);
+        kv::ErrorService errors;
+        kv::Dictionary dict(errors, storage);
+        bool all = true;
+        for (kv::DataFile* file : dict.all()) {
+            if (!file->access.open()) {
+                std::fprintf(stderr, "%s\n", qPrintable(file->access.lastErrorText()));
+                all = false;
+            }
+        }
+        opened += all ? 1 : 0;
+    }
+    std::printf("%d\n", opened);
+    return opened == times ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s CONNINFO number COUNT | CONNINFO sync SUBJECT\n", argv[0]);
+        std::fprintf(stderr,
+            "usage: %s CONNINFO number COUNT | CONNINFO sync SUBJECT | CONNINFO open TIMES\n", argv[0]);
         return 2;
+    }
+    if (std::strcmp(argv[2], "open") == 0) {
+        return openRepeatedly(QString::fromUtf8(argv[1]), std::atoi(argv[3]));
     }
     kv::server::ServerStorage storage(QString::fromUtf8(argv[1]));
     kv::ErrorService errors;

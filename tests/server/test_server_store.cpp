@@ -1,10 +1,14 @@
 // The server's store of one record file, on its own: layout made once and
-// checked, rows through key ranges in key order, compare on write, numbering.
+// checked, opened without waiting on the layout lock once made, rows through
+// key ranges in key order, compare on write, numbering, snapshots.
 
+#include "data/files/kvaluap.h"
 #include "data/files/kvseguir.h"
+#include "data/server/server_locks.h"
 #include "data/server/server_store.h"
 #include "test_server_cluster.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace kv::server {
@@ -114,6 +118,142 @@ TEST_F(ServerStoreTest, ABatchIsAllOrNothingAndARefusedWriteLeavesItUsable)
     ASSERT_EQ(store->insertNumbered(KVG::CLAVE_PRIMARIA, a, pos), Status::Ok);
     ASSERT_TRUE(store->commitBatch());
     EXPECT_EQ(store->count(), 1);
+}
+
+// What opening finds on the server: a table that is not ours is refused and
+// left alone, keys of another sort-value version are rebuilt, and a station
+// that may only read opens for reading.
+TEST_F(ServerStoreTest, OpeningTellsOurTablesFromOthersAndRebuildsOutdatedKeys)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> afterMaking; // run once our table holds three rows
+        bool onlyReads;
+        bool opens;
+        bool staleKeys;
+    };
+    const std::string role = "kv_reader_" + std::to_string(QCoreApplication::applicationPid());
+    const Case cases[] = {
+        {"a table of something else", {"DROP TABLE \"KVSEGUIR\"", "CREATE TABLE \"KVSEGUIR\" (x integer)"},
+            false, false, false},
+        {"our table with a column more", {"ALTER TABLE \"KVSEGUIR\" ADD COLUMN extra integer"}, false, false,
+            false},
+        {"keys of another sort-value version",
+            {"UPDATE kvapp_layout SET sort_version = '\\x00'",
+                "UPDATE \"KVSEGUIR\" SET \"k_CLAVE_PRIMARIA\" = NULL"},
+            false, true, true},
+        {"a station that may only read",
+            {"DROP ROLE IF EXISTS " + role, "CREATE ROLE " + role + " LOGIN",
+                "DO $$BEGIN EXECUTE format('GRANT USAGE ON SCHEMA %I TO " + role
+                    + "', current_schema()); EXECUTE format('GRANT SELECT ON ALL TABLES IN SCHEMA %I TO "
+                    + role + "', current_schema()); END$$"},
+            true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString place = test::isolatedServer();
+        {
+            ServerStorage maker(place);
+            auto store = maker.storeFor(kvseguirFile());
+            ASSERT_TRUE(store->open().ok());
+            for (int student = 1; student <= 3; ++student) {
+                Record r = row(student, "ACOSTA");
+                std::int64_t pos = 0;
+                ASSERT_EQ(store->insertNumbered(KVG::CLAVE_PRIMARIA, r, pos), Status::Ok);
+            }
+        }
+        pg::Connection admin(place);
+        for (const std::string& sql : c.afterMaking) {
+            pg::Result r = admin.exec(sql);
+            ASSERT_TRUE(r.ok()) << sql << ": " << r.errorText().toStdString();
+        }
+        const QString station
+            = c.onlyReads ? place + QStringLiteral(" user=%1").arg(QString::fromStdString(role)) : place;
+        ServerStorage opener(station);
+        auto store = opener.storeFor(kvseguirFile());
+        const OpenReport report = store->open();
+        EXPECT_EQ(report.ok(), c.opens) << store->errorText().toStdString();
+        EXPECT_EQ(report.staleKeys, c.staleKeys);
+        EXPECT_EQ(report.readOnly, c.onlyReads);
+        if (!c.opens) {
+            EXPECT_FALSE(store->errorText().isEmpty());
+            continue;
+        }
+        // Every row is in its key again, in order.
+        Record scratch(kvseguirFile());
+        std::vector<int> numbers;
+        ASSERT_EQ(store->readKeyRange(KVG::CLAVE_PRIMARIA, {}, Direction::Forward, std::nullopt, 10, scratch,
+                      [&](const KeyAnchor&, const Record& r) {
+                          numbers.push_back(r.integer(KVG::NRO_REGISTRO));
+                          return true;
+                      }),
+            Status::Ok);
+        EXPECT_EQ(numbers, (std::vector<int> {1, 2, 3}));
+    }
+    pg::Connection admin(server);
+    admin.exec("DROP OWNED BY " + role);
+    admin.exec("DROP ROLE IF EXISTS " + role);
+}
+
+// Stations opening a file whose table is made and current only look at it:
+// they do not wait while another station holds the layout lock. Making a
+// table still takes that lock.
+TEST_F(ServerStoreTest, OpeningAMadeTableDoesNotWaitOnTheLayoutLock)
+{
+    ASSERT_TRUE(storage.storeFor(kvseguirFile())->open().ok());
+    pg::Connection holder(server);
+    ASSERT_TRUE(holder
+                    .exec("SELECT pg_advisory_lock($1, $2)",
+                        pg::Params().integer(kApplicationLock).integer(kLayoutLock))
+                    .ok());
+    struct Case {
+        const FileDef& def;
+        bool opens;
+    };
+    for (const Case& c : {Case {kvseguirFile(), true}, Case {kvaluapFile(), false}}) {
+        SCOPED_TRACE(std::string(c.def.label));
+        ServerStorage station(server);
+        auto store = station.storeFor(c.def);
+        store->setLockWait(std::chrono::milliseconds(300));
+        EXPECT_EQ(store->open().ok(), c.opens) << store->errorText().toStdString();
+    }
+}
+
+// A snapshot sees every file as it was at its first read: a batch another
+// station commits meanwhile, in two files, is seen in neither until it ends.
+TEST_F(ServerStoreTest, ASnapshotSeesNoneOfWhatOthersCommitUntilItEnds)
+{
+    ServerStorage writerStorage(server);
+    auto writerTracking = writerStorage.storeFor(kvseguirFile());
+    auto writerStudents = writerStorage.storeFor(kvaluapFile());
+    auto tracking = storage.storeFor(kvseguirFile());
+    auto students = storage.storeFor(kvaluapFile());
+    for (RecordStore* s : {writerTracking.get(), writerStudents.get(), tracking.get(), students.get()}) {
+        ASSERT_TRUE(s->open().ok()) << s->errorText().toStdString();
+    }
+    int added = 0;
+    auto addBoth = [&]() {
+        ASSERT_TRUE(writerTracking->beginBatch());
+        std::int64_t pos = 0;
+        Record r = row(++added, "ACOSTA");
+        ASSERT_EQ(writerTracking->insertNumbered(KVG::CLAVE_PRIMARIA, r, pos), Status::Ok);
+        Record student(kvaluapFile());
+        student.setInteger(KVA::LEGAJO, added);
+        ASSERT_EQ(writerStudents->insert(student, pos), Status::Ok);
+        ASSERT_TRUE(writerTracking->commitBatch());
+    };
+    addBoth();
+
+    ASSERT_TRUE(tracking->beginSnapshot());
+    ASSERT_TRUE(students->beginSnapshot());
+    EXPECT_EQ(tracking->count(), 1);
+    addBoth();
+    EXPECT_EQ(students->count(), 1);
+    EXPECT_EQ(tracking->count(), 1);
+    students->rollbackBatch();
+    tracking->rollbackBatch();
+    EXPECT_EQ(students->count(), 2);
+    EXPECT_EQ(tracking->count(), 2);
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 // Two stations at the same moment, as two programs with their own
-// connections: nothing numbered twice, nothing lost, nothing made twice; a
-// station whose connection is cut in the middle of a synchronisation keeps
-// nothing of it and goes on working.
+// connections: a fresh school's tables made once, nothing numbered twice,
+// nothing lost, nothing made twice; a synchronisation that a deadlock with
+// another station ends is done again; a station whose connection is cut in
+// the middle of a synchronisation keeps nothing of it and goes on working.
 
 #include "catalogue/content_sync.h"
 #include "data/dictionary.h"
 #include "data/files/kvmaterias.h"
+#include "data/files/kvseguir.h"
 #include "data/server/pg_connection.h"
+#include "data/server/server_locks.h"
 #include "data/server/server_store.h"
 #include "test_server_cluster.h"
 #include "tests/support/test_support.h"
@@ -40,6 +43,22 @@ std::vector<StationRun> runTwoStations(const QString& server, const QString& com
             p.readAllStandardError().toStdString()});
     }
     return runs;
+}
+
+TEST(TwoStations, OpeningAFreshSchemaAtOnceMakesEveryTableOnce)
+{
+    const QString server = test::isolatedServer();
+    constexpr int kTimes = 20;
+    for (const StationRun& run : runTwoStations(server, QStringLiteral("open"), kTimes)) {
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(run.printed, kTimes);
+    }
+    pg::Connection db(server);
+    pg::Result r = db.exec("SELECT (SELECT count(*) FROM kvapp_layout), (SELECT count(*) FROM "
+                           "information_schema.tables WHERE table_schema = current_schema())");
+    ASSERT_TRUE(r.ok()) << r.errorText().toStdString();
+    EXPECT_EQ(r.integer(0, 0), 5);
+    EXPECT_EQ(r.integer(0, 1), 6); // the five files and kvapp_layout
 }
 
 TEST(TwoStations, NumberingUnderConcurrentInsertsGivesEveryRowItsOwnNumber)
@@ -113,6 +132,71 @@ TEST(TwoStations, TwoSynchronisationsOfOneSubjectAtOnceMakeItsRowsOnce)
     EXPECT_EQ(r.integer(0, 0), kStudents * kEntries);
     EXPECT_EQ(r.integer(0, 1), kStudents * kEntries);
     EXPECT_EQ(r.integer(0, 2), kStudents * kEntries);
+}
+
+// The server processes that `pid` keeps waiting on a lock.
+std::int64_t backendWaitingOn(pg::Connection& admin, int pid)
+{
+    pg::Result r
+        = admin.exec("SELECT pid FROM pg_stat_activity WHERE $1::integer = ANY(pg_blocking_pids(pid))",
+            pg::Params().integer(pid));
+    return r.ok() && r.rows() == 1 ? r.integer(0, 0) : 0;
+}
+
+// A second station locks a row that the synchronisation will delete, waits
+// until the synchronisation waits for that row, then asks for the lock the
+// synchronisation holds: a deadlock, which the server ends by failing the
+// synchronisation's statement. The synchronisation starts again and ends
+// with the rows one run makes.
+TEST(TwoStations, ASynchronisationEndedByADeadlockIsDoneAgain)
+{
+    const QString server = test::isolatedServer();
+    constexpr std::int32_t kSubject = 9;
+    constexpr int kStudents = 10, kEntries = 10;
+    ServerStorage storage(server);
+    test::RecordedErrors rec;
+    Dictionary dict(rec.errors, storage);
+    fillSubject(dict, kSubject, kStudents, kEntries);
+    ASSERT_TRUE(dict.kvseguir.access.open());
+    // A row whose entry is gone: the synchronisation deletes it.
+    test::addRecord(dict.kvseguir.access, {{"KVG:NRO_LEGAJO", 1}, {"KVG:COD_MATERIA", kSubject}});
+    const std::int64_t orphan = dict.kvseguir.access.position();
+
+    pg::Connection other(server);
+    ASSERT_TRUE(other.ok()) << other.errorText().toStdString();
+    // This station never looks for deadlocks itself: the synchronisation's does, and fails.
+    ASSERT_TRUE(other.exec("SET deadlock_timeout = '60s'").ok());
+    ASSERT_TRUE(other.exec("BEGIN").ok());
+    ASSERT_TRUE(
+        other.exec("SELECT pos FROM \"KVSEGUIR\" WHERE pos = $1 FOR UPDATE", pg::Params().integer(orphan))
+            .ok());
+    std::atomic<bool> crossed = false;
+    std::thread crossing([&] {
+        pg::Connection admin(test::testServer());
+        for (int i = 0; i < 5000 && !backendWaitingOn(admin, other.backendPid()); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        crossed = backendWaitingOn(admin, other.backendPid()) != 0;
+        other.exec("SELECT pg_advisory_xact_lock($1, $2)",
+            pg::Params()
+                .integer(kNamedLocks)
+                .integer(lockOfName("content sync " + std::to_string(kSubject))));
+        other.exec("COMMIT");
+    });
+    const SyncResult result = synchroniseContents(dict, subjectRecord(kSubject));
+    crossing.join();
+    ASSERT_TRUE(crossed) << "the synchronisation never waited for the other station";
+    EXPECT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(result.created, kStudents * kEntries);
+    EXPECT_EQ(result.deleted, 1);
+    pg::Connection db(server);
+    pg::Result r = db.exec("SELECT count(*), count(DISTINCT (\"NRO_LEGAJO\", \"CONTENIDO_PRIORIZADO\")), "
+                           "count(*) FILTER (WHERE pos = $1) FROM \"KVSEGUIR\"",
+        pg::Params().integer(orphan));
+    ASSERT_TRUE(r.ok()) << r.errorText().toStdString();
+    EXPECT_EQ(r.integer(0, 0), kStudents * kEntries);
+    EXPECT_EQ(r.integer(0, 1), kStudents * kEntries);
+    EXPECT_EQ(r.integer(0, 2), 0);
 }
 
 // The server process of the connection that holds a lock of this test's

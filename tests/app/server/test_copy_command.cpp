@@ -1,11 +1,17 @@
 // kvadmin copy between a folder and the school server: the copy reads back
-// exactly as the source in every order, a target with records is replaced
-// only when asked, and a copy that fails half way leaves the target as it
-// was.
+// exactly as the source in every order, a copy taken off the server while a
+// station writes holds each of its batches whole, a target with records is
+// replaced only when asked, and a copy that fails half way leaves the target
+// as it was.
 
 #include "app/admin/demo_school.h"
 #include "data/data_copy.h"
+#include "data/dictionary.h"
 #include "data/files/all_files.h"
+#include "data/files/kvmaterias.h"
+#include "data/files/kvseguir.h"
+#include "data/key_reader.h"
+#include "data/server/server_store.h"
 #include "tests/server/test_server_cluster.h"
 #include "tests/support/admin_runner.h"
 #include "tests/support/full_disk.h"
@@ -14,7 +20,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace kv {
 namespace {
@@ -114,6 +122,67 @@ TEST(CopyCommand, FolderToServerAndBackExportsByteForByteInEveryOrder)
             EXPECT_EQ(admin(back, args).out, original);
         }
     }
+}
+
+// While the copy reads the school off the server, a station adds a subject
+// and a tracking row of it in one batch. The copy is held up on KVALUAP
+// (another connection locks it) after it read KVMATERIAS and before it
+// reads KVSEGUIR, and the station's batch is committed meanwhile: the copy
+// holds the school as it was when it began reading, without either row.
+TEST(CopyCommand, ACopyFromTheServerIsTheSchoolAsItWasWhenItBeganReading)
+{
+    test::TempFolder root;
+    const Place demo = demoFolder(root.file(QStringLiteral("escuela")));
+    const Place server {{}, test::isolatedServer()};
+    ASSERT_EQ(copy(demo.folder, server.server).code, 0);
+
+    pg::Connection holder(server.server);
+    ASSERT_TRUE(holder.exec("BEGIN").ok());
+    ASSERT_TRUE(holder.exec("LOCK TABLE \"KVALUAP\" IN ACCESS EXCLUSIVE MODE").ok());
+    const Place copied {root.file(QStringLiteral("copia")), {}};
+    test::AdminOutcome o {};
+    std::thread copying([&] { o = copy(server.server, copied.folder); });
+    pg::Connection watcher(server.server);
+    bool held = false;
+    for (int i = 0; i < 5000 && !held; ++i) {
+        pg::Result r = watcher.exec(
+            "SELECT count(*) FROM pg_stat_activity WHERE $1::integer = ANY(pg_blocking_pids(pid))",
+            pg::Params().integer(holder.backendPid()));
+        held = r.ok() && r.integer(0, 0) > 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    {
+        server::ServerStorage storage(server.server);
+        test::RecordedErrors rec;
+        Dictionary station(rec.errors, storage);
+        ASSERT_TRUE(station.kvmaterias.access.beginBatch());
+        ASSERT_TRUE(station.kvseguir.access.beginBatch());
+        test::addRecord(station.kvmaterias.access, {{"KVM:MATERIA", "MATERIA NUEVA"}});
+        test::addRecord(station.kvseguir.access, {{"KVG:NRO_LEGAJO", 900000}});
+        EXPECT_TRUE(station.kvseguir.access.endBatch());
+        EXPECT_TRUE(station.kvmaterias.access.endBatch());
+    }
+    holder.exec("COMMIT");
+    copying.join();
+    ASSERT_TRUE(held) << "the copy never waited for KVALUAP";
+    ASSERT_EQ(o.code, 0) << o.err.toStdString();
+
+    test::RecordedErrors rec;
+    Dictionary dict(rec.errors, copied.folder);
+    auto countOf = [](FileManager& file, const std::function<bool(const Record&)>& theirs) {
+        int n = 0;
+        RecordOrderReader(file).forEach([&](std::int64_t, const Record& r) {
+            n += theirs(r) ? 1 : 0;
+            return true;
+        });
+        return n;
+    };
+    EXPECT_EQ(countOf(dict.kvmaterias.access,
+                  [](const Record& r) { return r.text(KVM::MATERIA) == QStringLiteral("MATERIA NUEVA"); }),
+        0);
+    EXPECT_EQ(
+        countOf(dict.kvseguir.access, [](const Record& r) { return r.integer(KVG::NRO_LEGAJO) == 900000; }),
+        0);
 }
 
 TEST(CopyCommand, ATargetWithRecordsIsReplacedOnlyWithReplace)
