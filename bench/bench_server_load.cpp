@@ -11,15 +11,22 @@
 // At the end every write is checked against the rows: the last mark and X
 // of every row a station wrote, and the added rows each station kept.
 //
-//   bench_server_load --server CONNINFO [--stations N] [--seconds S] [--schools K]
+//
+// A teacher reads the list before writing a mark: with --pause MS each
+// station waits between its actions, a random time around MS (half to one
+// and a half of it), as a person at the keyboard does. Without it the
+// stations work flat out, which measures what the server can take, and
+// their latencies are mostly time spent queueing for the two cores.
+//
+//   bench_server_load --server CONNINFO [--stations N] [--seconds S] [--schools K] [--pause MS]
 
 #include "bench/bench_data.h"
 #include "bench/server_bench.h"
-#include "reporting/error_service.h"
 #include "data/file_manager.h"
 #include "data/files/kvseguir.h"
 #include "data/key_reader.h"
 #include "data/server/server_store.h"
+#include "reporting/error_service.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -48,6 +55,7 @@ struct Options {
     int stations = 10;
     int seconds = 5;
     int schools = 10;
+    int pauseMs = 0;
 };
 
 [[noreturn]] void stop(const QString& why)
@@ -133,6 +141,7 @@ public:
         , byStudent_(file_, KVG::CLAVE_MATERIA_LEGAJO)
         , byName_(file_, KVG::CLAVE_CODMATERIA_ALUALFA)
         , random_(static_cast<unsigned>(id))
+        , pauseMs_(o.pauseMs)
     {
     }
 
@@ -155,13 +164,16 @@ public:
                 stop(QStringLiteral("station %1 found no rows").arg(id_));
             }
             const std::int32_t row = numbers[random_() % numbers.size()];
+            think();
             write(row, KVG::VALORACION_FINAL, QStringLiteral("%1:%2").arg(id_).arg(round), timings.markWrite,
                 written.marks);
+            think();
             write(
                 row, KVG::LOGRADO, round % 2 ? QStringLiteral("X") : QString(), timings.xStored, written.xs);
             if (round % kSyncEvery == kSyncEvery - 1) {
                 synchronise(subject);
             }
+            think();
         }
     }
 
@@ -169,6 +181,14 @@ public:
     Written written;
 
 private:
+    void think()
+    {
+        if (pauseMs_ > 0) {
+            std::uniform_int_distribution<int> around(pauseMs_ / 2, pauseMs_ * 3 / 2);
+            std::this_thread::sleep_for(std::chrono::milliseconds(around(random_)));
+        }
+    }
+
     std::vector<std::int32_t> fillLists(int subject)
     {
         const auto start = Clock::now();
@@ -254,6 +274,7 @@ private:
     KeyReader byStudent_;
     KeyReader byName_;
     std::mt19937 random_;
+    int pauseMs_;
     std::vector<std::int32_t> previous_;
     int nextAdded_ = 0;
 };
@@ -319,12 +340,15 @@ Options parse(const QStringList& args)
             o.seconds = value;
         } else if (name == QLatin1String("--schools")) {
             o.schools = value;
+        } else if (name == QLatin1String("--pause")) {
+            o.pauseMs = value;
         } else {
             stop(QStringLiteral("unknown option %1").arg(name));
         }
     }
-    if (o.server.isEmpty() || o.stations <= 0 || o.seconds <= 0 || o.schools <= 0) {
-        stop(QStringLiteral("usage: --server CONNINFO [--stations N] [--seconds S] [--schools K]"));
+    if (o.server.isEmpty() || o.stations <= 0 || o.seconds <= 0 || o.schools <= 0 || o.pauseMs < 0) {
+        stop(QStringLiteral(
+            "usage: --server CONNINFO [--stations N] [--seconds S] [--schools K] [--pause MS]"));
     }
     return o;
 }
@@ -362,7 +386,9 @@ int main(int argc, char** argv)
         }
         all.changed += s->timings.changed;
     }
-    std::printf("%d stations, %d schools, %.1f s:\n", o.stations, o.schools, seconds);
+    std::printf("%d stations, %d schools, %.1f s, %s:\n", o.stations, o.schools, seconds,
+        o.pauseMs > 0 ? qPrintable(QStringLiteral("a pause of about %1 ms between actions").arg(o.pauseMs))
+                      : "no pause between actions");
     report("list fill", all.listFill, seconds);
     report("mark write", all.markWrite, seconds);
     report("X stored", all.xStored, seconds);

@@ -2,6 +2,9 @@
 # Stations working on the school server at once, on a throwaway cluster.
 #   scripts/bench-server-load.sh [SECONDS] [SCHOOLS] [STATIONS...]
 #   (default 60 s, 100 schools, 50 and 200 stations; each count one run)
+# KV_LOAD_PAUSE_MS: a station's pause between actions, about as long as a
+# teacher takes (default 1000); 0 makes the stations work flat out, which
+# shows what the server can take rather than what a teacher waits.
 # Needs a build in build/ (or KV_BUILD_DIR) and PostgreSQL 15.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,5 +19,5 @@ trap 'bash "$root/scripts/pg-cluster.sh" stop "$state" >/dev/null; rm -rf "$stat
 bash "$root/scripts/pg-cluster.sh" start "$state" 250 >/dev/null
 for stations in "$@"; do
   "$build/bench/bench_server_load" --server "$(cat "$state/conninfo")" --stations "$stations" \
-    --seconds "$seconds" --schools "$schools"
+    --seconds "$seconds" --schools "$schools" --pause "${KV_LOAD_PAUSE_MS:-1000}"
 done
