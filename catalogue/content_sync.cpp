@@ -24,23 +24,53 @@ struct Student {
     QByteArray name;
 };
 
-// The catalogue as the synchronisation needs it: the links of all entries of
-// all subjects, and the entries of the subject being synchronised, in record
-// order, with the numbers of their links.
+// The catalogue as the synchronisation needs it: the group values of all
+// entries of all subjects (which rows keep their entry), and the entries of
+// the subject being synchronised, in record order, with the numbers of their
+// links.
 struct Catalogue {
+    GroupValues kept;
     CatalogueLinks links;
     std::vector<std::pair<Record, int>> entries;
 };
 
+// Only the columns of the links are read for every entry; whole records
+// only for the subject's.
 Status readCatalogue(FileManager& aprende, std::int32_t subjectCode, Catalogue& out)
 {
-    return RecordOrderReader(aprende).forEach([&](std::int64_t, const Record& e) {
-        const int link = out.links.add(e);
-        if (e.integer(KVAP::COD_MATERIA) == subjectCode) {
-            out.entries.emplace_back(e, link);
+    static constexpr ColumnRef kLink[]
+        = {{ColumnRef::Kind::Field, KVAP::COD_MATERIA}, {ColumnRef::Kind::Field, KVAP::CONTENIDO_PRIORIZADO},
+            {ColumnRef::Kind::Memo, KVAP::APRENDIZAJE_TRABAJO}};
+    Record entry(aprende.def());
+    EntryGroupValue groupValue;
+    std::vector<std::int64_t> ofSubject;
+    if (aprende.readColumns(kLink,
+            [&](const ColumnRow& row) {
+                for (int c = 0; c < static_cast<int>(std::size(kLink)); ++c) {
+                    row.copyTo(c, entry);
+                }
+                out.kept.insert(groupValue(entry));
+                if (entry.integer(KVAP::COD_MATERIA) == subjectCode) {
+                    ofSubject.push_back(row.position());
+                }
+                return true;
+            })
+        != Status::Ok) {
+        return Status::Error;
+    }
+    RecordStore* store = aprende.store();
+    for (const std::int64_t position : ofSubject) {
+        const Status s = store->readAt(position, entry);
+        if (s == Status::Error) {
+            aprende.reportReadError();
+            return s;
         }
-        return true;
-    });
+        if (s == Status::NoRecord) {
+            continue;
+        }
+        out.entries.emplace_back(entry, out.links.add(entry));
+    }
+    return Status::Ok;
 }
 
 // A tracking row's identity within its subject.
@@ -156,14 +186,12 @@ SyncResult synchroniseContents(Dictionary& dict, const Record& subject)
     }
     // The rows, of every subject, whose entry is gone.
     std::vector<std::int64_t> orphans;
-    if (collectOrphans(
-            seguir, [&](const Record& row) { return catalogue.links.find(row) < 0; }, orphans)
-        == Status::Error) {
+    if (collectOrphans(seguir, catalogue.kept, orphans) == Status::Error) {
         return failure(seguir);
     }
     // A catalogue that this program has just created empty, because it was
     // missing, is no catalogue: the rows would all go.
-    if (!orphans.empty() && aprende.createdHere() && catalogue.links.empty()) {
+    if (!orphans.empty() && aprende.createdHere() && catalogue.kept.empty()) {
         return missingCatalogue(aprende);
     }
 

@@ -1,6 +1,8 @@
 #include "catalogue/tracking_scan.h"
 
+#include "data/files/kvaprende.h"
 #include "data/files/kvseguir.h"
+#include "data/key_encoding.h"
 #include "data/key_reader.h"
 
 #include <algorithm>
@@ -32,32 +34,30 @@ Status forEachRowOfSubject(
     });
 }
 
-Status collectOrphans(FileManager& seguir, const std::function<bool(const Record&)>& isOrphan,
-    std::vector<std::int64_t>& orphans)
+QByteArray EntryGroupValue::operator()(const Record& entry)
+{
+    // The key encodes the entry's texts exactly as it encodes a row's.
+    row_.setInteger(KVG::COD_MATERIA, entry.integer(KVAP::COD_MATERIA));
+    row_.setRawText(KVG::CONTENIDO_PRIORIZADO, entry.rawText(KVAP::CONTENIDO_PRIORIZADO));
+    row_.setRawMemo(KVG::APRENDIZAJE_TRABAJO, entry.rawMemo(KVAP::APRENDIZAJE_TRABAJO));
+    return keyValue(row_, kvseguirFile().keys[kByEntry]);
+}
+
+Status collectOrphans(FileManager& seguir, const GroupValues& kept, std::vector<std::int64_t>& orphans)
 {
     KeyReader byEntry(seguir, kByEntry);
-    QByteArray next; // where the next group starts at the earliest; null: the start of the file
-    for (;;) {
-        byEntry.setRange(next, {});
-        QByteArray value;
-        bool orphan = false;
-        const Status s
-            = byEntry.read(Direction::Forward, std::nullopt, 1, [&](const KeyAnchor& row, const Record& r) {
-                  value = row.value;
-                  orphan = isOrphan(r);
-                  return true;
-              });
-        if (s == Status::Error) {
-            return s;
+    std::vector<QByteArray> gone;
+    const Status s = byEntry.forEachDistinctValue([&](const QByteArray& value) {
+        if (!kept.contains(value)) {
+            gone.push_back(value);
         }
-        if (value.isNull()) {
-            break;
-        }
-        next = pastGroup(value);
-        if (!orphan) {
-            continue;
-        }
-        byEntry.setRange(value, next);
+        return true;
+    });
+    if (s == Status::Error) {
+        return s;
+    }
+    for (const QByteArray& value : gone) {
+        byEntry.setRange(value, pastGroup(value));
         const Status group = byEntry.forEach([&](const KeyAnchor& row, const Record&) {
             orphans.push_back(row.position);
             return true;

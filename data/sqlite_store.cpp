@@ -232,6 +232,24 @@ Status SqliteStore::readColumnsInKeyOrder(int key, std::span<const ColumnRef> co
         " ORDER BY " + column + ", pos", sink);
 }
 
+Status SqliteStore::readDistinctKeyValues(int key, const KeyRange& range, const ValueSink& sink)
+{
+    sql::Statement* stmt = prepared(schema::distinctKeyValuesSql(def_, def_.keys[key]));
+    if (!stmt) {
+        return Status::Error;
+    }
+    sql::StatementUse use(*stmt);
+    use->bindBlob(1, range.low.isNull() ? QByteArray("") : range.low);
+    use->bindBlob(2, range.high);
+    int rc;
+    while ((rc = use->step()) == SQLITE_ROW) {
+        if (!sink(use->columnBlob(0))) {
+            return Status::Ok;
+        }
+    }
+    return rc == SQLITE_DONE ? Status::Ok : failed();
+}
+
 Status SqliteStore::stepColumns(std::span<const ColumnRef> columns, const std::string& where,
     const std::string& order, const ColumnSink& sink)
 {

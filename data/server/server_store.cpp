@@ -521,6 +521,27 @@ Status ServerStore::readColumnsInKeyOrder(int key, std::span<const ColumnRef> co
     }
 }
 
+Status ServerStore::readDistinctKeyValues(int key, const KeyRange& range, const ValueSink& sink)
+{
+    pg::Connection* db = usable();
+    if (!db) {
+        return Status::Error;
+    }
+    pg::Params params;
+    params.bytes(range.low.isNull() ? QByteArray("") : range.low);
+    range.high.isNull() ? params.null() : params.bytes(range.high);
+    pg::Result r = db->exec(statements(def_).distinctValues[key], params);
+    if (!r.ok()) {
+        return failed(r);
+    }
+    for (int i = 0; i < r.rows(); ++i) {
+        if (!sink(r.bytes(i, 0))) {
+            break;
+        }
+    }
+    return Status::Ok;
+}
+
 std::int64_t ServerStore::count()
 {
     pg::Connection* db = usable();

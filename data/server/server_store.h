@@ -81,6 +81,7 @@ public:
 
     Status readColumnsInKeyOrder(
         int key, std::span<const ColumnRef> columns, const ColumnSink& sink) override;
+    Status readDistinctKeyValues(int key, const KeyRange& range, const ValueSink& sink) override;
 
     // One COPY after a check of the unique keys (server_bulk.cpp).
     Status insertMany(std::span<const Record> records, int& failedAt) override;

@@ -164,6 +164,16 @@ const SyncCase kCases[] = {
             }
         },
         kSubject, 0, 0},
+    {"AnAccentOrALetterCaseAnywhereSeparatesTheTexts",
+        [](CatalogueFiles& f) {
+            baseSubject(f, 1);
+            f.entry({kSubject, kFracciones, kFraccionesLearning});
+            f.row(100, kSubject, kFracciones, kFraccionesLearning); // kept
+            f.row(100, kSubject, QStringLiteral("Fracciónes"), kFraccionesLearning);
+            f.row(100, kSubject, kFracciones, kFraccionesLearning.toLower());
+            f.row(100, kSubject, kFracciones, QStringLiteral(" ") + kFraccionesLearning);
+        },
+        kSubject, 0, 3},
     {"SubjectNumberedZeroIsNotResynchronisedEveryTime",
         [](CatalogueFiles& f) {
             f.subject(0, kCourse);
