@@ -12,6 +12,7 @@
 #include "reporting/numbered_insert.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -34,40 +35,32 @@ struct Catalogue {
     std::vector<std::pair<Record, int>> entries;
 };
 
-// Only the columns of the links are read for every entry; whole records
-// only for the subject's.
+// The values of all entries are read from the key's index alone; whole
+// records only for the subject's entries.
 Status readCatalogue(FileManager& aprende, std::int32_t subjectCode, Catalogue& out)
 {
-    static constexpr ColumnRef kLink[]
-        = {{ColumnRef::Kind::Field, KVAP::COD_MATERIA}, {ColumnRef::Kind::Field, KVAP::CONTENIDO_PRIORIZADO},
-            {ColumnRef::Kind::Memo, KVAP::APRENDIZAJE_TRABAJO}};
-    Record entry(aprende.def());
-    EntryGroupValue groupValue;
-    std::vector<std::int64_t> ofSubject;
-    if (aprende.readColumns(kLink,
-            [&](const ColumnRow& row) {
-                for (int c = 0; c < static_cast<int>(std::size(kLink)); ++c) {
-                    row.copyTo(c, entry);
-                }
-                out.kept.insert(groupValue(entry));
-                if (entry.integer(KVAP::COD_MATERIA) == subjectCode) {
-                    ofSubject.push_back(row.position());
-                }
-                return true;
-            })
-        != Status::Ok) {
+    KeyReader byLink(aprende, KVAP::CLAVE_MATERIA_CONTENIDO_APRENDIZAJE);
+    if (byLink.forEachDistinctValue([&](const QByteArray& value) {
+            out.kept.insert(value);
+            return true;
+        })
+        == Status::Error) {
         return Status::Error;
     }
-    RecordStore* store = aprende.store();
-    for (const std::int64_t position : ofSubject) {
-        const Status s = store->readAt(position, entry);
-        if (s == Status::Error) {
-            aprende.reportReadError();
-            return s;
-        }
-        if (s == Status::NoRecord) {
-            continue;
-        }
+    Record probe(aprende.def());
+    probe.setInteger(KVAP::COD_MATERIA, subjectCode);
+    byLink.setPrefixRange(probe, 1);
+    std::vector<std::pair<std::int64_t, Record>> ofSubject;
+    if (byLink.forEach([&](const KeyAnchor& row, const Record& e) {
+            ofSubject.emplace_back(row.position, e);
+            return true;
+        })
+        == Status::Error) {
+        return Status::Error;
+    }
+    std::sort(
+        ofSubject.begin(), ofSubject.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [position, entry] : ofSubject) {
         out.entries.emplace_back(entry, out.links.add(entry));
     }
     return Status::Ok;

@@ -1,8 +1,6 @@
 #include "catalogue/tracking_scan.h"
 
-#include "data/files/kvaprende.h"
 #include "data/files/kvseguir.h"
-#include "data/key_encoding.h"
 #include "data/key_reader.h"
 
 #include <algorithm>
@@ -32,15 +30,6 @@ Status forEachRowOfSubject(
         sink(row.position, record);
         return true;
     });
-}
-
-QByteArray EntryGroupValue::operator()(const Record& entry)
-{
-    // The key encodes the entry's texts exactly as it encodes a row's.
-    row_.setInteger(KVG::COD_MATERIA, entry.integer(KVAP::COD_MATERIA));
-    row_.setRawText(KVG::CONTENIDO_PRIORIZADO, entry.rawText(KVAP::CONTENIDO_PRIORIZADO));
-    row_.setRawMemo(KVG::APRENDIZAJE_TRABAJO, entry.rawMemo(KVAP::APRENDIZAJE_TRABAJO));
-    return keyValue(row_, kvseguirFile().keys[kByEntry]);
 }
 
 Status collectOrphans(FileManager& seguir, const GroupValues& kept, std::vector<std::int64_t>& orphans)

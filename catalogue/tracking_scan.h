@@ -3,13 +3,14 @@
 // Reads the tracking file (KVSEGUIR) for the content synchronisation through
 // the key that groups its rows by catalogue entry (subject, prioritised
 // content, learning). The rows of a group share one sort value, which is
-// also the value an entry with the same link has (EntryGroupValue), so the
-// removal reads only the key's distinct values and the rows of the groups
-// that go: its cost follows the number of entries the file's rows carry, not
-// the number of rows.
+// also the value that KVAPRENDE's key of the same name gives an entry with
+// the same link (subject, and digests of the content and of the learning
+// without trailing spaces, capitals and small letters apart, as the link's
+// rule). So the removal reads only the key's distinct values and the rows of
+// the groups that go: its cost follows the number of entries the file's rows
+// carry, not the number of rows.
 
 #include "data/file_manager.h"
-#include "data/files/kvseguir.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,18 +23,6 @@ namespace kv {
 // reported by the file manager (Record Retrieval Error).
 Status forEachRowOfSubject(
     FileManager& seguir, std::int32_t subject, const std::function<void(std::int64_t, const Record&)>& sink);
-
-// The sort value that the rows of a catalogue entry (a KVAPRENDE record)
-// have in that key. Two links are equal exactly when their values are: the
-// subject, and digests of the content and of the learning, each without
-// trailing spaces, capitals and small letters apart, as the link's rule.
-class EntryGroupValue {
-public:
-    QByteArray operator()(const Record& entry);
-
-private:
-    Record row_ {kvseguirFile()}; // the entry's link put where a tracking row holds it
-};
 
 struct ByteArrayHash {
     std::size_t operator()(const QByteArray& bytes) const { return qHash(bytes); }

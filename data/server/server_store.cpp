@@ -5,6 +5,7 @@
 #include "data/server/server_rows.h"
 #include "data/table_schema.h"
 
+#include <algorithm>
 #include <libpq-fe.h>
 
 namespace kv::server {
@@ -317,10 +318,17 @@ OpenReport ServerStore::ensureLayout(pg::Connection& db, OpenReport report)
     for (int i = 0; i < r.rows(); ++i) {
         columns.emplace_back(r.value(i, 0));
     }
-    if (columns != expectedColumns(def_)) {
+    // A table of an earlier layout may lack key columns added since, at its
+    // end; they are added when its keys are rebuilt.
+    const std::vector<std::string> expected = expectedColumns(def_);
+    const std::size_t keyColumnsStart = 1 + def_.fields.size() + def_.memos.size();
+    const bool lacksOnlyKeys = columns.size() >= keyColumnsStart && columns.size() < expected.size()
+        && std::equal(columns.begin(), columns.end(), expected.begin());
+    if (columns != expected && !(lacksOnlyKeys && *storedLayout != layout)) {
         return refuse(OpenReport::Failure::Open,
             QStringLiteral("The table %1 has another layout").arg(schema::table(def_).c_str()));
     }
+    const auto keysPresent = static_cast<int>(columns.size() - keyColumnsStart);
     r = db.exec("SELECT has_table_privilege($1, 'INSERT') AND has_table_privilege($1, 'UPDATE') "
                 "AND has_table_privilege($1, 'DELETE')",
         pg::Params().text(schema::table(def_)));
@@ -329,7 +337,7 @@ OpenReport ServerStore::ensureLayout(pg::Connection& db, OpenReport report)
 
     if (*storedLayout != layout || storedSortVersion != sortVersion) {
         report.staleKeys = true;
-        if (readOnly_ || !rebuildKeys(db) || !recordLayout().ok()) {
+        if (readOnly_ || !rebuildKeys(db, keysPresent) || !recordLayout().ok()) {
             if (lastError_.isEmpty()) {
                 lastError_
                     = QStringLiteral("Write access to %1 is needed to rebuild its keys").arg(table.c_str());
@@ -346,12 +354,21 @@ OpenReport ServerStore::ensureLayout(pg::Connection& db, OpenReport report)
     return report;
 }
 
-bool ServerStore::rebuildKeys(pg::Connection& db)
+bool ServerStore::rebuildKeys(pg::Connection& db, int keysPresent)
 {
-    // Inside the opening transaction: the indexes go, every sort value is
-    // computed again, the indexes come back; a failure leaves all as it was.
+    // Inside the opening transaction: the indexes go, missing key columns
+    // are added, every sort value is computed again, the indexes come back;
+    // a failure leaves all as it was.
     for (const std::string& drop : dropIndexSql(def_)) {
         if (pg::Result r = db.exec(drop); !r.ok()) {
+            lastError_ = r.errorText();
+            return false;
+        }
+    }
+    for (std::size_t k = static_cast<std::size_t>(keysPresent); k < def_.keys.size(); ++k) {
+        if (pg::Result r = db.exec("ALTER TABLE " + schema::table(def_) + " ADD COLUMN "
+                + schema::keyColumn(def_.keys[k]) + " bytea");
+            !r.ok()) {
             lastError_ = r.errorText();
             return false;
         }

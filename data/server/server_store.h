@@ -93,7 +93,8 @@ private:
     Status failed(const pg::Result& result);
     Status failed(const QString& text);
     OpenReport ensureLayout(pg::Connection& db, OpenReport report);
-    bool rebuildKeys(pg::Connection& db);
+    // `keysPresent`: how many of the key columns the table has (the first ones).
+    bool rebuildKeys(pg::Connection& db, int keysPresent);
     // Runs one write; inside a batch under a savepoint, so that a refused
     // write leaves the batch usable as it does in a folder.
     pg::Result write(pg::Connection& db, const std::string& sql, const pg::Params& params);
