@@ -234,20 +234,40 @@ Status SqliteStore::readColumnsInKeyOrder(int key, std::span<const ColumnRef> co
 
 Status SqliteStore::readDistinctKeyValues(int key, const KeyRange& range, const ValueSink& sink)
 {
-    sql::Statement* stmt = prepared(schema::distinctKeyValuesSql(def_, def_.keys[key]));
+    // The key's index in order; where a value repeats, the read starts again
+    // just past it. A group of many rows costs one seek, a key of distinct
+    // values one plain pass.
+    sql::Statement* stmt = prepared(schema::keyValuesFromSql(def_, def_.keys[key]));
     if (!stmt) {
         return Status::Error;
     }
-    sql::StatementUse use(*stmt);
-    use->bindBlob(1, range.low.isNull() ? QByteArray("") : range.low);
-    use->bindBlob(2, range.high);
-    int rc;
-    while ((rc = use->step()) == SQLITE_ROW) {
-        if (!sink(use->columnBlob(0))) {
-            return Status::Ok;
+    QByteArray from = range.low.isNull() ? QByteArray("") : range.low;
+    QByteArray last; // null until a value is seen
+    for (;;) {
+        sql::StatementUse use(*stmt);
+        use->bindBlob(1, from);
+        int rc;
+        bool repeated = false;
+        while ((rc = use->step()) == SQLITE_ROW) {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(use->get(), 0));
+            const QByteArrayView value(bytes, sqlite3_column_bytes(use->get(), 0));
+            if (!last.isNull() && value == QByteArrayView(last)) {
+                repeated = true;
+                break;
+            }
+            if (!range.high.isNull() && value >= QByteArrayView(range.high)) {
+                return Status::Ok;
+            }
+            last = value.toByteArray();
+            if (!sink(last)) {
+                return Status::Ok;
+            }
         }
+        if (!repeated) {
+            return rc == SQLITE_DONE ? Status::Ok : failed();
+        }
+        from = last + '\0'; // the smallest value after `last`
     }
-    return rc == SQLITE_DONE ? Status::Ok : failed();
 }
 
 Status SqliteStore::stepColumns(std::span<const ColumnRef> columns, const std::string& where,

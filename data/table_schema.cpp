@@ -89,17 +89,10 @@ std::string createIndexSql(const FileDef& def, const KeyDef& key)
     return sql;
 }
 
-std::string distinctKeyValuesSql(const FileDef& def, const KeyDef& key)
+std::string keyValuesFromSql(const FileDef& def, const KeyDef& key)
 {
     const std::string k = keyColumn(key);
-    const std::string t = table(def);
-    // Each step is one seek of the index; the steps end at the high bound
-    // rather than filtering what lies beyond it.
-    return "WITH RECURSIVE g(v) AS (SELECT (SELECT " + k + " FROM " + t + " WHERE " + k + " IS NOT NULL AND "
-        + k + " >= ?1 ORDER BY " + k + " LIMIT 1) UNION ALL SELECT (SELECT " + k + " FROM " + t + " WHERE "
-        + k + " > g.v ORDER BY " + k
-        + " LIMIT 1) FROM g WHERE g.v IS NOT NULL AND (?2 IS NULL OR g.v < ?2)) "
-          "SELECT v FROM g WHERE v IS NOT NULL AND (?2 IS NULL OR v < ?2)";
+    return "SELECT " + k + " FROM " + table(def) + " WHERE " + k + " >= ?1 ORDER BY " + k;
 }
 
 std::string dataColumns(const FileDef& def)
