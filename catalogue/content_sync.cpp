@@ -13,6 +13,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -64,6 +65,23 @@ Status readCatalogue(FileManager& aprende, std::int32_t subjectCode, Catalogue& 
         out.entries.emplace_back(entry, out.links.add(entry));
     }
     return Status::Ok;
+}
+
+// The links of every entry as its texts say, whatever sort values are
+// stored beside them (a row written by another program may have none).
+Status readAllLinks(FileManager& aprende, CatalogueLinks& out)
+{
+    static constexpr ColumnRef kLink[]
+        = {{ColumnRef::Kind::Field, KVAP::COD_MATERIA}, {ColumnRef::Kind::Field, KVAP::CONTENIDO_PRIORIZADO},
+            {ColumnRef::Kind::Memo, KVAP::APRENDIZAJE_TRABAJO}};
+    Record entry(aprende.def());
+    return aprende.readColumns(kLink, [&](const ColumnRow& row) {
+        for (int c = 0; c < static_cast<int>(std::size(kLink)); ++c) {
+            row.copyTo(c, entry);
+        }
+        out.add(entry);
+        return true;
+    });
 }
 
 // A tracking row's identity within its subject.
@@ -177,14 +195,28 @@ SyncResult synchroniseContents(Dictionary& dict, const Record& subject)
         }) == Status::Error) {
         return failure(seguir);
     }
-    // The rows, of every subject, whose entry is gone.
+    // The rows, of every subject, whose entry is gone: the groups whose
+    // value no entry has, each row of them confirmed against the texts of
+    // the whole catalogue, read only when some group is gone.
     std::vector<std::int64_t> orphans;
-    if (collectOrphans(seguir, catalogue.kept, orphans) == Status::Error) {
+    std::optional<CatalogueLinks> allLinks;
+    Status linksRead = Status::Ok;
+    const auto gone = [&](const Record& row) {
+        if (!allLinks) {
+            allLinks.emplace();
+            linksRead = readAllLinks(aprende, *allLinks);
+        }
+        return linksRead == Status::Ok && allLinks->find(row) < 0;
+    };
+    if (collectOrphans(seguir, catalogue.kept, gone, orphans) == Status::Error) {
         return failure(seguir);
+    }
+    if (linksRead != Status::Ok) {
+        return failure(aprende);
     }
     // A catalogue that this program has just created empty, because it was
     // missing, is no catalogue: the rows would all go.
-    if (!orphans.empty() && aprende.createdHere() && catalogue.kept.empty()) {
+    if (!orphans.empty() && aprende.createdHere() && allLinks && allLinks->empty()) {
         return missingCatalogue(aprende);
     }
 

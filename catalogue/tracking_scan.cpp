@@ -32,7 +32,8 @@ Status forEachRowOfSubject(
     });
 }
 
-Status collectOrphans(FileManager& seguir, const GroupValues& kept, std::vector<std::int64_t>& orphans)
+Status collectOrphans(FileManager& seguir, const GroupValues& kept,
+    const std::function<bool(const Record& row)>& confirm, std::vector<std::int64_t>& orphans)
 {
     KeyReader byEntry(seguir, kByEntry);
     std::vector<QByteArray> gone;
@@ -47,8 +48,10 @@ Status collectOrphans(FileManager& seguir, const GroupValues& kept, std::vector<
     }
     for (const QByteArray& value : gone) {
         byEntry.setRange(value, pastGroup(value));
-        const Status group = byEntry.forEach([&](const KeyAnchor& row, const Record&) {
-            orphans.push_back(row.position);
+        const Status group = byEntry.forEach([&](const KeyAnchor& row, const Record& r) {
+            if (confirm(r)) {
+                orphans.push_back(row.position);
+            }
             return true;
         });
         if (group == Status::Error) {

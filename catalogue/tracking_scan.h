@@ -29,8 +29,10 @@ struct ByteArrayHash {
 };
 using GroupValues = std::unordered_set<QByteArray, ByteArrayHash>;
 
-// The positions, in record order, of every row whose group's value is not
-// among `kept`. No row of a kept group is read.
-Status collectOrphans(FileManager& seguir, const GroupValues& kept, std::vector<std::int64_t>& orphans);
+// The positions, in record order, of the rows of the groups whose value is
+// not among `kept` that `confirm` also declares gone (it sees each row of
+// those groups). No row of a kept group is read.
+Status collectOrphans(FileManager& seguir, const GroupValues& kept,
+    const std::function<bool(const Record& row)>& confirm, std::vector<std::int64_t>& orphans);
 
 } // namespace kv

@@ -303,6 +303,38 @@ TEST(SyncLinkKeys, ACatalogueWithoutTheLinkKeyIsRebuiltAndSynchronises)
     EXPECT_EQ(again.recorded.presenter.titles(), (std::vector<QString> {QStringLiteral("Invalid Key")}));
 }
 
+// Another program (the sqlite3 shell, say) may write an entry without its
+// sort values: its rows must stay all the same, and the others of a gone
+// entry still go.
+TEST(SyncLinkKeys, AnEntryWithoutItsSortValueKeepsItsRows)
+{
+    test::TempFolder folder;
+    {
+        CatalogueFiles f(folder.path());
+        baseSubject(f, 2);
+        f.entry({kSubject, kFracciones, kFraccionesLearning});
+        f.entry({kSubject, kLectura, kLecturaLearning});
+        EXPECT_EQ(f.sync(kSubject).created, 4);
+        f.row(100, kSubject, kLectura, kLecturaLearning + QStringLiteral(" (antes)")); // no entry: goes
+    }
+    const KeyDef& link = kvaprendeFile().keys[KVAP::CLAVE_MATERIA_CONTENIDO_APRENDIZAJE];
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path() + QStringLiteral("/KVAPRENDE.TPS")).toUtf8().constData(), &db),
+        SQLITE_OK);
+    const std::string unsorted = "UPDATE " + schema::table(kvaprendeFile()) + " SET "
+        + schema::keyColumn(link) + " = NULL WHERE "
+        + schema::fieldColumn(kvaprendeFile().fields[KVAP::CONTENIDO_PRIORIZADO]) + " = 'Lectura de cuentos'";
+    EXPECT_EQ(sqlite3_exec(db, unsorted.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_changes(db), 1);
+    sqlite3_close(db);
+
+    CatalogueFiles again(folder.path());
+    const SyncResult result = again.sync(kSubject);
+    ASSERT_TRUE(result.ok) << qPrintable(result.error);
+    EXPECT_EQ(result.created, 0);
+    EXPECT_EQ(result.deleted, 1);
+}
+
 TEST(SyncNewRow, CopiesTheEntryAndTheStudentAndIsNumberedEntryByEntryInNameOrder)
 {
     test::TempFolder folder;
