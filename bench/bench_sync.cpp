@@ -18,9 +18,9 @@
 //             row yet (NOT EXISTS), numbered from the highest number on;
 //   removal:  DELETE the rows for which NOT EXISTS an entry of the same
 //             subject, content and learning.
-// Its catalogue also gets an index on (subject, content, learning), which
-// our file does not have, so that the removal does not compare texts entry
-// by entry. For names in the order our key gives, its student table keeps
+// Its catalogue also gets an index on (subject, content, learning), as our
+// catalogue has its link key, so that the removal does not compare texts
+// entry by entry. For names in the order our key gives, its student table keeps
 // their rank in that key. Once per size the bench checks that both created
 // the same rows, numbered alike.
 //

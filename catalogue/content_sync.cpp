@@ -11,6 +11,8 @@
 #include "data/key_reader.h"
 #include "reporting/numbered_insert.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -23,21 +25,60 @@ struct Student {
     QByteArray name;
 };
 
-// The catalogue as the synchronisation needs it: the links of all entries of
-// all subjects, and the entries of the subject being synchronised, in record
-// order, with the numbers of their links.
+// The catalogue as the synchronisation needs it: the group values of all
+// entries of all subjects (which rows keep their entry), and the entries of
+// the subject being synchronised, in record order, with the numbers of their
+// links.
 struct Catalogue {
+    GroupValues kept;
     CatalogueLinks links;
     std::vector<std::pair<Record, int>> entries;
 };
 
+// The values of all entries are read from the key's index alone; whole
+// records only for the subject's entries.
 Status readCatalogue(FileManager& aprende, std::int32_t subjectCode, Catalogue& out)
 {
-    return RecordOrderReader(aprende).forEach([&](std::int64_t, const Record& e) {
-        const int link = out.links.add(e);
-        if (e.integer(KVAP::COD_MATERIA) == subjectCode) {
-            out.entries.emplace_back(e, link);
+    KeyReader byLink(aprende, KVAP::CLAVE_MATERIA_CONTENIDO_APRENDIZAJE);
+    if (byLink.forEachDistinctValue([&](const QByteArray& value) {
+            out.kept.insert(value);
+            return true;
+        })
+        == Status::Error) {
+        return Status::Error;
+    }
+    Record probe(aprende.def());
+    probe.setInteger(KVAP::COD_MATERIA, subjectCode);
+    byLink.setPrefixRange(probe, 1);
+    std::vector<std::pair<std::int64_t, Record>> ofSubject;
+    if (byLink.forEach([&](const KeyAnchor& row, const Record& e) {
+            ofSubject.emplace_back(row.position, e);
+            return true;
+        })
+        == Status::Error) {
+        return Status::Error;
+    }
+    std::sort(
+        ofSubject.begin(), ofSubject.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [position, entry] : ofSubject) {
+        out.entries.emplace_back(entry, out.links.add(entry));
+    }
+    return Status::Ok;
+}
+
+// The links of every entry as its texts say, whatever sort values are
+// stored beside them (a row written by another program may have none).
+Status readAllLinks(FileManager& aprende, CatalogueLinks& out)
+{
+    static constexpr ColumnRef kLink[]
+        = {{ColumnRef::Kind::Field, KVAP::COD_MATERIA}, {ColumnRef::Kind::Field, KVAP::CONTENIDO_PRIORIZADO},
+            {ColumnRef::Kind::Memo, KVAP::APRENDIZAJE_TRABAJO}};
+    Record entry(aprende.def());
+    return aprende.readColumns(kLink, [&](const ColumnRow& row) {
+        for (int c = 0; c < static_cast<int>(std::size(kLink)); ++c) {
+            row.copyTo(c, entry);
         }
+        out.add(entry);
         return true;
     });
 }
@@ -153,16 +194,28 @@ SyncResult synchroniseOnce(Dictionary& dict, const Record& subject)
         }) == Status::Error) {
         return failure(seguir);
     }
-    // The rows, of every subject, whose entry is gone.
+    // The rows, of every subject, whose entry is gone: the groups whose
+    // value no entry has, each row of them confirmed against the texts of
+    // the whole catalogue, read only when some group is gone.
     std::vector<std::int64_t> orphans;
-    if (collectOrphans(
-            seguir, [&](const Record& row) { return catalogue.links.find(row) < 0; }, orphans)
-        == Status::Error) {
+    std::optional<CatalogueLinks> allLinks;
+    Status linksRead = Status::Ok;
+    const auto gone = [&](const Record& row) {
+        if (!allLinks) {
+            allLinks.emplace();
+            linksRead = readAllLinks(aprende, *allLinks);
+        }
+        return linksRead == Status::Ok && allLinks->find(row) < 0;
+    };
+    if (collectOrphans(seguir, catalogue.kept, gone, orphans) == Status::Error) {
         return failure(seguir);
+    }
+    if (linksRead != Status::Ok) {
+        return failure(aprende);
     }
     // A catalogue that this program has just created empty, because it was
     // missing, is no catalogue: the rows would all go.
-    if (!orphans.empty() && aprende.createdHere() && catalogue.links.empty()) {
+    if (!orphans.empty() && aprende.createdHere() && allLinks && allLinks->empty()) {
         return missingCatalogue(aprende);
     }
 

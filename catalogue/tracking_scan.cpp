@@ -32,34 +32,26 @@ Status forEachRowOfSubject(
     });
 }
 
-Status collectOrphans(FileManager& seguir, const std::function<bool(const Record&)>& isOrphan,
-    std::vector<std::int64_t>& orphans)
+Status collectOrphans(FileManager& seguir, const GroupValues& kept,
+    const std::function<bool(const Record& row)>& confirm, std::vector<std::int64_t>& orphans)
 {
     KeyReader byEntry(seguir, kByEntry);
-    QByteArray next; // where the next group starts at the earliest; null: the start of the file
-    for (;;) {
-        byEntry.setRange(next, {});
-        QByteArray value;
-        bool orphan = false;
-        const Status s
-            = byEntry.read(Direction::Forward, std::nullopt, 1, [&](const KeyAnchor& row, const Record& r) {
-                  value = row.value;
-                  orphan = isOrphan(r);
-                  return true;
-              });
-        if (s == Status::Error) {
-            return s;
+    std::vector<QByteArray> gone;
+    const Status s = byEntry.forEachDistinctValue([&](const QByteArray& value) {
+        if (!kept.contains(value)) {
+            gone.push_back(value);
         }
-        if (value.isNull()) {
-            break;
-        }
-        next = pastGroup(value);
-        if (!orphan) {
-            continue;
-        }
-        byEntry.setRange(value, next);
-        const Status group = byEntry.forEach([&](const KeyAnchor& row, const Record&) {
-            orphans.push_back(row.position);
+        return true;
+    });
+    if (s == Status::Error) {
+        return s;
+    }
+    for (const QByteArray& value : gone) {
+        byEntry.setRange(value, pastGroup(value));
+        const Status group = byEntry.forEach([&](const KeyAnchor& row, const Record& r) {
+            if (confirm(r)) {
+                orphans.push_back(row.position);
+            }
             return true;
         });
         if (group == Status::Error) {

@@ -75,6 +75,13 @@ Status KeyReader::read(
                  : Status::Error;
 }
 
+Status KeyReader::forEachDistinctValue(const RecordStore::ValueSink& sink)
+{
+    RecordStore* store = file_.store();
+    return store ? reportedRead(file_, store->readDistinctKeyValues(key_, {low_, high_}, sink))
+                 : Status::Error;
+}
+
 Status KeyReader::forEach(const Sink& sink)
 {
     std::optional<KeyAnchor> anchor;

@@ -35,6 +35,10 @@ public:
     // Every record of the range, page by page, until the sink returns false.
     Status forEach(const Sink& sink);
 
+    // Each distinct sort value of the range, once, in key order, without
+    // reading rows; returning false from the sink stops the read.
+    Status forEachDistinctValue(const RecordStore::ValueSink& sink);
+
     // The sort value of a record in this key (null when the key leaves it out).
     QByteArray valueOf(const Record& record) const;
 

@@ -187,6 +187,12 @@ public:
     virtual Status readColumnsInKeyOrder(int key, std::span<const ColumnRef> columns, const ColumnSink& sink)
         = 0;
 
+    using ValueSink = std::function<bool(const QByteArray& value)>;
+    // Each distinct sort value of `key` within `range`, once, in key order.
+    // No row is read: the key's index is stepped from one value to the next,
+    // so the cost follows the number of distinct values, not of rows.
+    virtual Status readDistinctKeyValues(int key, const KeyRange& range, const ValueSink& sink) = 0;
+
     // Adds the records in order inside the open batch. On a refusal, `failed` is the index of the refused
     // record and nothing of this call is kept.
     virtual Status insertMany(std::span<const Record> records, int& failed);

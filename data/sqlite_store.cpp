@@ -232,6 +232,44 @@ Status SqliteStore::readColumnsInKeyOrder(int key, std::span<const ColumnRef> co
         " ORDER BY " + column + ", pos", sink);
 }
 
+Status SqliteStore::readDistinctKeyValues(int key, const KeyRange& range, const ValueSink& sink)
+{
+    // The key's index in order; where a value repeats, the read starts again
+    // just past it. A group of many rows costs one seek, a key of distinct
+    // values one plain pass.
+    sql::Statement* stmt = prepared(schema::keyValuesFromSql(def_, def_.keys[key]));
+    if (!stmt) {
+        return Status::Error;
+    }
+    QByteArray from = range.low.isNull() ? QByteArray("") : range.low;
+    QByteArray last; // null until a value is seen
+    for (;;) {
+        sql::StatementUse use(*stmt);
+        use->bindBlob(1, from);
+        int rc;
+        bool repeated = false;
+        while ((rc = use->step()) == SQLITE_ROW) {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(use->get(), 0));
+            const QByteArrayView value(bytes, sqlite3_column_bytes(use->get(), 0));
+            if (!last.isNull() && value == QByteArrayView(last)) {
+                repeated = true;
+                break;
+            }
+            if (!range.high.isNull() && value >= QByteArrayView(range.high)) {
+                return Status::Ok;
+            }
+            last = value.toByteArray();
+            if (!sink(last)) {
+                return Status::Ok;
+            }
+        }
+        if (!repeated) {
+            return rc == SQLITE_DONE ? Status::Ok : failed();
+        }
+        from = last + '\0'; // the smallest value after `last`
+    }
+}
+
 Status SqliteStore::stepColumns(std::span<const ColumnRef> columns, const std::string& where,
     const std::string& order, const ColumnSink& sink)
 {

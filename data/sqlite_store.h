@@ -61,6 +61,7 @@ public:
 
     Status readColumnsInKeyOrder(
         int key, std::span<const ColumnRef> columns, const ColumnSink& sink) override;
+    Status readDistinctKeyValues(int key, const KeyRange& range, const ValueSink& sink) override;
 
 private:
     // opening

@@ -89,6 +89,12 @@ std::string createIndexSql(const FileDef& def, const KeyDef& key)
     return sql;
 }
 
+std::string keyValuesFromSql(const FileDef& def, const KeyDef& key)
+{
+    const std::string k = keyColumn(key);
+    return "SELECT " + k + " FROM " + table(def) + " WHERE " + k + " >= ?1 ORDER BY " + k;
+}
+
 std::string dataColumns(const FileDef& def)
 {
     std::string out;

@@ -36,6 +36,11 @@ std::string dataColumns(const FileDef& def);
 // Key columns, comma-separated.
 std::string keyColumns(const FileDef& def);
 
+// The sort values of `key` from ?1 on (an empty BLOB: from the first), in
+// key order, read from the key's index alone. The one place that knows where
+// the sort values are kept for that read.
+std::string keyValuesFromSql(const FileDef& def, const KeyDef& key);
+
 // A number that changes whenever the generated layout or the sort-value
 // version changes; kept in the file's user_version to detect stale keys.
 int layoutVersion(const FileDef& def);

@@ -36,6 +36,10 @@ constexpr KeyComponent k_codmateria_alualfa[] = {{COD_MATERIA}};
 constexpr KeyComponent k_legajo_estado_orden_cmateria[] = {{NRO_ORDEN}, {COD_MATERIA}};
 constexpr KeyComponent k_alfamageria_legajo[] = {{MATERIAS}};
 constexpr KeyComponent k_legajo_cod_materia[] = {{COD_MATERIA}};
+// The components and attributes of KVSEGUIR's key of the same name, so that
+// an entry's sort value is byte for byte that of its tracking rows.
+constexpr KeyComponent k_materia_contenido_aprendizaje[] = {{COD_MATERIA},
+    {.field = CONTENIDO_PRIORIZADO, .digest = true}, {.field = APRENDIZAJE_TRABAJO, .memo = true}};
 
 constexpr KeyDef keys[] = {
     {.label = "KVAP:CLAVE_PRIMARIA", .components = k_primaria, .unique = true, .primary = true},
@@ -50,8 +54,11 @@ constexpr KeyDef keys[] = {
         .caseInsensitive = true},
     {.label = "KVAP:CLAVE_ALFAMAGERIA_LEGAJO", .components = k_alfamageria_legajo, .caseInsensitive = true},
     {.label = "KVAP:CLAVE_LEGAJO_COD_MATERIA", .components = k_legajo_cod_materia, .caseInsensitive = true},
+    {.label = "KVAP:CLAVE_MATERIA_CONTENIDO_APRENDIZAJE",
+        .components = k_materia_contenido_aprendizaje,
+        .optional = false},
 };
-static_assert(std::size(keys) == CLAVE_LEGAJO_COD_MATERIA + 1);
+static_assert(std::size(keys) == CLAVE_MATERIA_CONTENIDO_APRENDIZAJE + 1);
 
 } // namespace
 

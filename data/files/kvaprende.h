@@ -28,6 +28,8 @@ enum Key : int {
     CLAVE_LEGAJO_ESTADO_ORDEN_CMATERIA,
     CLAVE_ALFAMAGERIA_LEGAJO,
     CLAVE_LEGAJO_COD_MATERIA,
+    CLAVE_MATERIA_CONTENIDO_APRENDIZAJE, // the link of the entry's tracking rows, as KVSEGUIR's key of that
+                                         // name
 };
 } // namespace KVAP
 

@@ -74,6 +74,13 @@ ServerStatements build(const FileDef& def)
         s.keyBackward.push_back("SELECT pos, " + kc + ", " + data + " FROM " + t + where
             + " AND ($3::bytea IS NULL OR (" + kc + ", pos) < ($3, $4::bigint)) ORDER BY " + kc
             + " DESC, pos DESC LIMIT $5");
+        // One statement stepping the index from each value straight to the
+        // next: one round trip, one seek per distinct value.
+        s.distinctValues.push_back("WITH RECURSIVE g(v) AS (SELECT (SELECT " + kc + " FROM " + t + " WHERE "
+            + kc + " >= $1::bytea ORDER BY " + kc + " LIMIT 1) UNION ALL SELECT (SELECT " + kc + " FROM " + t
+            + " WHERE " + kc + " > g.v ORDER BY " + kc
+            + " LIMIT 1) FROM g WHERE g.v IS NOT NULL AND ($2::bytea IS NULL OR g.v < $2)) "
+              "SELECT v FROM g WHERE v IS NOT NULL AND ($2::bytea IS NULL OR v < $2)");
         if (k.autoNumber) {
             s.highestNumber = "SELECT " + schema::fieldColumn(def.fields[k.components[0].field]) + " FROM "
                 + t + " WHERE " + kc + " IS NOT NULL ORDER BY " + kc + " DESC, pos DESC LIMIT 1";

@@ -39,6 +39,7 @@ struct ServerStatements {
     std::string selectByPosForUpdate;
     std::vector<std::string> keyForward; // per key: $1 low, $2 high, $3 anchor value, $4 anchor pos, $5 limit
     std::vector<std::string> keyBackward;
+    std::vector<std::string> distinctValues; // per key: $1 low (empty for none), $2 high (null for none)
     std::string recordOrder; // $1 after, $2 limit
     std::string deleteByPos;
     std::string count;

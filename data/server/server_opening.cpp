@@ -11,10 +11,18 @@
 #include "data/server/server_store.h"
 #include "data/table_schema.h"
 
+#include <algorithm>
+
 namespace kv::server {
 namespace {
 
 constexpr int kRebuildPage = 20000;
+
+// The first column of the keys' sort values: after pos, the fields and the memos.
+std::size_t firstKeyColumn(const FileDef& def)
+{
+    return 1 + def.fields.size() + def.memos.size();
+}
 
 } // namespace
 
@@ -160,7 +168,7 @@ OpenReport ServerStore::changeLayout(pg::Connection& db, OpenReport report)
         return report;
     }
     if (!isCurrent(stored)) {
-        report = upgradeKeys(db, report);
+        report = upgradeKeys(db, stored, report);
         if (!report.ok()) {
             return report;
         }
@@ -258,7 +266,13 @@ OpenReport ServerStore::checkOurTable(const StoredLayout& stored, OpenReport rep
         return refuse(report, OpenReport::Failure::Open,
             QStringLiteral("The table %1 exists but was not made by this program").arg(table));
     }
-    if (stored.columns != expectedColumns(def_)) {
+    // A table of an earlier layout may lack key columns added since, at its
+    // end; they are added when its keys are rebuilt.
+    const std::vector<std::string> expected = expectedColumns(def_);
+    const bool lacksOnlyNewKeys = stored.columns.size() >= firstKeyColumn(def_)
+        && stored.columns.size() < expected.size()
+        && std::equal(stored.columns.begin(), stored.columns.end(), expected.begin());
+    if (stored.columns != expected && !(lacksOnlyNewKeys && !isCurrent(stored))) {
         return refuse(
             report, OpenReport::Failure::Open, QStringLiteral("The table %1 has another layout").arg(table));
     }
@@ -267,7 +281,7 @@ OpenReport ServerStore::checkOurTable(const StoredLayout& stored, OpenReport rep
     return report;
 }
 
-OpenReport ServerStore::upgradeKeys(pg::Connection& db, OpenReport report)
+OpenReport ServerStore::upgradeKeys(pg::Connection& db, const StoredLayout& stored, OpenReport report)
 {
     report.staleKeys = true;
     if (readOnly_) {
@@ -275,7 +289,8 @@ OpenReport ServerStore::upgradeKeys(pg::Connection& db, OpenReport report)
             QStringLiteral("Write access to %1 is needed to rebuild its keys")
                 .arg(QString::fromUtf8(def_.label.data(), static_cast<int>(def_.label.size()))));
     }
-    if (!rebuildKeys(db) || !recordLayout(db)) {
+    const auto keysPresent = static_cast<int>(stored.columns.size() - firstKeyColumn(def_));
+    if (!rebuildKeys(db, keysPresent) || !recordLayout(db)) {
         report.failure = OpenReport::Failure::RebuildKeys;
     }
     return report;
@@ -293,12 +308,21 @@ bool ServerStore::recordLayout(pg::Connection& db)
     return r.ok();
 }
 
-bool ServerStore::rebuildKeys(pg::Connection& db)
+bool ServerStore::rebuildKeys(pg::Connection& db, int keysPresent)
 {
-    // Inside the opening transaction: the indexes go, every sort value is
-    // computed again, the indexes come back; a failure leaves all as it was.
+    // Inside the opening transaction: the indexes go, missing key columns
+    // are added, every sort value is computed again, the indexes come back;
+    // a failure leaves all as it was.
     for (const std::string& drop : dropIndexSql(def_)) {
         if (pg::Result r = db.exec(drop); !r.ok()) {
+            lastError_ = r.errorText();
+            return false;
+        }
+    }
+    for (std::size_t k = static_cast<std::size_t>(keysPresent); k < def_.keys.size(); ++k) {
+        if (pg::Result r = db.exec("ALTER TABLE " + schema::table(def_) + " ADD COLUMN "
+                + schema::keyColumn(def_.keys[k]) + " bytea");
+            !r.ok()) {
             lastError_ = r.errorText();
             return false;
         }

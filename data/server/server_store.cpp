@@ -6,6 +6,7 @@
 #include "data/server/server_rows.h"
 #include "data/table_schema.h"
 
+#include <algorithm>
 #include <libpq-fe.h>
 
 namespace kv::server {
@@ -292,6 +293,27 @@ Status ServerStore::readColumnsInKeyOrder(int key, std::span<const ColumnRef> co
         const int last = page.rows() - 1;
         anchor = KeyAnchor {page.bytes(last, anchorColumn), page.integer(last, 0)};
     }
+}
+
+Status ServerStore::readDistinctKeyValues(int key, const KeyRange& range, const ValueSink& sink)
+{
+    pg::Connection* db = usable();
+    if (!db) {
+        return Status::Error;
+    }
+    pg::Params params;
+    params.bytes(range.low.isNull() ? QByteArray("") : range.low);
+    range.high.isNull() ? params.null() : params.bytes(range.high);
+    pg::Result r = db->exec(statements(def_).distinctValues[key], params);
+    if (!r.ok()) {
+        return failed(r);
+    }
+    for (int i = 0; i < r.rows(); ++i) {
+        if (!sink(r.bytes(i, 0))) {
+            break;
+        }
+    }
+    return Status::Ok;
 }
 
 std::int64_t ServerStore::count()

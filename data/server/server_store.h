@@ -93,6 +93,7 @@ public:
 
     Status readColumnsInKeyOrder(
         int key, std::span<const ColumnRef> columns, const ColumnSink& sink) override;
+    Status readDistinctKeyValues(int key, const KeyRange& range, const ValueSink& sink) override;
 
     // One COPY after a check of the unique keys (server_bulk.cpp).
     Status insertMany(std::span<const Record> records, int& failedAt) override;
@@ -113,9 +114,10 @@ private:
     OpenReport createTable(
         pg::Connection& db, OpeningStep& step, const StoredLayout& stored, OpenReport report);
     OpenReport checkOurTable(const StoredLayout& stored, OpenReport report);
-    OpenReport upgradeKeys(pg::Connection& db, OpenReport report);
+    OpenReport upgradeKeys(pg::Connection& db, const StoredLayout& stored, OpenReport report);
     bool recordLayout(pg::Connection& db);
-    bool rebuildKeys(pg::Connection& db);
+    // `keysPresent`: how many of the key columns the table has (the first ones).
+    bool rebuildKeys(pg::Connection& db, int keysPresent);
     OpenReport refuse(OpenReport report, OpenReport::Failure failure, const QString& text);
 
     // Many records at once (server_bulk.cpp).

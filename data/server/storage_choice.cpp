@@ -52,6 +52,7 @@ public:
     {
         return Status::Error;
     }
+    Status readDistinctKeyValues(int, const KeyRange&, const ValueSink&) override { return Status::Error; }
     std::int64_t count() override { return 0; }
 
     Status insert(const Record&, std::int64_t&) override { return Status::Error; }

@@ -3,7 +3,11 @@
 // catalogues; the values of a new row; nothing kept when a run fails.
 
 #include "catalogue/content_sync.h"
+#include "catalogue/tracking_links.h"
+#include "data/files/kvaprende.h"
 #include "data/files/kvseguir.h"
+#include "data/key_encoding.h"
+#include "data/table_schema.h"
 #include "tests/catalogue/catalogue_files.h"
 #include "tests/catalogue/reference_sync.h"
 
@@ -164,6 +168,16 @@ const SyncCase kCases[] = {
             }
         },
         kSubject, 0, 0},
+    {"AnAccentOrALetterCaseAnywhereSeparatesTheTexts",
+        [](CatalogueFiles& f) {
+            baseSubject(f, 1);
+            f.entry({kSubject, kFracciones, kFraccionesLearning});
+            f.row(100, kSubject, kFracciones, kFraccionesLearning); // kept
+            f.row(100, kSubject, QStringLiteral("Fracciónes"), kFraccionesLearning);
+            f.row(100, kSubject, kFracciones, kFraccionesLearning.toLower());
+            f.row(100, kSubject, kFracciones, QStringLiteral(" ") + kFraccionesLearning);
+        },
+        kSubject, 0, 3},
     {"SubjectNumberedZeroIsNotResynchronisedEveryTime",
         [](CatalogueFiles& f) {
             f.subject(0, kCourse);
@@ -210,6 +224,116 @@ TEST_P(SyncAgainstReference, SameRowsCreatedNumberedAndDeleted)
 
 INSTANTIATE_TEST_SUITE_P(Catalogues, SyncAgainstReference, ::testing::ValuesIn(kCases),
     [](const ::testing::TestParamInfo<SyncCase>& p) { return std::string(p.param.name); });
+
+// The removal keeps a row when its sort value in KVSEGUIR's link key is one
+// of KVAPRENDE's key of the same name: the two must be equal exactly when
+// the link's rule (texts without trailing spaces, capitals and accents
+// apart) finds the entry.
+TEST(SyncLinkKeys, AnEntryAndARowEncodeAlikeExactlyWhenTheyShareALink)
+{
+    struct Case {
+        const char* what;
+        std::int32_t rowSubject;
+        const char16_t* rowContent;
+        const char16_t* rowLearning;
+        bool linked;
+    };
+    const std::int32_t subject = 7;
+    const char16_t* content = u"Números y operaciones";
+    const char16_t* learning = u"Resuelve problemas de suma.";
+    const Case cases[] = {
+        {"the same texts", subject, content, learning, true},
+        {"trailing spaces", subject, u"Números y operaciones   ", u"Resuelve problemas de suma. ", true},
+        {"another subject", 8, content, learning, false},
+        {"capitals", subject, u"NÚMEROS Y OPERACIONES", learning, false},
+        {"an accent less", subject, u"Numeros y operaciones", learning, false},
+        {"a leading space", subject, content, u" Resuelve problemas de suma.", false},
+        {"a character below the space at the end", subject, content, u"Resuelve problemas de suma.\t", false},
+        {"content and learning swapped", subject, learning, content, false},
+    };
+    Record entry(kvaprendeFile());
+    entry.setInteger(KVAP::COD_MATERIA, subject);
+    ASSERT_TRUE(entry.setText(KVAP::CONTENIDO_PRIORIZADO, QStringView(content)));
+    ASSERT_TRUE(entry.setMemo(KVAP::APRENDIZAJE_TRABAJO, QStringView(learning)));
+    CatalogueLinks links;
+    links.add(entry);
+    const QByteArray entryValue
+        = keyValue(entry, kvaprendeFile().keys[KVAP::CLAVE_MATERIA_CONTENIDO_APRENDIZAJE]);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Record row(kvseguirFile());
+        row.setInteger(KVG::COD_MATERIA, c.rowSubject);
+        ASSERT_TRUE(row.setText(KVG::CONTENIDO_PRIORIZADO, QStringView(c.rowContent)));
+        ASSERT_TRUE(row.setMemo(KVG::APRENDIZAJE_TRABAJO, QStringView(c.rowLearning)));
+        EXPECT_EQ(links.find(row) >= 0, c.linked);
+        EXPECT_EQ(keyValue(row, kvseguirFile().keys[KVG::CLAVE_MATERIA_CONTENIDO_APRENDIZAJE]) == entryValue,
+            c.linked);
+    }
+}
+
+// A catalogue written before it had the link key opens with its keys
+// rebuilt once (the "Invalid Key" notice) and synchronises as any other.
+TEST(SyncLinkKeys, ACatalogueWithoutTheLinkKeyIsRebuiltAndSynchronises)
+{
+    test::TempFolder folder;
+    QString path;
+    {
+        CatalogueFiles f(folder.path());
+        baseSubject(f, 2);
+        f.entry({kSubject, kFracciones, kFraccionesLearning});
+        f.entry({kSubject, kLectura, kLecturaLearning});
+        EXPECT_EQ(f.sync(kSubject).created, 4);
+        f.deleteEntry(kSubject, kLectura);
+        path = f.dict.kvaprende.access.path();
+    }
+    const KeyDef& link = kvaprendeFile().keys[KVAP::CLAVE_MATERIA_CONTENIDO_APRENDIZAJE];
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    const std::string earlier = "DROP INDEX " + schema::indexName(kvaprendeFile(), link) + "; ALTER TABLE "
+        + schema::table(kvaprendeFile()) + " DROP COLUMN " + schema::keyColumn(link)
+        + "; PRAGMA user_version = 0;";
+    EXPECT_EQ(sqlite3_exec(db, earlier.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    CatalogueFiles again(folder.path());
+    const SyncResult result = again.sync(kSubject);
+    ASSERT_TRUE(result.ok) << qPrintable(result.error);
+    EXPECT_EQ(result.created, 0);
+    EXPECT_EQ(result.deleted, 2);
+    EXPECT_EQ(again.recorded.presenter.titles(), (std::vector<QString> {QStringLiteral("Invalid Key")}));
+}
+
+// Another program (the sqlite3 shell, say) may write an entry without its
+// sort values: its rows must stay all the same, and the others of a gone
+// entry still go.
+TEST(SyncLinkKeys, AnEntryWithoutItsSortValueKeepsItsRows)
+{
+    test::TempFolder folder;
+    {
+        CatalogueFiles f(folder.path());
+        baseSubject(f, 2);
+        f.entry({kSubject, kFracciones, kFraccionesLearning});
+        f.entry({kSubject, kLectura, kLecturaLearning});
+        EXPECT_EQ(f.sync(kSubject).created, 4);
+        f.row(100, kSubject, kLectura, kLecturaLearning + QStringLiteral(" (antes)")); // no entry: goes
+    }
+    const KeyDef& link = kvaprendeFile().keys[KVAP::CLAVE_MATERIA_CONTENIDO_APRENDIZAJE];
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path() + QStringLiteral("/KVAPRENDE.TPS")).toUtf8().constData(), &db),
+        SQLITE_OK);
+    const std::string unsorted = "UPDATE " + schema::table(kvaprendeFile()) + " SET "
+        + schema::keyColumn(link) + " = NULL WHERE "
+        + schema::fieldColumn(kvaprendeFile().fields[KVAP::CONTENIDO_PRIORIZADO]) + " = 'Lectura de cuentos'";
+    EXPECT_EQ(sqlite3_exec(db, unsorted.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_changes(db), 1);
+    sqlite3_close(db);
+
+    CatalogueFiles again(folder.path());
+    const SyncResult result = again.sync(kSubject);
+    ASSERT_TRUE(result.ok) << qPrintable(result.error);
+    EXPECT_EQ(result.created, 0);
+    EXPECT_EQ(result.deleted, 1);
+}
 
 TEST(SyncNewRow, CopiesTheEntryAndTheStudentAndIsNumberedEntryByEntryInNameOrder)
 {

@@ -114,8 +114,8 @@ TEST(FileTables, KeyRulesAcrossAllFiles)
     }
     EXPECT_EQ(autoNumbered, std::vector<std::string_view> {"KVG:CLAVE_PRIMARIA"});
     EXPECT_EQ(required,
-        (std::vector<std::string_view> {
-            "KVL:CLAVE_RENDIMIENTO_ACADEMICO", "KVG:CLAVE_MATERIA_CONTENIDO_APRENDIZAJE"}));
+        (std::vector<std::string_view> {"KVL:CLAVE_RENDIMIENTO_ACADEMICO",
+            "KVAP:CLAVE_MATERIA_CONTENIDO_APRENDIZAJE", "KVG:CLAVE_MATERIA_CONTENIDO_APRENDIZAJE"}));
     const std::set<std::string_view> descendingKeys(withDescending.begin(), withDescending.end());
     EXPECT_EQ(descendingKeys,
         (std::set<std::string_view> {"KVL:CLAVE_MATERIA_SEXO_ALUMNO2", "KVL:CLAVE_RENDIMIENTO_ACADEMICO"}));

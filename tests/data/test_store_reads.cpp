@@ -1,5 +1,6 @@
 // Pages of a key: from either end, after or before a row seen earlier,
-// within bounds, with ties in the key; and pages in record order. A folder
+// within bounds, with ties in the key; the key's distinct values; and pages
+// in record order. A folder
 // and the server must give the same rows in the same order.
 
 #include "data/dictionary.h"
@@ -111,6 +112,60 @@ TEST_P(StoreReads, ASinkThatStopsEndsThePage)
                   }),
         Status::Ok);
     EXPECT_EQ(got, (std::vector<int> {5, 3}));
+}
+
+TEST_P(StoreReads, DistinctValuesOfAKeyOncePerGroupWithinBounds)
+{
+    // Names equal but for case share a value; an accent makes another.
+    const auto values = [&](std::initializer_list<const char16_t*> names) {
+        std::vector<QByteArray> out;
+        for (const char16_t* name : names) {
+            out.push_back(nameValue(name));
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        const char16_t* low;
+        const char16_t* high;
+        std::vector<QByteArray> expected;
+    };
+    const Case cases[] = {
+        {"all", nullptr, nullptr, values({u"ARIAS", u"NUÑEZ", u"ÑANDÚ", u"PEREZ", u"PÉREZ"})},
+        {"from a low bound", u"perez", nullptr, values({u"PEREZ", u"PÉREZ"})},
+        {"from a value between groups", u"O", nullptr, values({u"PEREZ", u"PÉREZ"})},
+        {"below a high bound", nullptr, u"ÑANDÚ", values({u"ARIAS", u"NUÑEZ"})},
+        {"within both", u"NUÑEZ", u"PÉREZ", values({u"NUÑEZ", u"ÑANDÚ", u"PEREZ"})},
+        {"an empty range", u"B", u"C", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyReader reader(dict.kvaluap.access, KVA::CLAVE_ALFA);
+        reader.setRange(c.low ? nameValue(c.low) : QByteArray(), c.high ? nameValue(c.high) : QByteArray());
+        std::vector<QByteArray> got;
+        ASSERT_EQ(reader.forEachDistinctValue([&](const QByteArray& v) {
+            got.push_back(v);
+            return true;
+        }),
+            Status::Ok);
+        EXPECT_EQ(got, c.expected);
+    }
+
+    // A sink that stops ends the read; a key that leaves every row out has no values.
+    std::vector<QByteArray> firstTwo;
+    ASSERT_EQ(KeyReader(dict.kvaluap.access, KVA::CLAVE_ALFA).forEachDistinctValue([&](const QByteArray& v) {
+        firstTwo.push_back(v);
+        return firstTwo.size() < 2;
+    }),
+        Status::Ok);
+    EXPECT_EQ(firstTwo, values({u"ARIAS", u"NUÑEZ"}));
+    int withoutDni = 0;
+    ASSERT_EQ(KeyReader(dict.kvaluap.access, KVA::CLAVE_DNI).forEachDistinctValue([&](const QByteArray&) {
+        ++withoutDni;
+        return true;
+    }),
+        Status::Ok);
+    EXPECT_EQ(withoutDni, 0);
 }
 
 TEST_P(StoreReads, RecordOrderContinuesAfterAPositionAcrossDeletedRows)

@@ -3,12 +3,17 @@
 // key ranges in key order, compare on write, numbering, snapshots.
 
 #include "data/files/kvaluap.h"
+#include "data/files/kvaprende.h"
 #include "data/files/kvseguir.h"
+#include "data/key_encoding.h"
+#include "data/server/pg_connection.h"
 #include "data/server/server_locks.h"
 #include "data/server/server_store.h"
+#include "data/table_schema.h"
 #include "test_server_cluster.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace kv::server {
@@ -68,6 +73,55 @@ TEST_F(ServerStoreTest, MakesItsTableOnceAndReadsRowsInKeyOrder)
                   }),
         Status::Ok);
     EXPECT_EQ(numbers, (std::vector<int> {1, 2, 3, 2, 1}));
+}
+
+TEST_F(ServerStoreTest, ATableWithoutAKeyAddedSinceGetsItWhenItsKeysAreRebuilt)
+{
+    const FileDef& def = kvaprendeFile();
+    const KeyDef& added = def.keys[KVAP::CLAVE_MATERIA_CONTENIDO_APRENDIZAJE];
+    std::vector<QByteArray> values;
+    {
+        auto store = storage.storeFor(def);
+        ASSERT_TRUE(store->open().ok()) << store->errorText().toStdString();
+        for (const char* content : {"Fracciones", "Lectura"}) {
+            Record entry(def);
+            entry.setInteger(KVAP::COD_MATERIA, 7);
+            ASSERT_TRUE(entry.setText(KVAP::CONTENIDO_PRIORIZADO, QString::fromUtf8(content)));
+            std::int64_t pos = 0;
+            ASSERT_EQ(store->insert(entry, pos), Status::Ok);
+            values.push_back(keyValue(entry, added));
+        }
+        store->close();
+    }
+    std::sort(values.begin(), values.end());
+    // The table as a program made it before that key was added.
+    pg::Connection db(server);
+    ASSERT_TRUE(
+        db.exec("ALTER TABLE " + schema::table(def) + " DROP COLUMN " + schema::keyColumn(added)).ok());
+    ASSERT_TRUE(db.exec("UPDATE kvapp_layout SET layout = 0").ok());
+
+    ServerStorage again(server);
+    auto store = again.storeFor(def);
+    const OpenReport report = store->open();
+    ASSERT_TRUE(report.ok()) << store->errorText().toStdString();
+    EXPECT_TRUE(report.staleKeys);
+    std::vector<QByteArray> got;
+    ASSERT_EQ(store->readDistinctKeyValues(KVAP::CLAVE_MATERIA_CONTENIDO_APRENDIZAJE, {},
+                  [&](const QByteArray& v) {
+                      got.push_back(v);
+                      return true;
+                  }),
+        Status::Ok);
+    EXPECT_EQ(got, values);
+
+    // A column missing that is not a key's is still another layout.
+    store->close();
+    ASSERT_TRUE(db.exec("ALTER TABLE " + schema::table(def) + " DROP COLUMN "
+                      + schema::fieldColumn(def.fields[KVAP::DOCENTE]))
+                    .ok());
+    ASSERT_TRUE(db.exec("UPDATE kvapp_layout SET layout = 0").ok());
+    ServerStorage third(server);
+    EXPECT_FALSE(third.storeFor(def)->open().ok());
 }
 
 TEST_F(ServerStoreTest, AnUpdateOfARowAnotherStationChangedIsRefused)
