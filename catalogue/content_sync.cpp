@@ -152,6 +152,62 @@ SyncResult missingCatalogue(const FileManager& aprende)
                        .arg(aprende.name()));
 }
 
+// The rows, of every subject, whose entry is gone: the groups whose value
+// no entry has, each row of them confirmed against the texts of the whole
+// catalogue, read only when some group is gone. `allLinks` holds that
+// catalogue when it was read. Returns the file that could not be read, or
+// null.
+FileManager* collectGoneRows(FileManager& seguir, FileManager& aprende, const GroupValues& kept,
+    std::optional<CatalogueLinks>& allLinks, std::vector<std::int64_t>& orphans)
+{
+    Status linksRead = Status::Ok;
+    const auto gone = [&](const Record& row) {
+        if (!allLinks) {
+            allLinks.emplace();
+            linksRead = readAllLinks(aprende, *allLinks);
+        }
+        return linksRead == Status::Ok && allLinks->find(row) < 0;
+    };
+    if (collectOrphans(seguir, kept, gone, orphans) == Status::Error) {
+        return &seguir;
+    }
+    return linksRead == Status::Ok ? nullptr : &aprende;
+}
+
+// Creation: catalogue entries in record order, within each the students by
+// name, so that new rows are numbered in that order. Two entries with the
+// same texts give one row. `existing` holds the links the subject's rows
+// already have.
+Status createRows(FileManager& seguir, Record& row, const Catalogue& catalogue,
+    const std::vector<Student>& students, std::unordered_set<std::uint64_t>& existing, int& created)
+{
+    for (const auto& [entry, link] : catalogue.entries) {
+        for (const Student& student : students) {
+            if (!existing.insert(studentLink(student.legajo, link)).second) {
+                continue;
+            }
+            fillNewRow(row, entry, student);
+            if (insertAskingToRenumber(seguir) != Status::Ok) {
+                return Status::Error;
+            }
+            ++created;
+        }
+    }
+    return Status::Ok;
+}
+
+Status deleteRows(FileManager& seguir, const std::vector<std::int64_t>& orphans, int& deleted)
+{
+    for (const std::int64_t position : orphans) {
+        const Status s = seguir.deleteAt(position);
+        if (s == Status::Error) {
+            return s;
+        }
+        deleted += s == Status::Ok ? 1 : 0;
+    }
+    return Status::Ok;
+}
+
 // One run, in one batch: all of it is kept or nothing.
 SyncResult synchroniseOnce(Dictionary& dict, const Record& subject)
 {
@@ -174,8 +230,8 @@ SyncResult synchroniseOnce(Dictionary& dict, const Record& subject)
     }
 
     Catalogue catalogue;
-    if (readCatalogue(dict.kvaprende.access, subjectCode, catalogue) != Status::Ok) {
-        return failure(dict.kvaprende.access);
+    if (readCatalogue(aprende, subjectCode, catalogue) != Status::Ok) {
+        return failure(aprende);
     }
     std::vector<Student> students;
     if (!catalogue.entries.empty()
@@ -194,24 +250,10 @@ SyncResult synchroniseOnce(Dictionary& dict, const Record& subject)
         }) == Status::Error) {
         return failure(seguir);
     }
-    // The rows, of every subject, whose entry is gone: the groups whose
-    // value no entry has, each row of them confirmed against the texts of
-    // the whole catalogue, read only when some group is gone.
     std::vector<std::int64_t> orphans;
     std::optional<CatalogueLinks> allLinks;
-    Status linksRead = Status::Ok;
-    const auto gone = [&](const Record& row) {
-        if (!allLinks) {
-            allLinks.emplace();
-            linksRead = readAllLinks(aprende, *allLinks);
-        }
-        return linksRead == Status::Ok && allLinks->find(row) < 0;
-    };
-    if (collectOrphans(seguir, catalogue.kept, gone, orphans) == Status::Error) {
-        return failure(seguir);
-    }
-    if (linksRead != Status::Ok) {
-        return failure(aprende);
+    if (FileManager* unread = collectGoneRows(seguir, aprende, catalogue.kept, allLinks, orphans)) {
+        return failure(*unread);
     }
     // A catalogue that this program has just created empty, because it was
     // missing, is no catalogue: the rows would all go.
@@ -224,33 +266,11 @@ SyncResult synchroniseOnce(Dictionary& dict, const Record& subject)
     if (!safeguard.ok) {
         return failure(safeguard.error);
     }
-
-    // Creation: catalogue entries in record order, within each the students
-    // by name, so that new rows are numbered in that order. Two entries with
-    // the same texts give one row.
     SyncResult result;
     result.copyBeforeDeleting = safeguard.copyPath;
-    Record& row = dict.kvseguir.buffer;
-    for (const auto& [entry, link] : catalogue.entries) {
-        for (const Student& student : students) {
-            if (!existing.insert(studentLink(student.legajo, link)).second) {
-                continue;
-            }
-            fillNewRow(row, entry, student);
-            if (insertAskingToRenumber(seguir) != Status::Ok) {
-                return failure(seguir);
-            }
-            ++result.created;
-        }
-    }
-
-    // Removal, for every subject.
-    for (const std::int64_t position : orphans) {
-        const Status s = seguir.deleteAt(position);
-        if (s == Status::Error) {
-            return failure(seguir);
-        }
-        result.deleted += s == Status::Ok ? 1 : 0;
+    if (createRows(seguir, dict.kvseguir.buffer, catalogue, students, existing, result.created) != Status::Ok
+        || deleteRows(seguir, orphans, result.deleted) != Status::Ok) {
+        return failure(seguir);
     }
 
     seguir.compact();
