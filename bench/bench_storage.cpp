@@ -55,8 +55,8 @@ void BM_InsertBatch(benchmark::State& state)
 }
 BENCHMARK(BM_InsertBatch)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The limit of this machine: the same columns and indexes through one
-// prepared statement, values bound directly, in one transaction.
+// The limit of this machine: the same columns and key tables through
+// prepared statements, values bound directly, in one transaction.
 void BM_InsertBareSqlite(benchmark::State& state)
 {
     const QString dir = bench::scratchCopy(bench::trackingFile(1'000'000), "bare");
@@ -70,7 +70,12 @@ void BM_InsertBareSqlite(benchmark::State& state)
         placeholders += i == 0 ? "?" : ",?";
     }
     sql::Statement* insert = db.cached("INSERT INTO " + schema::table(def) + " (" + schema::dataColumns(def)
-        + ", " + schema::keyColumns(def) + ") VALUES (" + placeholders + ")");
+        + ") VALUES (" + placeholders + ")");
+    std::vector<sql::Statement*> keyInserts;
+    for (const KeyDef& key : def.keys) {
+        keyInserts.push_back(
+            db.cached("INSERT INTO " + schema::keyTable(def, key) + " (sort, pos) VALUES (?, ?)"));
+    }
     // Prepare the bound values beforehand, so that only SQLite is measured.
     std::vector<std::vector<std::string>> texts;
     std::vector<std::vector<QByteArray>> keys;
@@ -120,12 +125,22 @@ void BM_InsertBareSqlite(benchmark::State& state)
             }
             use->bindText(p++, texts[next][ti++]);
             use->bindText(p++, texts[next][ti++]);
-            for (const QByteArray& k : keys[next]) {
-                use->bindBlob(p++, k);
-            }
             if (use->step() != SQLITE_DONE) {
                 state.SkipWithError("bare insert failed");
                 return;
+            }
+            const std::int64_t position = sqlite3_last_insert_rowid(db.get());
+            for (std::size_t k = 0; k < keys[next].size(); ++k) {
+                if (keys[next][k].isNull()) {
+                    continue;
+                }
+                sql::StatementUse key(*keyInserts[k]);
+                key->bindBlob(1, keys[next][k]);
+                key->bindInt(2, position);
+                if (key->step() != SQLITE_DONE) {
+                    state.SkipWithError("bare insert failed");
+                    return;
+                }
             }
         }
         db.exec("COMMIT");

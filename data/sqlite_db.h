@@ -123,9 +123,8 @@ private:
 };
 
 // BEGIN IMMEDIATE ... COMMIT, rolled back unless committed. Inside an outer
-// transaction (a batch) it does nothing: the operations that use it change
-// the file with one statement only after every check has passed, so a
-// failure leaves nothing to undo, and the batch decides what is kept.
+// transaction (a batch) it is a savepoint: what it wrote is undone unless
+// committed, and the outer transaction decides what is kept.
 class Transaction {
 public:
     explicit Transaction(Database& db);
@@ -143,5 +142,7 @@ private:
 };
 
 std::string quoted(std::string_view identifier);
+// A text as an SQL string literal.
+std::string literal(std::string_view text);
 
 } // namespace kv::sql

@@ -9,6 +9,8 @@
 #include "data/storage.h"
 #include "data/table_schema.h"
 
+#include <vector>
+
 namespace kv {
 
 namespace schema {
@@ -58,6 +60,7 @@ public:
 
     Status readColumnsInKeyOrder(
         int key, std::span<const ColumnRef> columns, const ColumnSink& sink) override;
+    Status insertMany(std::span<const Record> records, int& failed) override;
 
 private:
     // opening
@@ -66,6 +69,8 @@ private:
     bool writeLayout(sql::Database& db);
     OpenReport verifyAndRepair(sql::Database& db, OpenReport report);
     bool rebuildKeys(sql::Database& db, const schema::StoredSchema& stored);
+    bool dropFormerKeyColumns(sql::Database& db);
+    bool fillKeyTables(sql::Database& db);
     static int onLockMet(void* store, int attempt);
 
     // statements
@@ -75,12 +80,22 @@ private:
     Status stepWrite(sql::Statement& stmt);
     Status readRows(sql::Statement& stmt, int firstData, Record& scratch,
         const std::function<bool(const sql::Statement&)>& onRow);
-    // Steps one statement over the selected columns of the rows `where`
-    // picks, in `order`.
-    Status stepColumns(std::span<const ColumnRef> columns, const std::string& where, const std::string& order,
+    // Steps one statement over the selected columns of the rows `from`
+    // (with the record table named m) gives, in `order`.
+    Status stepColumns(std::span<const ColumnRef> columns, const std::string& from, const std::string& order,
         const ColumnSink& sink);
     bool batchLost();
     int duplicateKeyIndex() const;
+    // The key's table (k) joined to the record table (m).
+    std::string keyJoin(int key) const;
+
+    // writing: the record's row and the rows of its key tables, always together
+    using SortValues = std::vector<QByteArray>; // one per key, null when the key leaves the record out
+    SortValues sortValues(const Record& record) const;
+    Status insertRow(const Record& record, const SortValues& values, std::int64_t& position);
+    // Moves the record at `position` in every key whose sort value differs
+    // between `before` and `after` (null: the record is not there).
+    Status writeKeys(std::int64_t position, const SortValues* before, const SortValues* after);
 
     const FileDef& def_;
     const schema::StatementTexts& sqlText_;

@@ -3,6 +3,7 @@
 // compaction.
 
 #include "data/file_manager_internal.h"
+#include "data/key_encoding.h"
 #include "data/row_codec.h"
 #include "data/sqlite_store.h"
 
@@ -27,25 +28,121 @@ std::int64_t decodeKeyInteger(const QByteArray& sortValue)
 
 } // namespace
 
+SqliteStore::SortValues SqliteStore::sortValues(const Record& record) const
+{
+    SortValues values;
+    values.reserve(def_.keys.size());
+    for (const KeyDef& key : def_.keys) {
+        values.push_back(keyValue(record, key));
+    }
+    return values;
+}
+
+Status SqliteStore::writeKeys(std::int64_t position, const SortValues* before, const SortValues* after)
+{
+    for (std::size_t k = 0; k < def_.keys.size(); ++k) {
+        const QByteArray none;
+        const QByteArray& from = before ? (*before)[k] : none;
+        const QByteArray& to = after ? (*after)[k] : none;
+        if (from.isNull() == to.isNull() && from == to) {
+            continue;
+        }
+        if (!from.isNull()) {
+            sql::Statement* stmt = prepared(sqlText_.keyDelete[k]);
+            if (!stmt) {
+                return Status::Error;
+            }
+            sql::StatementUse use(*stmt);
+            use->bindBlob(1, from);
+            use->bindInt(2, position);
+            if (const Status s = stepWrite(*use); s != Status::Ok) {
+                return s;
+            }
+        }
+        if (!to.isNull()) {
+            sql::Statement* stmt = prepared(sqlText_.keyInsert[k]);
+            if (!stmt) {
+                return Status::Error;
+            }
+            sql::StatementUse use(*stmt);
+            use->bindBlob(1, to);
+            use->bindInt(2, position);
+            if (const Status s = stepWrite(*use); s != Status::Ok) {
+                if (s == Status::Duplicate) {
+                    duplicateKey_ = static_cast<int>(k);
+                }
+                return s;
+            }
+        }
+    }
+    return Status::Ok;
+}
+
+// The row and its key rows, inside a transaction the caller holds.
+Status SqliteStore::insertRow(const Record& record, const SortValues& values, std::int64_t& position)
+{
+    sql::Statement* stmt = prepared(sqlText_.insert);
+    if (!stmt) {
+        return Status::Error;
+    }
+    std::int64_t added = 0;
+    {
+        sql::StatementUse use(*stmt);
+        rowcodec::bind(*use, 1, record);
+        if (const Status s = stepWrite(*use); s != Status::Ok) {
+            return s;
+        }
+        added = sqlite3_last_insert_rowid(db_.get());
+    }
+    const Status s = writeKeys(added, nullptr, &values);
+    if (s == Status::Ok) {
+        position = added;
+    }
+    return s;
+}
+
 Status SqliteStore::insert(const Record& record, std::int64_t& position)
 {
     duplicateKey_ = -1;
     if (batchLost()) {
         return Status::Error;
     }
-    // One statement: atomic on its own, inside a batch or not.
     batchHighest_.reset();
-    sql::Statement* stmt = prepared(sqlText_.insert);
-    if (!stmt) {
-        return Status::Error;
+    // Sort values first: nothing is held while they are computed.
+    const SortValues values = sortValues(record);
+    sql::Transaction tx(db_);
+    if (!tx.ok()) {
+        return failed();
     }
-    sql::StatementUse use(*stmt);
-    rowcodec::bind(*use, 1, record);
-    const Status s = stepWrite(*use);
-    if (s == Status::Ok) {
-        position = sqlite3_last_insert_rowid(db_.get());
+    const Status s = insertRow(record, values, position);
+    if (s == Status::Ok && !tx.commit()) {
+        return failed();
     }
     return s;
+}
+
+Status SqliteStore::insertMany(std::span<const Record> records, int& failed)
+{
+    failed = -1;
+    duplicateKey_ = -1;
+    if (batchLost()) {
+        return Status::Error;
+    }
+    batchHighest_.reset();
+    // One savepoint for the lot: a refusal undoes every row of this call.
+    sql::Transaction tx(db_);
+    if (!tx.ok()) {
+        return this->failed();
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        std::int64_t position = 0;
+        const Status s = insertRow(records[i], sortValues(records[i]), position);
+        if (s != Status::Ok) {
+            failed = static_cast<int>(i);
+            return s;
+        }
+    }
+    return tx.commit() ? Status::Ok : this->failed();
 }
 
 Status SqliteStore::insertNumbered(int key, Record& record, std::int64_t& position)
@@ -82,23 +179,18 @@ Status SqliteStore::insertNumbered(int key, Record& record, std::int64_t& positi
         return failed(QStringLiteral("No more numbers are available"));
     }
     record.setInteger(field, static_cast<std::int32_t>(highest + 1));
-    Status s = Status::Error;
-    if (sql::Statement* stmt = prepared(sqlText_.insert)) {
-        sql::StatementUse use(*stmt);
-        rowcodec::bind(*use, 1, record);
-        s = stepWrite(*use);
-    }
+    const Status s = insertRow(record, sortValues(record), position);
     if (s != Status::Ok) {
         record.setInteger(field, 0);
         batchHighest_.reset();
         return s;
     }
-    position = sqlite3_last_insert_rowid(db_.get());
     if (batchDepth_ > 0) {
         batchHighest_ = highest + 1;
     }
     if (!tx.commit()) {
         record.setInteger(field, 0);
+        batchHighest_.reset();
         return failed();
     }
     return Status::Ok;
@@ -110,39 +202,44 @@ Status SqliteStore::update(std::int64_t position, const Record& record, const Re
     if (batchLost()) {
         return Status::Error;
     }
-    std::optional<sql::Transaction> tx;
-    if (asRead) {
-        tx.emplace(db_);
-        if (!tx->ok()) {
-            return failed();
-        }
-        // Refuse to overwrite what another program wrote since the record was read.
-        Record stored(def_);
-        const Status read = readAt(position, stored);
-        if (read == Status::NoRecord) {
-            lastError_ = QStringLiteral("Record deleted");
-            return Status::Changed;
-        }
-        if (read != Status::Ok) {
-            return read;
-        }
-        if (!(stored == *asRead)) {
-            lastError_ = QStringLiteral("Record changed");
-            return Status::Changed;
-        }
+    const SortValues after = sortValues(record);
+    sql::Transaction tx(db_);
+    if (!tx.ok()) {
+        return failed();
+    }
+    // The stored row tells which key rows to move; with `asRead`, it must
+    // still be the one read: another program's change is not overwritten.
+    Record stored(def_);
+    const Status read = readAt(position, stored);
+    if (read == Status::NoRecord && asRead) {
+        lastError_ = QStringLiteral("Record deleted");
+        return Status::Changed;
+    }
+    if (read == Status::NoRecord) {
+        lastError_ = QStringLiteral("Record not found");
+    }
+    if (read != Status::Ok) {
+        return read;
+    }
+    if (asRead && !(stored == *asRead)) {
+        lastError_ = QStringLiteral("Record changed");
+        return Status::Changed;
     }
     batchHighest_.reset();
     sql::Statement* stmt = prepared(sqlText_.update);
     if (!stmt) {
         return Status::Error;
     }
-    Status s = Status::Ok;
     {
         sql::StatementUse use(*stmt);
         use->bindInt(rowcodec::bind(*use, 1, record), position);
-        s = stepWrite(*use);
+        if (const Status s = stepWrite(*use); s != Status::Ok) {
+            return s;
+        }
     }
-    if (s == Status::Ok && tx && !tx->commit()) {
+    const SortValues before = sortValues(stored);
+    const Status s = writeKeys(position, &before, &after);
+    if (s == Status::Ok && !tx.commit()) {
         return failed();
     }
     return s;
@@ -153,22 +250,37 @@ Status SqliteStore::remove(std::int64_t position)
     if (batchLost()) {
         return Status::Error;
     }
+    sql::Transaction tx(db_);
+    if (!tx.ok()) {
+        return failed();
+    }
+    Record stored(def_);
+    const Status read = readAt(position, stored);
+    if (read == Status::NoRecord) {
+        lastError_ = QStringLiteral("Record not found");
+        return read;
+    }
+    if (read != Status::Ok) {
+        return read;
+    }
     sql::Statement* stmt = prepared(sqlText_.deleteByPos);
     if (!stmt) {
         return Status::Error;
     }
     batchHighest_.reset();
-    sql::StatementUse use(*stmt);
-    use->bindInt(1, position);
-    const Status s = stepWrite(*use);
-    if (s != Status::Ok) {
-        return s;
+    {
+        sql::StatementUse use(*stmt);
+        use->bindInt(1, position);
+        if (const Status s = stepWrite(*use); s != Status::Ok) {
+            return s;
+        }
     }
-    if (sqlite3_changes(db_.get()) == 0) {
-        lastError_ = QStringLiteral("Record not found");
-        return Status::NoRecord;
+    const SortValues before = sortValues(stored);
+    const Status s = writeKeys(position, &before, nullptr);
+    if (s == Status::Ok && !tx.commit()) {
+        return failed();
     }
-    return Status::Ok;
+    return s;
 }
 
 bool SqliteStore::compact()

@@ -154,9 +154,9 @@ TEST_P(FolderFileManagerTest, DamagedKeysAreReportedAndRebuilt)
     ASSERT_EQ(addStudent(2, QStringLiteral("Bravo")), Status::Ok);
     ASSERT_EQ(addStudent(1, QStringLiteral("alfa")), Status::Ok);
     dict.kvaluap.access.close();
-    // Another program dropped an index and wrote a row without sort values.
+    // Another program dropped a key's table and wrote a row without sort values.
     execSql(dict.kvaluap.access.path(),
-        "DROP INDEX KVALUAP_CLAVE_ALFA; INSERT INTO KVALUAP(LEGAJO, APELLIDO_NOMBRE) VALUES (3, 'Álamo');");
+        "DROP TABLE KVALUAP_CLAVE_ALFA; INSERT INTO KVALUAP(LEGAJO, APELLIDO_NOMBRE) VALUES (3, 'Álamo');");
     dict.kvaluap.buffer.clear();
     dict.kvaluap.buffer.setText(KVA::APELLIDO_NOMBRE, QStringLiteral("ÁLAMO"));
     EXPECT_EQ(dict.kvaluap.access.fetch(KVA::CLAVE_ALFA), Status::Ok);
