@@ -34,39 +34,17 @@ QString Database::errorText() const
     return QString::fromUtf8(sqlite3_errmsg(db_.get()));
 }
 
-namespace {
-
-// Runs a statement without results through the connection's cache.
-bool run(Database& db, const char* text)
-{
-    Statement* stmt = db.cached(text);
-    if (!stmt) {
-        return false;
-    }
-    StatementUse use(*stmt);
-    return use->step() == SQLITE_DONE;
-}
-
-} // namespace
-
 Transaction::Transaction(Database& db)
     : db_(db)
 {
     nested_ = sqlite3_get_autocommit(db_.get()) == 0;
-    active_ = nested_ ? run(db_, "SAVEPOINT step") : db_.exec("BEGIN IMMEDIATE");
+    active_ = nested_ || db_.exec("BEGIN IMMEDIATE");
 }
 
 Transaction::~Transaction()
 {
-    if (!active_) {
-        return;
-    }
-    if (!nested_) {
+    if (active_ && !nested_) {
         db_.exec("ROLLBACK");
-    } else if (sqlite3_get_autocommit(db_.get()) == 0) {
-        // Unless an error has already ended the outer transaction.
-        run(db_, "ROLLBACK TO step");
-        run(db_, "RELEASE step");
     }
 }
 
@@ -75,7 +53,7 @@ bool Transaction::commit()
     if (!active_) {
         return false;
     }
-    const bool ok = nested_ ? run(db_, "RELEASE step") : db_.exec("COMMIT");
+    const bool ok = nested_ || db_.exec("COMMIT");
     if (ok) {
         active_ = false;
     }

@@ -123,8 +123,9 @@ private:
 };
 
 // BEGIN IMMEDIATE ... COMMIT, rolled back unless committed. Inside an outer
-// transaction (a batch) it is a savepoint: what it wrote is undone unless
-// committed, and the outer transaction decides what is kept.
+// transaction (a batch) it does nothing: the operations that use it check
+// everything that could refuse them before they write, so a refusal leaves
+// nothing to undo, and the batch decides what is kept.
 class Transaction {
 public:
     explicit Transaction(Database& db);

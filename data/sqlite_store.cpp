@@ -110,7 +110,18 @@ int SqliteStore::duplicateKeyIndex() const
 // that abandons the batch would believe it undone.
 bool SqliteStore::batchLost()
 {
-    if (batchDepth_ == 0 || !db_ || sqlite3_get_autocommit(db_.get()) == 0) {
+    if (batchDepth_ == 0 || !db_) {
+        return false;
+    }
+    if (batchBroken_) {
+        // A write failed halfway (a full disk, an I/O error): its first steps
+        // are in the batch without the rest, so the batch must not go on.
+        if (lastError_.isEmpty()) {
+            lastError_ = QStringLiteral("an earlier change failed halfway; the changes must be undone");
+        }
+        return true;
+    }
+    if (sqlite3_get_autocommit(db_.get()) == 0) {
         return false;
     }
     if (lastError_.isEmpty()) {

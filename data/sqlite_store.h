@@ -92,7 +92,16 @@ private:
     // writing: the record's row and the rows of its key tables, always together
     using SortValues = std::vector<QByteArray>; // one per key, null when the key leaves the record out
     SortValues sortValues(const Record& record) const;
+    // Duplicate, naming the key, when a unique key already holds a value
+    // that `after` adds (a record moving from `before`); checked before
+    // anything is written.
+    Status refusedByUniqueKey(const SortValues* before, const SortValues& after);
+    // The steps of one operation, inside a transaction the caller holds.
+    // Inside a batch a step that fails after an earlier one wrote leaves the
+    // batch to be undone: it is never committed.
     Status insertRow(const Record& record, const SortValues& values, std::int64_t& position);
+    Status removeRow(std::int64_t position, const Record& stored);
+    Status writtenInPart(Status s);
     // Moves the record at `position` in every key whose sort value differs
     // between `before` and `after` (null: the record is not there).
     Status writeKeys(std::int64_t position, const SortValues* before, const SortValues* after);
@@ -105,6 +114,7 @@ private:
     bool createdHere_ = false;
     QString stagedPath_;
     int batchDepth_ = 0;
+    bool batchBroken_ = false; // a write of the batch failed halfway: it can only be undone
     bool compactPending_ = false;
     std::optional<std::int64_t> batchHighest_; // highest auto-number while a batch holds the file
     QString lastError_;

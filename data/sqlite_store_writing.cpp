@@ -7,6 +7,9 @@
 #include "data/row_codec.h"
 #include "data/sqlite_store.h"
 
+#include <algorithm>
+#include <set>
+
 namespace kv {
 
 using namespace detail;
@@ -38,13 +41,49 @@ SqliteStore::SortValues SqliteStore::sortValues(const Record& record) const
     return values;
 }
 
+namespace {
+
+bool differs(const QByteArray& a, const QByteArray& b)
+{
+    return a.isNull() != b.isNull() || a != b;
+}
+
+} // namespace
+
+Status SqliteStore::refusedByUniqueKey(const SortValues* before, const SortValues& after)
+{
+    for (std::size_t k = 0; k < def_.keys.size(); ++k) {
+        const KeyDef& key = def_.keys[k];
+        if (!key.unique || after[k].isNull() || (before && !differs((*before)[k], after[k]))) {
+            continue;
+        }
+        sql::Statement* stmt = prepared(sqlText_.keyTaken[k]);
+        if (!stmt) {
+            return Status::Error;
+        }
+        sql::StatementUse use(*stmt);
+        use->bindBlob(1, after[k]);
+        const int rc = use->step();
+        if (rc == SQLITE_ROW) {
+            duplicateKey_ = static_cast<int>(k);
+            lastError_ = QStringLiteral("UNIQUE constraint failed: %1.sort")
+                             .arg(QString::fromStdString(schema::keyTableName(def_, key)));
+            return Status::Duplicate;
+        }
+        if (rc != SQLITE_DONE) {
+            return failed();
+        }
+    }
+    return Status::Ok;
+}
+
 Status SqliteStore::writeKeys(std::int64_t position, const SortValues* before, const SortValues* after)
 {
     for (std::size_t k = 0; k < def_.keys.size(); ++k) {
         const QByteArray none;
         const QByteArray& from = before ? (*before)[k] : none;
         const QByteArray& to = after ? (*after)[k] : none;
-        if (from.isNull() == to.isNull() && from == to) {
+        if (!differs(from, to)) {
             continue;
         }
         if (!from.isNull()) {
@@ -78,7 +117,15 @@ Status SqliteStore::writeKeys(std::int64_t position, const SortValues* before, c
     return Status::Ok;
 }
 
-// The row and its key rows, inside a transaction the caller holds.
+Status SqliteStore::writtenInPart(Status s)
+{
+    // Outside a batch the operation's own transaction is rolled back.
+    if (s != Status::Ok && batchDepth_ > 0) {
+        batchBroken_ = true;
+    }
+    return s;
+}
+
 Status SqliteStore::insertRow(const Record& record, const SortValues& values, std::int64_t& position)
 {
     sql::Statement* stmt = prepared(sqlText_.insert);
@@ -94,11 +141,28 @@ Status SqliteStore::insertRow(const Record& record, const SortValues& values, st
         }
         added = sqlite3_last_insert_rowid(db_.get());
     }
-    const Status s = writeKeys(added, nullptr, &values);
-    if (s == Status::Ok) {
-        position = added;
+    if (const Status s = writtenInPart(writeKeys(added, nullptr, &values)); s != Status::Ok) {
+        return s;
     }
-    return s;
+    position = added;
+    return Status::Ok;
+}
+
+Status SqliteStore::removeRow(std::int64_t position, const Record& stored)
+{
+    sql::Statement* stmt = prepared(sqlText_.deleteByPos);
+    if (!stmt) {
+        return Status::Error;
+    }
+    {
+        sql::StatementUse use(*stmt);
+        use->bindInt(1, position);
+        if (const Status s = stepWrite(*use); s != Status::Ok) {
+            return s;
+        }
+    }
+    const SortValues before = sortValues(stored);
+    return writtenInPart(writeKeys(position, &before, nullptr));
 }
 
 Status SqliteStore::insert(const Record& record, std::int64_t& position)
@@ -114,7 +178,10 @@ Status SqliteStore::insert(const Record& record, std::int64_t& position)
     if (!tx.ok()) {
         return failed();
     }
-    const Status s = insertRow(record, values, position);
+    Status s = refusedByUniqueKey(nullptr, values);
+    if (s == Status::Ok) {
+        s = insertRow(record, values, position);
+    }
     if (s == Status::Ok && !tx.commit()) {
         return failed();
     }
@@ -129,17 +196,72 @@ Status SqliteStore::insertMany(std::span<const Record> records, int& failed)
         return Status::Error;
     }
     batchHighest_.reset();
-    // One savepoint for the lot: a refusal undoes every row of this call.
     sql::Transaction tx(db_);
     if (!tx.ok()) {
         return this->failed();
     }
+    std::vector<SortValues> values;
+    values.reserve(records.size());
+    for (const Record& record : records) {
+        values.push_back(sortValues(record));
+    }
+    // Every refusal is found before anything is written: a value a unique
+    // key holds already, or one an earlier record of this call adds.
+    std::vector<std::set<QByteArray>> added(def_.keys.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
-        std::int64_t position = 0;
-        const Status s = insertRow(records[i], sortValues(records[i]), position);
+        Status s = refusedByUniqueKey(nullptr, values[i]);
+        for (std::size_t k = 0; s == Status::Ok && k < def_.keys.size(); ++k) {
+            if (def_.keys[k].unique && !values[i][k].isNull() && !added[k].insert(values[i][k]).second) {
+                duplicateKey_ = static_cast<int>(k);
+                lastError_ = QStringLiteral("UNIQUE constraint failed: %1.sort")
+                                 .arg(QString::fromStdString(schema::keyTableName(def_, def_.keys[k])));
+                s = Status::Duplicate;
+            }
+        }
         if (s != Status::Ok) {
             failed = static_cast<int>(i);
             return s;
+        }
+    }
+    // The rows, then each key's rows in the key's order: one after the
+    // other they fall on the pages just written.
+    std::vector<std::int64_t> positions;
+    positions.reserve(records.size());
+    sql::Statement* insert = prepared(sqlText_.insert);
+    if (!insert) {
+        return Status::Error;
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        sql::StatementUse use(*insert);
+        rowcodec::bind(*use, 1, records[i]);
+        if (const Status s = writtenInPart(stepWrite(*use)); s != Status::Ok) {
+            failed = static_cast<int>(i);
+            return s;
+        }
+        positions.push_back(sqlite3_last_insert_rowid(db_.get()));
+    }
+    std::vector<std::pair<const QByteArray*, std::int64_t>> rows;
+    for (std::size_t k = 0; k < def_.keys.size(); ++k) {
+        rows.clear();
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (!values[i][k].isNull()) {
+                rows.emplace_back(&values[i][k], positions[i]);
+            }
+        }
+        std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+            return *a.first < *b.first || (*a.first == *b.first && a.second < b.second);
+        });
+        sql::Statement* stmt = prepared(sqlText_.keyInsert[k]);
+        if (!stmt) {
+            return writtenInPart(Status::Error);
+        }
+        for (const auto& [value, position] : rows) {
+            sql::StatementUse use(*stmt);
+            use->bindBlob(1, *value);
+            use->bindInt(2, position);
+            if (const Status s = writtenInPart(stepWrite(*use)); s != Status::Ok) {
+                return s;
+            }
         }
     }
     return tx.commit() ? Status::Ok : this->failed();
@@ -179,7 +301,11 @@ Status SqliteStore::insertNumbered(int key, Record& record, std::int64_t& positi
         return failed(QStringLiteral("No more numbers are available"));
     }
     record.setInteger(field, static_cast<std::int32_t>(highest + 1));
-    const Status s = insertRow(record, sortValues(record), position);
+    const SortValues values = sortValues(record);
+    Status s = refusedByUniqueKey(nullptr, values);
+    if (s == Status::Ok) {
+        s = insertRow(record, values, position);
+    }
     if (s != Status::Ok) {
         record.setInteger(field, 0);
         batchHighest_.reset();
@@ -225,6 +351,10 @@ Status SqliteStore::update(std::int64_t position, const Record& record, const Re
         lastError_ = QStringLiteral("Record changed");
         return Status::Changed;
     }
+    const SortValues before = sortValues(stored);
+    if (const Status s = refusedByUniqueKey(&before, after); s != Status::Ok) {
+        return s;
+    }
     batchHighest_.reset();
     sql::Statement* stmt = prepared(sqlText_.update);
     if (!stmt) {
@@ -237,8 +367,7 @@ Status SqliteStore::update(std::int64_t position, const Record& record, const Re
             return s;
         }
     }
-    const SortValues before = sortValues(stored);
-    const Status s = writeKeys(position, &before, &after);
+    const Status s = writtenInPart(writeKeys(position, &before, &after));
     if (s == Status::Ok && !tx.commit()) {
         return failed();
     }
@@ -258,25 +387,12 @@ Status SqliteStore::remove(std::int64_t position)
     const Status read = readAt(position, stored);
     if (read == Status::NoRecord) {
         lastError_ = QStringLiteral("Record not found");
-        return read;
     }
     if (read != Status::Ok) {
         return read;
     }
-    sql::Statement* stmt = prepared(sqlText_.deleteByPos);
-    if (!stmt) {
-        return Status::Error;
-    }
     batchHighest_.reset();
-    {
-        sql::StatementUse use(*stmt);
-        use->bindInt(1, position);
-        if (const Status s = stepWrite(*use); s != Status::Ok) {
-            return s;
-        }
-    }
-    const SortValues before = sortValues(stored);
-    const Status s = writeKeys(position, &before, nullptr);
+    const Status s = removeRow(position, stored);
     if (s == Status::Ok && !tx.commit()) {
         return failed();
     }
@@ -312,6 +428,7 @@ bool SqliteStore::compact()
 bool SqliteStore::beginBatch()
 {
     if (batchDepth_ == 0) {
+        batchBroken_ = false;
         if (!db_.exec(readOnly_ ? "BEGIN" : "BEGIN IMMEDIATE")) {
             lastError_ = db_.errorText();
             return false;
@@ -332,7 +449,10 @@ bool SqliteStore::commitBatch()
     }
     batchHighest_.reset();
     bool ok = false;
-    if (!batchLost()) {
+    if (batchBroken_) {
+        batchBroken_ = false;
+        lastError_ = QStringLiteral("an earlier change failed halfway; the changes were undone");
+    } else if (!batchLost()) {
         ok = db_.exec("COMMIT");
         if (!ok) {
             lastError_ = db_.errorText(); // before the rollback replaces it

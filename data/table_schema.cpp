@@ -172,6 +172,7 @@ StatementTexts buildStatements(const FileDef& def)
         const std::string kt = keyTable(def, k);
         s.keyInsert.push_back("INSERT INTO " + kt + " (sort, pos) VALUES (?1, ?2)");
         s.keyDelete.push_back("DELETE FROM " + kt + " WHERE sort = ?1 AND pos = ?2");
+        s.keyTaken.push_back("SELECT 1 FROM " + kt + " WHERE sort = ?1 LIMIT 1");
         if (k.autoNumber) {
             s.highestAutoNumber = "SELECT sort FROM " + kt + " ORDER BY sort DESC LIMIT 1";
         }

@@ -68,6 +68,7 @@ struct StatementTexts {
     // Per key: a row of its table (sort, pos) added, and removed.
     std::vector<std::string> keyInsert;
     std::vector<std::string> keyDelete;
+    std::vector<std::string> keyTaken; // a row with the sort value, for unique keys
 };
 
 const StatementTexts& statements(const FileDef& def);

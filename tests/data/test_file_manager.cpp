@@ -165,6 +165,24 @@ TEST_P(FolderFileManagerTest, DamagedKeysAreReportedAndRebuilt)
     EXPECT_EQ(rec.fatalCount, 0);
 }
 
+TEST_P(FolderFileManagerTest, ABatchWhoseWriteFailedHalfwayIsNeverCommitted)
+{
+    ASSERT_EQ(addStudent(1, QStringLiteral("Uno")), Status::Ok);
+    dict.kvaluap.access.close();
+    // A record is written in several steps (its row, then its keys); here
+    // the name key refuses the second record added, after its row is in.
+    execSql(dict.kvaluap.access.path(),
+        "CREATE TRIGGER refuse BEFORE INSERT ON KVALUAP_CLAVE_ALFA WHEN NEW.pos = 3 "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    FileManager& fm = dict.kvaluap.access;
+    ASSERT_TRUE(fm.beginBatch());
+    ASSERT_EQ(addStudent(2, QStringLiteral("Dos")), Status::Ok);
+    EXPECT_EQ(addStudent(3, QStringLiteral("Tres")), Status::Error);
+    EXPECT_EQ(addStudent(4, QStringLiteral("Cuatro")), Status::Error);
+    EXPECT_FALSE(fm.endBatch());
+    EXPECT_EQ(fm.recordCount(), 1);
+}
+
 TEST_P(FileManagerTest, FetchFindsTheFirstEqualRecordOrClearsTheBuffer)
 {
     Record& m = dict.kvmaterias.buffer;
