@@ -54,6 +54,13 @@ public:
         }
     }
 
+    // The bytes are not copied: they must stay as they are until the
+    // statement is reset.
+    void bindBlobInPlace(int i, const QByteArray& b)
+    {
+        sqlite3_bind_blob(stmt_.get(), i, b.constData(), static_cast<int>(b.size()), SQLITE_STATIC);
+    }
+
     sqlite3_int64 columnInt(int c) const { return sqlite3_column_int64(stmt_.get(), c); }
     double columnDouble(int c) const { return sqlite3_column_double(stmt_.get(), c); }
     bool columnIsNull(int c) const { return sqlite3_column_type(stmt_.get(), c) == SQLITE_NULL; }

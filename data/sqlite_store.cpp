@@ -37,6 +37,7 @@ void SqliteStore::close()
         db_.exec("ROLLBACK");
         batchDepth_ = 0;
     }
+    dropWaitingKeys();
     db_.close();
     batchHighest_.reset();
 }
@@ -116,9 +117,7 @@ bool SqliteStore::batchLost()
     if (batchBroken_) {
         // A write failed halfway (a full disk, an I/O error): its first steps
         // are in the batch without the rest, so the batch must not go on.
-        if (lastError_.isEmpty()) {
-            lastError_ = QStringLiteral("an earlier change failed halfway; the changes must be undone");
-        }
+        lastError_ = brokenBy_;
         return true;
     }
     if (sqlite3_get_autocommit(db_.get()) == 0) {
@@ -149,6 +148,9 @@ Status SqliteStore::readAt(std::int64_t position, Record& record)
 Status SqliteStore::readKeyRange(int keyIndex, const KeyRange& range, Direction direction,
     const std::optional<KeyAnchor>& anchor, int limit, Record& scratch, const KeySink& sink)
 {
+    if (const Status s = writeWaitingKeys(); s != Status::Ok) {
+        return s;
+    }
     const bool forward = direction == Direction::Forward;
     // The key's table in its own order, each row joined to its record.
     std::string where;
@@ -241,6 +243,9 @@ Status SqliteStore::readColumnsInKeyOrder(int key, std::span<const ColumnRef> co
 {
     // One statement stepping through the key's table: as flat in memory as
     // pages, without seeking the anchor again for each of them.
+    if (const Status s = writeWaitingKeys(); s != Status::Ok) {
+        return s;
+    }
     return stepColumns(columns, keyJoin(key), " ORDER BY k.sort, k.pos", sink);
 }
 

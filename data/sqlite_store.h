@@ -9,6 +9,7 @@
 #include "data/storage.h"
 #include "data/table_schema.h"
 
+#include <set>
 #include <vector>
 
 namespace kv {
@@ -102,6 +103,12 @@ private:
     Status insertRow(const Record& record, const SortValues& values, std::int64_t& position);
     Status removeRow(std::int64_t position, const Record& stored);
     Status writtenInPart(Status s);
+    // Inside a batch the key rows of added records wait, to be written in
+    // each key's order (on pages just written, with one statement for many)
+    // before anything reads or moves key rows, when many wait, and when the
+    // batch commits.
+    Status writeWaitingKeys();
+    void dropWaitingKeys();
     // Moves the record at `position` in every key whose sort value differs
     // between `before` and `after` (null: the record is not there).
     Status writeKeys(std::int64_t position, const SortValues* before, const SortValues* after);
@@ -115,6 +122,13 @@ private:
     QString stagedPath_;
     int batchDepth_ = 0;
     bool batchBroken_ = false; // a write of the batch failed halfway: it can only be undone
+    QString brokenBy_; // why
+    struct WaitingKey {
+        std::vector<std::pair<QByteArray, std::int64_t>> rows; // sort value, position
+        std::set<QByteArray> values; // of a unique key, to refuse a second one
+    };
+    std::vector<WaitingKey> waiting_;
+    std::size_t waitingRecords_ = 0;
     bool compactPending_ = false;
     std::optional<std::int64_t> batchHighest_; // highest auto-number while a batch holds the file
     QString lastError_;

@@ -62,8 +62,8 @@ Status SqliteStore::refusedByUniqueKey(const SortValues* before, const SortValue
             return Status::Error;
         }
         sql::StatementUse use(*stmt);
-        use->bindBlob(1, after[k]);
-        const int rc = use->step();
+        use->bindBlobInPlace(1, after[k]);
+        const int rc = waiting_.empty() || waiting_[k].values.count(after[k]) == 0 ? use->step() : SQLITE_ROW;
         if (rc == SQLITE_ROW) {
             duplicateKey_ = static_cast<int>(k);
             lastError_ = QStringLiteral("UNIQUE constraint failed: %1.sort")
@@ -120,8 +120,9 @@ Status SqliteStore::writeKeys(std::int64_t position, const SortValues* before, c
 Status SqliteStore::writtenInPart(Status s)
 {
     // Outside a batch the operation's own transaction is rolled back.
-    if (s != Status::Ok && batchDepth_ > 0) {
+    if (s != Status::Ok && batchDepth_ > 0 && !batchBroken_) {
         batchBroken_ = true;
+        brokenBy_ = lastError_;
     }
     return s;
 }
@@ -141,11 +142,72 @@ Status SqliteStore::insertRow(const Record& record, const SortValues& values, st
         }
         added = sqlite3_last_insert_rowid(db_.get());
     }
-    if (const Status s = writtenInPart(writeKeys(added, nullptr, &values)); s != Status::Ok) {
-        return s;
-    }
     position = added;
-    return Status::Ok;
+    if (batchDepth_ == 0) {
+        return writeKeys(added, nullptr, &values);
+    }
+    if (waiting_.empty()) {
+        waiting_.resize(def_.keys.size());
+    }
+    for (std::size_t k = 0; k < def_.keys.size(); ++k) {
+        if (values[k].isNull()) {
+            continue;
+        }
+        waiting_[k].rows.emplace_back(values[k], added);
+        if (def_.keys[k].unique) {
+            waiting_[k].values.insert(values[k]);
+        }
+    }
+    constexpr std::size_t kWaitingAtMost = 4000;
+    return ++waitingRecords_ < kWaitingAtMost ? Status::Ok : writeWaitingKeys();
+}
+
+Status SqliteStore::writeWaitingKeys()
+{
+    if (waitingRecords_ == 0) {
+        return Status::Ok;
+    }
+    constexpr int kRowsTogether = 64;
+    Status s = Status::Ok;
+    for (std::size_t k = 0; k < waiting_.size() && s == Status::Ok; ++k) {
+        auto& rows = waiting_[k].rows;
+        std::sort(rows.begin(), rows.end());
+        const std::string many = [&] {
+            std::string text
+                = "INSERT INTO " + schema::keyTable(def_, def_.keys[k]) + " (sort, pos) VALUES (?,?)";
+            for (int i = 1; i < kRowsTogether; ++i) {
+                text += ",(?,?)";
+            }
+            return text;
+        }();
+        std::size_t next = 0;
+        while (next < rows.size() && s == Status::Ok) {
+            const bool together = rows.size() - next >= kRowsTogether;
+            sql::Statement* stmt = prepared(together ? many : sqlText_.keyInsert[k]);
+            if (!stmt) {
+                s = Status::Error;
+                break;
+            }
+            sql::StatementUse use(*stmt);
+            const std::size_t end = together ? next + kRowsTogether : next + 1;
+            for (int p = 1; next < end; ++next) {
+                use->bindBlobInPlace(p++, rows[next].first);
+                use->bindInt(p++, rows[next].second);
+            }
+            s = stepWrite(*use);
+            if (s == Status::Duplicate) {
+                duplicateKey_ = static_cast<int>(k);
+            }
+        }
+    }
+    dropWaitingKeys();
+    return writtenInPart(s);
+}
+
+void SqliteStore::dropWaitingKeys()
+{
+    waiting_.clear();
+    waitingRecords_ = 0;
 }
 
 Status SqliteStore::removeRow(std::int64_t position, const Record& stored)
@@ -288,6 +350,8 @@ Status SqliteStore::insertNumbered(int key, Record& record, std::int64_t& positi
     if (batchHighest_) {
         // Inside a batch nobody else can write, so the highest number is known.
         highest = *batchHighest_;
+    } else if (const Status written = writeWaitingKeys(); written != Status::Ok) {
+        return written;
     } else {
         sql::StatementUse use(*top);
         const int rc = use->step();
@@ -327,6 +391,9 @@ Status SqliteStore::update(std::int64_t position, const Record& record, const Re
     duplicateKey_ = -1;
     if (batchLost()) {
         return Status::Error;
+    }
+    if (const Status s = writeWaitingKeys(); s != Status::Ok) {
+        return s;
     }
     const SortValues after = sortValues(record);
     sql::Transaction tx(db_);
@@ -378,6 +445,9 @@ Status SqliteStore::remove(std::int64_t position)
 {
     if (batchLost()) {
         return Status::Error;
+    }
+    if (const Status s = writeWaitingKeys(); s != Status::Ok) {
+        return s;
     }
     sql::Transaction tx(db_);
     if (!tx.ok()) {
@@ -449,9 +519,14 @@ bool SqliteStore::commitBatch()
     }
     batchHighest_.reset();
     bool ok = false;
+    if (writeWaitingKeys() != Status::Ok && !batchBroken_) {
+        batchBroken_ = true;
+        brokenBy_ = lastError_;
+    }
     if (batchBroken_) {
+        // What made a change fail halfway is what undoes the batch.
         batchBroken_ = false;
-        lastError_ = QStringLiteral("an earlier change failed halfway; the changes were undone");
+        lastError_ = brokenBy_;
     } else if (!batchLost()) {
         ok = db_.exec("COMMIT");
         if (!ok) {
@@ -474,6 +549,7 @@ void SqliteStore::rollbackBatch()
         return;
     }
     batchDepth_ = 0;
+    dropWaitingKeys();
     compactPending_ = false;
     batchHighest_.reset();
     db_.exec("ROLLBACK");
