@@ -8,6 +8,7 @@
 #include "data/sqlite_store.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 namespace kv {
@@ -171,7 +172,19 @@ Status SqliteStore::writeWaitingKeys()
     Status s = Status::Ok;
     for (std::size_t k = 0; k < waiting_.size() && s == Status::Ok; ++k) {
         auto& rows = waiting_[k].rows;
-        std::sort(rows.begin(), rows.end());
+        // One comparison of the bytes per step; often they come in order already.
+        const auto before = [](const std::pair<QByteArray, std::int64_t>& a,
+                                const std::pair<QByteArray, std::int64_t>& b) {
+            const int c = std::memcmp(a.first.constData(), b.first.constData(),
+                static_cast<std::size_t>(std::min(a.first.size(), b.first.size())));
+            if (c != 0) {
+                return c < 0;
+            }
+            return a.first.size() != b.first.size() ? a.first.size() < b.first.size() : a.second < b.second;
+        };
+        if (!std::is_sorted(rows.begin(), rows.end(), before)) {
+            std::sort(rows.begin(), rows.end(), before);
+        }
         const std::string many = [&] {
             std::string text
                 = "INSERT INTO " + schema::keyTable(def_, def_.keys[k]) + " (sort, pos) VALUES (?,?)";
