@@ -1,26 +1,25 @@
 // kvadmin import and export of a district-sized KVSEGUIR against the sqlite3
 // shell doing the same work on the same rows, run alternately, with the
-// median wall time and the peak memory (maximum resident set) of each.
+// median wall time and the peak memory (maximum resident set) of each, and
+// the size of the file each leaves.
 //
 //   bench_csv --kvadmin PATH [--rows N] [--rounds R] [--work DIR]
 //
 // What is compared:
 //  - import: kvadmin reads the CSV into a new KVSEGUIR.TPS (one transaction,
-//    every cell checked, sort values computed for its 11 keys). The shell
-//    runs .import in one transaction into a database with exactly the same
-//    schema (taken with .schema from a file kvadmin created), the same
-//    indexes and the same page cache size. The shell cannot compute sort
-//    values, so its CSV holds the same rows plus the record position and the
-//    sort values kvadmin computes, as hex text (twice their stored length,
-//    which makes its index pages somewhat larger than ours).
-//  - export: kvadmin export --key KVG:CLAVE_PRIMARIA against
-//    sqlite3 -csv selecting the same data columns in the same key order from
-//    the file kvadmin wrote; both write to a file.
+//    every cell checked, sort values computed for its keys). The shell runs
+//    .import of the same CSV in one transaction into a table with the same
+//    columns (the record position as the rowid) and one plain index per key
+//    over the key's columns: NOCASE where the key ignores letter case,
+//    DESC where a component descends, partial where the key is optional.
+//    A text the key keeps as a 16-byte digest is indexed by its first 16
+//    characters, which take about as much room. Same page cache size.
+//  - size: the two files after the import.
+//  - export: kvadmin export --key KVG:CLAVE_PRIMARIA against sqlite3 -csv
+//    selecting the same data columns in the same order from the shell's
+//    file through its index; both write to a file.
 
-#include "data/csv_export.h"
-#include "data/csv_import.h"
 #include "data/files/kvseguir.h"
-#include "data/key_encoding.h"
 #include "data/table_schema.h"
 
 #include <algorithm>
@@ -124,9 +123,8 @@ const char kHeader[]
       "KVG:VALORACION_FINAL,KVG:COD_CURSO,KVG:INGRESO,KVG:OPERADOR,KVG:DOCENTE,"
       "KVG:COD_DOCENTE,KVG:OBSPPI,KVG:APRENDIZAJE_TRABAJO";
 
-// The rows for kvadmin, and the same rows for the shell: the record
-// position first, the sort columns of the keys at the end.
-void writeCsv(long rows, const std::string& ours, const std::string& peer)
+// The rows, as kvadmin and the shell read them.
+void writeCsv(long rows, const std::string& path)
 {
     std::mt19937 rng(12345);
     const int subjects = 200, students = 5000;
@@ -138,17 +136,8 @@ void writeCsv(long rows, const std::string& ours, const std::string& peer)
         subjectNames.push_back(sentence(rng, 8, 40));
         teachers.push_back(sentence(rng, 10, 40));
     }
-    const kv::FileDef& def = kv::kvseguirFile();
-    kv::csv::FieldError error;
-    const auto columns = kv::csv::ColumnMap::fromHeader(def, kv::csv::headerCells(def), &error);
-    kv::Record record(def);
-    std::ofstream a(ours, std::ios::binary), b(peer, std::ios::binary);
+    std::ofstream a(path, std::ios::binary);
     a << kHeader << "\r\n";
-    b << "pos," << kHeader;
-    for (const kv::KeyDef& key : def.keys) {
-        b << ',' << key.label;
-    }
-    b << "\r\n";
     const char* marks[] = {"X", "-", ""};
     for (long n = 1; n <= rows; ++n) {
         const int student = static_cast<int>(rng() % students);
@@ -163,17 +152,36 @@ void writeCsv(long rows, const std::string& ours, const std::string& peer)
             row += (row.empty() ? "" : ",") + csvCell(cell);
         }
         a << row << "\r\n";
-        // The shell is given the sort values that kvadmin computes, as hex text.
-        if (columns->fill(cells, record, {})) {
-            std::fprintf(stderr, "bench_csv: a generated row is refused\n");
-            std::exit(1);
-        }
-        b << n << ',' << row;
-        for (const kv::KeyDef& key : def.keys) {
-            b << ',' << kv::keyValue(record, key).toHex().toStdString();
-        }
-        b << "\r\n";
     }
+}
+
+// The shell's table: the columns of ours, the rowid as the position, and a
+// plain index per key.
+std::string plainSchema()
+{
+    const kv::FileDef& def = kv::kvseguirFile();
+    std::string table = kv::schema::createTableSql(def);
+    const std::string position = "pos INTEGER PRIMARY KEY AUTOINCREMENT, ";
+    table.erase(table.find(position), position.size());
+    std::string out = table + ";\n";
+    for (const kv::KeyDef& key : def.keys) {
+        std::string columns, present;
+        for (const kv::KeyComponent& c : key.components) {
+            const bool text = c.memo || def.fields[c.field].type == kv::FieldType::Text;
+            const std::string column = c.memo ? kv::schema::memoColumn(def.memos[c.field])
+                                              : kv::schema::fieldColumn(def.fields[c.field]);
+            std::string indexed = c.memo || c.digest ? "substr(" + column + ", 1, 16)" : column;
+            if (text && key.caseInsensitive && !c.memo && !c.digest) {
+                indexed += " COLLATE NOCASE";
+            }
+            columns += (columns.empty() ? "" : ", ") + indexed + (c.descending ? " DESC" : "");
+            present += (present.empty() ? "" : " OR ") + column + (text ? " <> ''" : " <> 0");
+        }
+        out += std::string("CREATE ") + (key.unique ? "UNIQUE " : "") + "INDEX "
+            + kv::schema::indexName(def, key) + " ON " + kv::schema::table(def) + " (" + columns + ")"
+            + (key.optional ? " WHERE " + present : "") + ";\n";
+    }
+    return out;
 }
 
 double median(std::vector<double> v)
@@ -209,6 +217,11 @@ void report(const char* what, const Series& ours, const Series& peer, double tar
         double(largest(peer.peakKb)) / 1024, ratio, target, ratio <= target ? "ok" : "OVER");
 }
 
+double megabytes(const std::string& path)
+{
+    return double(fs::file_size(path)) / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -234,64 +247,44 @@ int main(int argc, char** argv)
     }
     fs::remove_all(work);
     fs::create_directories(work);
-    const std::string ours = work + "/tracking.csv", peer = work + "/tracking-shell.csv";
-    writeCsv(rows, ours, peer);
-    std::printf("%ld rows, %.1f MB of CSV, %d rounds\n", rows, double(fs::file_size(ours)) / 1e6, rounds);
-
-    // The schema, as kvadmin creates it, from a file holding no rows.
-    const std::string empty = work + "/empty";
-    fs::create_directories(empty);
-    {
-        std::ofstream(work + "/header.csv") << kHeader << "\r\n";
-    }
-    Series check;
-    check.add(runChild({kvadmin, "--dir", empty, "import", "KVSEGUIR", work + "/header.csv"}, work + "/log"),
-        "creating the empty file");
-    check.add(runChild({"sqlite3", empty + "/KVSEGUIR.TPS", ".schema"}, work + "/schema.sql"),
-        "reading the schema");
-    {
-        // The shell makes its own sqlite_sequence for AUTOINCREMENT.
-        std::ifstream in(work + "/schema.sql");
-        std::ofstream out(work + "/schema-shell.sql");
-        for (std::string line; std::getline(in, line);) {
-            if (line.find("sqlite_sequence") == std::string::npos) {
-                out << line << '\n';
-            }
-        }
-    }
+    const std::string csv = work + "/tracking.csv";
+    writeCsv(rows, csv);
+    std::printf("%ld rows, %.1f MB of CSV, %d rounds\n", rows, megabytes(csv), rounds);
     {
         std::ofstream script(work + "/import.sql");
-        script << ".read " << work
-               << "/schema-shell.sql\nPRAGMA cache_size=-16384;\n.mode csv\n.import --skip 1 " << peer
+        script << plainSchema() << "PRAGMA cache_size=-16384;\n.mode csv\n.import --skip 1 " << csv
                << " KVSEGUIR\n";
+        const kv::FileDef& def = kv::kvseguirFile();
+        const std::string order = kv::schema::fieldColumn(def.fields[def.keys[0].components[0].field]);
+        std::ofstream(work + "/select.sql")
+            << "SELECT " << kv::schema::dataColumns(def) << " FROM " << kv::schema::table(def) << " WHERE "
+            << order << " <> 0 ORDER BY " << order << ";\n";
     }
 
     Series importOurs, importPeer, exportOurs, exportPeer;
-    {
-        const kv::FileDef& def = kv::kvseguirFile();
-        const std::string key = kv::schema::keyColumn(def.keys[0]); // KVG:CLAVE_PRIMARIA
-        std::ofstream(work + "/select.sql")
-            << "SELECT " << kv::schema::dataColumns(def) << " FROM " << kv::schema::table(def) << " WHERE "
-            << key << " IS NOT NULL ORDER BY " << key << ", pos;\n";
-    }
+    double sizeOurs = 0, sizePeer = 0;
     for (int r = 0; r < rounds; ++r) {
         const std::string dir = work + "/ours", db = work + "/peer.db";
         fs::remove_all(dir);
         fs::create_directories(dir);
         fs::remove(db);
         importOurs.add(
-            runChild({kvadmin, "--dir", dir, "import", "KVSEGUIR", ours}, work + "/log"), "kvadmin import");
+            runChild({kvadmin, "--dir", dir, "import", "KVSEGUIR", csv}, work + "/log"), "kvadmin import");
         importPeer.add(runChild({"sqlite3", db}, work + "/log", work + "/import.sql"), "sqlite3 .import");
+        sizeOurs = megabytes(dir + "/KVSEGUIR.TPS");
+        sizePeer = megabytes(db);
         exportOurs.add(runChild({kvadmin, "--dir", dir, "export", "KVSEGUIR", "--key", "KVG:CLAVE_PRIMARIA",
                                     work + "/out.csv"},
                            work + "/log"),
             "kvadmin export");
-        exportPeer.add(runChild({"sqlite3", "-csv", "-header", dir + "/KVSEGUIR.TPS", "-cmd",
-                                    ".read " + work + "/select.sql"},
+        exportPeer.add(runChild({"sqlite3", "-csv", "-header", db, "-cmd", ".read " + work + "/select.sql"},
                            work + "/out-shell.csv", "/dev/null"),
             "sqlite3 -csv");
     }
     report("import", importOurs, importPeer, 1.2);
     report("export", exportOurs, exportPeer, 1.3);
+    const double sizeRatio = sizeOurs / sizePeer;
+    std::printf("size    kvadmin %7.1f MB | sqlite3 %7.1f MB | ratio %.2f (target <= 1.25) %s\n", sizeOurs,
+        sizePeer, sizeRatio, sizeRatio <= 1.25 ? "ok" : "OVER");
     return 0;
 }

@@ -80,8 +80,8 @@ private:
     std::size_t next_ = 0;
 };
 
-// The limit of this machine: the same columns and indexes through one
-// prepared statement, values bound directly (converted and with their sort
+// The limit of this machine: the same columns and key tables through
+// prepared statements, values bound directly (converted and with their sort
 // values beforehand), in one transaction a round.
 class BareInsert {
 public:
@@ -96,8 +96,12 @@ public:
         for (int i = 0; i < rowcodec::boundCount(def_); ++i) {
             placeholders += i == 0 ? "?" : ",?";
         }
-        insert_ = db_->cached("INSERT INTO " + schema::table(def_) + " (" + schema::dataColumns(def_) + ", "
-            + schema::keyColumns(def_) + ") VALUES (" + placeholders + ")");
+        insert_ = db_->cached("INSERT INTO " + schema::table(def_) + " (" + schema::dataColumns(def_)
+            + ") VALUES (" + placeholders + ")");
+        for (const KeyDef& key : def_.keys) {
+            keyInserts_.push_back(
+                db_->cached("INSERT INTO " + schema::keyTable(def_, key) + " (sort, pos) VALUES (?, ?)"));
+        }
         Record buffer(def_);
         for (int i = 0; i < rows; ++i) {
             fillInserted(buffer, i);
@@ -121,11 +125,20 @@ public:
                 }
                 use->bindText(p++, texts_[next_][ti++]);
                 use->bindText(p++, texts_[next_][ti++]);
-                for (const QByteArray& k : keys_[next_]) {
-                    use->bindBlob(p++, k);
-                }
                 if (use->step() != SQLITE_DONE) {
                     qFatal("bare insert failed");
+                }
+                const std::int64_t position = sqlite3_last_insert_rowid(db_->get());
+                for (std::size_t k = 0; k < keys_[next_].size(); ++k) {
+                    if (keys_[next_][k].isNull()) {
+                        continue;
+                    }
+                    sql::StatementUse key(*keyInserts_[k]);
+                    key->bindBlob(1, keys_[next_][k]);
+                    key->bindInt(2, position);
+                    if (key->step() != SQLITE_DONE) {
+                        qFatal("bare key insert failed");
+                    }
                 }
             }
             db_->exec("COMMIT");
@@ -162,6 +175,7 @@ private:
     const FileDef& def_ = kvseguirFile();
     std::unique_ptr<sql::Database> db_;
     sql::Statement* insert_ = nullptr;
+    std::vector<sql::Statement*> keyInserts_;
     std::vector<std::vector<std::string>> texts_;
     std::vector<std::vector<QByteArray>> keys_;
     std::vector<std::vector<std::int64_t>> ints_;

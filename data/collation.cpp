@@ -101,8 +101,22 @@ const Shared& shared()
 }
 
 // Per thread: its own collators and buffers, reused from call to call.
+// Sort keys made lately, by the text's hash: the records written together
+// often repeat texts (a subject's name, a student's name in each of the
+// subject's rows), and a key costs far more to make than to look up.
+struct RecentKeys {
+    static constexpr std::size_t kSlots = 128;
+    struct Slot {
+        std::string text;
+        std::string key;
+        bool used = false;
+    };
+    std::array<Slot, kSlots> entries;
+};
+
 struct Local {
     std::array<CollatorPtr, kLevels> byLevel;
+    std::array<RecentKeys, kLevels> recent;
     std::u16string text;
     std::vector<uint8_t> key = std::vector<uint8_t>(128);
 };
@@ -180,6 +194,13 @@ void prepare(std::u16string& out, QByteArrayView text)
 void appendSortKey(QByteArray& out, QByteArrayView windows1252, Level level)
 {
     Local& l = local();
+    const std::string_view text(windows1252.data(), static_cast<std::size_t>(windows1252.size()));
+    RecentKeys::Slot& slot = l.recent[static_cast<std::size_t>(level)]
+                                 .entries[std::hash<std::string_view> {}(text) % RecentKeys::kSlots];
+    if (slot.used && slot.text == text) {
+        out.append(slot.key.data(), static_cast<qsizetype>(slot.key.size()));
+        return;
+    }
     prepare(l.text, windows1252);
     UCollator* c = collator(level);
     const auto length = static_cast<int32_t>(l.text.size());
@@ -191,6 +212,9 @@ void appendSortKey(QByteArray& out, QByteArrayView windows1252, Level level)
     }
     // The count includes the terminating 0x00, which is kept.
     out.append(reinterpret_cast<const char*>(l.key.data()), needed);
+    slot.text.assign(text);
+    slot.key.assign(reinterpret_cast<const char*>(l.key.data()), static_cast<std::size_t>(needed));
+    slot.used = true;
 }
 
 int compare(QStringView a, QStringView b, Level level)

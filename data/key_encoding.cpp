@@ -3,6 +3,9 @@
 #include "data/collation.h"
 
 #include <QCryptographicHash>
+#include <array>
+#include <string>
+#include <string_view>
 
 namespace kv {
 namespace {
@@ -50,13 +53,27 @@ void appendCompactInteger(QByteArray& out, std::int64_t value)
     }
 }
 
-// 16 bytes that only the same text gives, trailing spaces aside.
+// 16 bytes that only the same text gives, trailing spaces aside. The
+// digests made lately are kept by the text's hash: records written together
+// often carry the same long texts.
 void appendDigest(QByteArray& out, QByteArrayView text)
 {
     while (!text.isEmpty() && text.back() == ' ') {
         text.chop(1);
     }
-    out.append(QCryptographicHash::hash(text, QCryptographicHash::Blake2s_128));
+    struct Slot {
+        std::string text;
+        QByteArray digest;
+    };
+    constexpr std::size_t kSlots = 64;
+    thread_local std::array<Slot, kSlots> recent;
+    const std::string_view bytes(text.data(), static_cast<std::size_t>(text.size()));
+    Slot& slot = recent[std::hash<std::string_view> {}(bytes) % kSlots];
+    if (slot.digest.isNull() || slot.text != bytes) {
+        slot.digest = QCryptographicHash::hash(text, QCryptographicHash::Blake2s_128);
+        slot.text.assign(bytes);
+    }
+    out.append(slot.digest);
 }
 
 void appendValue(QByteArray& out, const Record& record, const KeyDef& key, const KeyComponent& c)

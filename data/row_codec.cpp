@@ -1,7 +1,6 @@
 #include "data/row_codec.h"
 
 #include "data/cp1252.h"
-#include "data/key_encoding.h"
 
 #include <cmath>
 
@@ -9,7 +8,7 @@ namespace kv::rowcodec {
 
 int boundCount(const FileDef& def)
 {
-    return static_cast<int>(def.fields.size() + def.memos.size() + def.keys.size());
+    return static_cast<int>(def.fields.size() + def.memos.size());
 }
 
 int bind(sql::Statement& stmt, int first, const Record& record)
@@ -46,9 +45,6 @@ int bind(sql::Statement& stmt, int first, const Record& record)
     for (const QByteArray& memo : record.memoBytes()) {
         cp1252::toUtf8(memo.constData(), memo.size(), utf8, false);
         stmt.bindText(p++, utf8);
-    }
-    for (const KeyDef& key : def.keys) {
-        stmt.bindBlob(p++, keyValue(record, key));
     }
     return p;
 }

@@ -7,8 +7,8 @@
 
 namespace kv::rowcodec {
 
-// Binds fields, memos and key sort values (in that order, as the columns of
-// the table) from parameter `first` on. Returns the next free parameter.
+// Binds fields and memos (in that order, as the columns of the table) from
+// parameter `first` on. Returns the next free parameter.
 int bind(sql::Statement& stmt, int first, const Record& record);
 
 // Reads fields and memos from result column `first` on.

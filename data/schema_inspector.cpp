@@ -26,6 +26,7 @@ bool StoredSchema::read(sql::Database& db, const FileDef& def)
     }
     columns.clear();
     indexes.clear();
+    otherTables.clear();
     if (!hasTable) {
         return true;
     }
@@ -45,6 +46,15 @@ bool StoredSchema::read(sql::Database& db, const FileDef& def)
             indexes.emplace(std::string(use->columnText(0)), std::string(use->columnText(1)));
         }
     }
+    if (sql::Statement* list
+        = db.cached("SELECT name, sql FROM sqlite_master WHERE type='table' AND name<>?1 "
+                    "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")) {
+        sql::StatementUse use(*list);
+        use->bindText(1, name);
+        while (use->step() == SQLITE_ROW) {
+            otherTables.emplace(std::string(use->columnText(0)), std::string(use->columnText(1)));
+        }
+    }
     return true;
 }
 
@@ -62,16 +72,46 @@ bool StoredSchema::hasRecordColumns(const FileDef& def) const
 
 bool StoredSchema::keysAreCurrent(const FileDef& def) const
 {
-    if (layoutNumber != layoutVersion(def)) {
+    if (layoutNumber != layoutVersion(def) || hasFormerKeyColumns(def)) {
         return false;
     }
     for (const KeyDef& key : def.keys) {
-        const auto it = indexes.find(indexBareName(def, key));
-        if (it == indexes.end() || it->second != createIndexSql(def, key)) {
+        const auto it = otherTables.find(keyTableName(def, key));
+        if (it == otherTables.end() || it->second != createKeyTableSql(def, key)) {
             return false;
         }
     }
     return true;
+}
+
+bool StoredSchema::hasFormerKeyColumns(const FileDef& def) const
+{
+    std::set<std::string> record {"pos"};
+    for (const FieldDef& f : def.fields) {
+        record.insert(fieldName(f));
+    }
+    for (const MemoDef& m : def.memos) {
+        record.insert(memoName(m));
+    }
+    for (const std::string& column : columns) {
+        if (column.starts_with("k_") && record.count(column) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> StoredSchema::keyTables(const FileDef& def) const
+{
+    // Named after the file and a key: the file's label, an underscore.
+    const std::string prefix = std::string(def.label) + "_";
+    std::vector<std::string> out;
+    for (const auto& [name, statement] : otherTables) {
+        if (name.starts_with(prefix) && statement.find("WITHOUT ROWID") != std::string::npos) {
+            out.push_back(name);
+        }
+    }
+    return out;
 }
 
 } // namespace kv::schema

@@ -1,8 +1,9 @@
 #pragma once
 
 // What a record file holds, read once when it is opened: the mark, the
-// layout number, the columns of its table and the statements of its
-// indexes. Checking and the rebuild of the keys both work from it.
+// layout number, the columns of its table, the statements of its indexes
+// and of the other tables beside it. Checking and the rebuild of the keys
+// both work from it.
 
 #include "data/schema.h"
 #include "data/sqlite_db.h"
@@ -11,6 +12,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace kv::schema {
 
@@ -19,7 +21,8 @@ struct StoredSchema {
     std::int64_t applicationId = 0;
     std::int64_t layoutNumber = 0;
     std::set<std::string> columns;
-    std::map<std::string, std::string> indexes; // name -> its CREATE statement
+    std::map<std::string, std::string> indexes; // on the record table: name -> its CREATE statement
+    std::map<std::string, std::string> otherTables; // name -> its CREATE statement
 
     // False when the file cannot be read (see the connection's error text).
     bool read(sql::Database& db, const FileDef& def);
@@ -27,6 +30,11 @@ struct StoredSchema {
     bool hasRecordColumns(const FileDef& def) const;
     // Keys built under this layout and sort-value version.
     bool keysAreCurrent(const FileDef& def) const;
+    // Columns of the record table that hold no field or memo: the sort
+    // columns of an earlier layout.
+    bool hasFormerKeyColumns(const FileDef& def) const;
+    // Tables that hold the keys of this file or of an earlier layout of it.
+    std::vector<std::string> keyTables(const FileDef& def) const;
 };
 
 } // namespace kv::schema

@@ -73,4 +73,17 @@ std::string quoted(std::string_view identifier)
     return out;
 }
 
+std::string literal(std::string_view text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            out += '\'';
+        }
+        out += c;
+    }
+    out += '\'';
+    return out;
+}
+
 } // namespace kv::sql

@@ -54,6 +54,13 @@ public:
         }
     }
 
+    // The bytes are not copied: they must stay as they are until the
+    // statement is reset.
+    void bindBlobInPlace(int i, const QByteArray& b)
+    {
+        sqlite3_bind_blob(stmt_.get(), i, b.constData(), static_cast<int>(b.size()), SQLITE_STATIC);
+    }
+
     sqlite3_int64 columnInt(int c) const { return sqlite3_column_int64(stmt_.get(), c); }
     double columnDouble(int c) const { return sqlite3_column_double(stmt_.get(), c); }
     bool columnIsNull(int c) const { return sqlite3_column_type(stmt_.get(), c) == SQLITE_NULL; }
@@ -123,9 +130,9 @@ private:
 };
 
 // BEGIN IMMEDIATE ... COMMIT, rolled back unless committed. Inside an outer
-// transaction (a batch) it does nothing: the operations that use it change
-// the file with one statement only after every check has passed, so a
-// failure leaves nothing to undo, and the batch decides what is kept.
+// transaction (a batch) it does nothing: the operations that use it check
+// everything that could refuse them before they write, so a refusal leaves
+// nothing to undo, and the batch decides what is kept.
 class Transaction {
 public:
     explicit Transaction(Database& db);
@@ -143,5 +150,7 @@ private:
 };
 
 std::string quoted(std::string_view identifier);
+// A text as an SQL string literal.
+std::string literal(std::string_view text);
 
 } // namespace kv::sql

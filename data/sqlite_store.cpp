@@ -37,6 +37,7 @@ void SqliteStore::close()
         db_.exec("ROLLBACK");
         batchDepth_ = 0;
     }
+    dropWaitingKeys();
     db_.close();
     batchHighest_.reset();
 }
@@ -69,7 +70,9 @@ Status SqliteStore::stepWrite(sql::Statement& stmt)
         return Status::Ok;
     }
     lastError_ = db_.errorText();
-    if (sqlite3_extended_errcode(db_.get()) == SQLITE_CONSTRAINT_UNIQUE) {
+    // A key's table refuses a second row with its clustering key.
+    const int code = sqlite3_extended_errcode(db_.get());
+    if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) {
         duplicateKey_ = duplicateKeyIndex();
         return Status::Duplicate;
     }
@@ -91,11 +94,11 @@ Status SqliteStore::readRows(sql::Statement& stmt, int firstData, Record& scratc
 
 int SqliteStore::duplicateKeyIndex() const
 {
-    // SQLite names the column: "UNIQUE constraint failed: KVALUAP.k_CLAVE_DNI".
+    // SQLite names the key's table: "UNIQUE constraint failed: KVALUAP_CLAVE_DNI.sort".
     const QString text = db_.errorText();
     for (int i = 0; i < static_cast<int>(def_.keys.size()); ++i) {
-        const QString column = QLatin1Char('.') + QString::fromStdString(schema::keyColumnName(def_.keys[i]));
-        if (text.endsWith(column) || text.contains(column + QLatin1Char(','))) {
+        const QString column = QString::fromStdString(schema::keyTableName(def_, def_.keys[i])) + ".sort";
+        if (text.endsWith(QLatin1Char(' ') + column)) {
             return i;
         }
     }
@@ -108,7 +111,16 @@ int SqliteStore::duplicateKeyIndex() const
 // that abandons the batch would believe it undone.
 bool SqliteStore::batchLost()
 {
-    if (batchDepth_ == 0 || !db_ || sqlite3_get_autocommit(db_.get()) == 0) {
+    if (batchDepth_ == 0 || !db_) {
+        return false;
+    }
+    if (batchBroken_) {
+        // A write failed halfway (a full disk, an I/O error): its first steps
+        // are in the batch without the rest, so the batch must not go on.
+        lastError_ = brokenBy_;
+        return true;
+    }
+    if (sqlite3_get_autocommit(db_.get()) == 0) {
         return false;
     }
     if (lastError_.isEmpty()) {
@@ -136,27 +148,25 @@ Status SqliteStore::readAt(std::int64_t position, Record& record)
 Status SqliteStore::readKeyRange(int keyIndex, const KeyRange& range, Direction direction,
     const std::optional<KeyAnchor>& anchor, int limit, Record& scratch, const KeySink& sink)
 {
-    const KeyDef& key = def_.keys[keyIndex];
-    const std::string k = schema::keyColumn(key);
+    if (const Status s = writeWaitingKeys(); s != Status::Ok) {
+        return s;
+    }
     const bool forward = direction == Direction::Forward;
-
+    // The key's table in its own order, each row joined to its record.
     std::string where;
     auto add = [&where](const std::string& cond) { where += (where.empty() ? " WHERE " : " AND ") + cond; };
-    if (key.optional) {
-        add(k + " IS NOT NULL");
-    }
     if (!range.low.isNull()) {
-        add(k + " >= ?1");
+        add("k.sort >= ?1");
     }
     if (!range.high.isNull()) {
-        add(k + " < ?2");
+        add("k.sort < ?2");
     }
     if (anchor) {
-        add("(" + k + ", pos) " + (forward ? ">" : "<") + " (?3, ?4)");
+        add(std::string("(k.sort, k.pos) ") + (forward ? ">" : "<") + " (?3, ?4)");
     }
-    const std::string order = forward ? " ORDER BY " + k + ", pos" : " ORDER BY " + k + " DESC, pos DESC";
-    sql::Statement* stmt = prepared("SELECT pos, " + k + ", " + schema::dataColumns(def_) + " FROM "
-        + schema::table(def_) + where + order + " LIMIT ?5");
+    const std::string order = forward ? " ORDER BY k.sort, k.pos" : " ORDER BY k.sort DESC, k.pos DESC";
+    sql::Statement* stmt = prepared("SELECT k.pos, k.sort, " + schema::dataColumns(def_) + " FROM "
+        + keyJoin(keyIndex) + where + order + " LIMIT ?5");
     if (!stmt) {
         return Status::Error;
     }
@@ -175,6 +185,13 @@ Status SqliteStore::readKeyRange(int keyIndex, const KeyRange& range, Direction 
     return readRows(*use, 2, scratch, [&](const sql::Statement& row) {
         return sink(KeyAnchor {row.columnBlob(1), row.columnInt(0)}, scratch);
     });
+}
+
+std::string SqliteStore::keyJoin(int key) const
+{
+    // CROSS JOIN keeps the key's table outside: its order is the one wanted.
+    return schema::keyTable(def_, def_.keys[key]) + " AS k CROSS JOIN " + schema::table(def_)
+        + " AS m ON m.pos = k.pos";
 }
 
 Status SqliteStore::readRecordOrder(std::int64_t after, int limit, Record& scratch, const PositionSink& sink)
@@ -219,17 +236,17 @@ private:
 
 Status SqliteStore::readColumns(std::span<const ColumnRef> columns, const ColumnSink& sink)
 {
-    return stepColumns(columns, "", " ORDER BY pos", sink);
+    return stepColumns(columns, schema::table(def_) + " AS m", " ORDER BY m.pos", sink);
 }
 
 Status SqliteStore::readColumnsInKeyOrder(int key, std::span<const ColumnRef> columns, const ColumnSink& sink)
 {
-    // One statement stepping through the key's index: as flat in memory as
+    // One statement stepping through the key's table: as flat in memory as
     // pages, without seeking the anchor again for each of them.
-    const KeyDef& k = def_.keys[key];
-    const std::string column = schema::keyColumn(k);
-    return stepColumns(columns, k.optional ? " WHERE " + column + " IS NOT NULL" : "",
-        " ORDER BY " + column + ", pos", sink);
+    if (const Status s = writeWaitingKeys(); s != Status::Ok) {
+        return s;
+    }
+    return stepColumns(columns, keyJoin(key), " ORDER BY k.sort, k.pos", sink);
 }
 
 Status SqliteStore::readDistinctKeyValues(int key, const KeyRange& range, const ValueSink& sink)
@@ -237,6 +254,9 @@ Status SqliteStore::readDistinctKeyValues(int key, const KeyRange& range, const 
     // The key's index in order; where a value repeats, the read starts again
     // just past it. A group of many rows costs one seek, a key of distinct
     // values one plain pass.
+    if (const Status s = writeWaitingKeys(); s != Status::Ok) {
+        return s;
+    }
     sql::Statement* stmt = prepared(schema::keyValuesFromSql(def_, def_.keys[key]));
     if (!stmt) {
         return Status::Error;
@@ -270,16 +290,16 @@ Status SqliteStore::readDistinctKeyValues(int key, const KeyRange& range, const 
     }
 }
 
-Status SqliteStore::stepColumns(std::span<const ColumnRef> columns, const std::string& where,
+Status SqliteStore::stepColumns(std::span<const ColumnRef> columns, const std::string& from,
     const std::string& order, const ColumnSink& sink)
 {
-    std::string list = "pos";
+    std::string list = "m.pos";
     for (const ColumnRef& c : columns) {
-        list += ", "
+        list += ", m."
             + (c.kind == ColumnRef::Kind::Field ? schema::fieldColumn(def_.fields[c.index])
                                                 : schema::memoColumn(def_.memos[c.index]));
     }
-    sql::Statement* stmt = prepared("SELECT " + list + " FROM " + schema::table(def_) + where + order);
+    sql::Statement* stmt = prepared("SELECT " + list + " FROM " + from + order);
     if (!stmt) {
         return Status::Error;
     }

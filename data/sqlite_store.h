@@ -9,6 +9,9 @@
 #include "data/storage.h"
 #include "data/table_schema.h"
 
+#include <set>
+#include <vector>
+
 namespace kv {
 
 namespace schema {
@@ -62,6 +65,7 @@ public:
     Status readColumnsInKeyOrder(
         int key, std::span<const ColumnRef> columns, const ColumnSink& sink) override;
     Status readDistinctKeyValues(int key, const KeyRange& range, const ValueSink& sink) override;
+    Status insertMany(std::span<const Record> records, int& failed) override;
 
 private:
     // opening
@@ -70,6 +74,8 @@ private:
     bool writeLayout(sql::Database& db);
     OpenReport verifyAndRepair(sql::Database& db, OpenReport report);
     bool rebuildKeys(sql::Database& db, const schema::StoredSchema& stored);
+    bool dropFormerKeyColumns(sql::Database& db);
+    bool fillKeyTables(sql::Database& db);
     static int onLockMet(void* store, int attempt);
 
     // statements
@@ -79,12 +85,37 @@ private:
     Status stepWrite(sql::Statement& stmt);
     Status readRows(sql::Statement& stmt, int firstData, Record& scratch,
         const std::function<bool(const sql::Statement&)>& onRow);
-    // Steps one statement over the selected columns of the rows `where`
-    // picks, in `order`.
-    Status stepColumns(std::span<const ColumnRef> columns, const std::string& where, const std::string& order,
+    // Steps one statement over the selected columns of the rows `from`
+    // (with the record table named m) gives, in `order`.
+    Status stepColumns(std::span<const ColumnRef> columns, const std::string& from, const std::string& order,
         const ColumnSink& sink);
     bool batchLost();
     int duplicateKeyIndex() const;
+    // The key's table (k) joined to the record table (m).
+    std::string keyJoin(int key) const;
+
+    // writing: the record's row and the rows of its key tables, always together
+    using SortValues = std::vector<QByteArray>; // one per key, null when the key leaves the record out
+    SortValues sortValues(const Record& record) const;
+    // Duplicate, naming the key, when a unique key already holds a value
+    // that `after` adds (a record moving from `before`); checked before
+    // anything is written.
+    Status refusedByUniqueKey(const SortValues* before, const SortValues& after);
+    // The steps of one operation, inside a transaction the caller holds.
+    // Inside a batch a step that fails after an earlier one wrote leaves the
+    // batch to be undone: it is never committed.
+    Status insertRow(const Record& record, const SortValues& values, std::int64_t& position);
+    Status removeRow(std::int64_t position, const Record& stored);
+    Status writtenInPart(Status s);
+    // Inside a batch the key rows of added records wait, to be written in
+    // each key's order (on pages just written, with one statement for many)
+    // before anything reads or moves key rows, when many wait, and when the
+    // batch commits.
+    Status writeWaitingKeys();
+    void dropWaitingKeys();
+    // Moves the record at `position` in every key whose sort value differs
+    // between `before` and `after` (null: the record is not there).
+    Status writeKeys(std::int64_t position, const SortValues* before, const SortValues* after);
 
     const FileDef& def_;
     const schema::StatementTexts& sqlText_;
@@ -94,6 +125,14 @@ private:
     bool createdHere_ = false;
     QString stagedPath_;
     int batchDepth_ = 0;
+    bool batchBroken_ = false; // a write of the batch failed halfway: it can only be undone
+    QString brokenBy_; // why
+    struct WaitingKey {
+        std::vector<std::pair<QByteArray, std::int64_t>> rows; // sort value, position
+        std::set<QByteArray> values; // of a unique key, to refuse a second one
+    };
+    std::vector<WaitingKey> waiting_;
+    std::size_t waitingRecords_ = 0;
     bool compactPending_ = false;
     std::optional<std::int64_t> batchHighest_; // highest auto-number while a batch holds the file
     QString lastError_;

@@ -119,7 +119,7 @@ bool SqliteStore::writeLayout(sql::Database& db)
     sql::Transaction tx(db);
     bool ok = tx.ok() && db.exec(schema::createTableSql(def_));
     for (const KeyDef& key : def_.keys) {
-        ok = ok && db.exec(schema::createIndexSql(def_, key));
+        ok = ok && db.exec(schema::createKeyTableSql(def_, key));
     }
     ok = ok && db.exec(pragma("application_id", schema::kApplicationId))
         && db.exec(pragma("user_version", schema::layoutVersion(def_))) && tx.commit();
@@ -241,6 +241,10 @@ OpenReport SqliteStore::verifyAndRepair(sql::Database& db, OpenReport report)
     if (readOnly_ || !rebuildKeys(db, stored)) {
         lastError_ = readOnly_ ? QStringLiteral("The file is read-only") : lastError_;
         report.failure = OpenReport::Failure::RebuildKeys;
+    } else if (stored.hasFormerKeyColumns(def_)) {
+        // The space the earlier layout's sort columns took is given back.
+        // Best effort: the file is complete without it.
+        db.exec("VACUUM");
     }
     return report;
 }
@@ -257,54 +261,31 @@ bool SqliteStore::rebuildKeys(sql::Database& db, const schema::StoredSchema& sto
     if (!tx.ok()) {
         return failedHere();
     }
-    // Drop every index on the table, add missing key columns, recompute every
-    // sort value from the record, then create the indexes again.
+    // Drop the indexes on the record table and the key tables, current or
+    // of an earlier layout; move the records out of an earlier layout that
+    // kept the sort values in the record table; then fill every key's table
+    // again from the records. All in one transaction: a failure leaves the
+    // file as it was.
     for (const auto& index : stored.indexes) {
         if (!db.exec("DROP INDEX " + sql::quoted(index.first))) {
             return failedHere();
         }
     }
-    for (const KeyDef& key : def_.keys) {
-        if (!stored.columns.count(schema::keyColumnName(key))
-            && !db.exec(
-                "ALTER TABLE " + schema::table(def_) + " ADD COLUMN " + schema::keyColumn(key) + " BLOB")) {
+    for (const std::string& keyTable : stored.keyTables(def_)) {
+        if (!db.exec("DROP TABLE " + sql::quoted(keyTable))) {
             return failedHere();
         }
     }
-    std::string set;
-    for (const KeyDef& key : def_.keys) {
-        set += (set.empty() ? "" : ", ") + schema::keyColumn(key) + "=?";
-    }
-    sql::Statement* select
-        = db.cached("SELECT pos, " + schema::dataColumns(def_) + " FROM " + schema::table(def_));
-    sql::Statement* write = db.cached("UPDATE " + schema::table(def_) + " SET " + set + " WHERE pos=?");
-    if (!select || !write) {
+    if (stored.hasFormerKeyColumns(def_) && !dropFormerKeyColumns(db)) {
         return failedHere();
     }
-    Record record(def_);
-    {
-        sql::StatementUse rows(*select);
-        int rc;
-        while ((rc = rows->step()) == SQLITE_ROW) {
-            rowcodec::read(*rows, 1, record);
-            sql::StatementUse w(*write);
-            int p = 1;
-            for (const KeyDef& key : def_.keys) {
-                w->bindBlob(p++, keyValue(record, key));
-            }
-            w->bindInt(p, rows->columnInt(0));
-            if (w->step() != SQLITE_DONE) {
-                return failedHere();
-            }
-        }
-        if (rc != SQLITE_DONE) {
+    for (const KeyDef& key : def_.keys) {
+        if (!db.exec(schema::createKeyTableSql(def_, key))) {
             return failedHere();
         }
     }
-    for (const KeyDef& key : def_.keys) {
-        if (!db.exec(schema::createIndexSql(def_, key))) {
-            return failedHere();
-        }
+    if (!fillKeyTables(db)) {
+        return failedHere();
     }
     // The layout number carries the sort-value version the keys were built with.
     if (!db.exec(pragma("application_id", schema::kApplicationId))
@@ -312,6 +293,76 @@ bool SqliteStore::rebuildKeys(sql::Database& db, const schema::StoredSchema& sto
         return failedHere();
     }
     return true;
+}
+
+// The record table without the sort columns an earlier layout kept in it:
+// its rows copied with their positions into a new table that takes its
+// name, and the highest position ever given kept, so that none is reused.
+bool SqliteStore::dropFormerKeyColumns(sql::Database& db)
+{
+    const std::string name(def_.label);
+    const std::string moved = name + "_moving";
+    std::int64_t highest = 0;
+    if (sql::Statement* seq
+        = db.cached("SELECT max(coalesce((SELECT max(seq) FROM sqlite_sequence WHERE name = ?1), 0), "
+                    "coalesce((SELECT max(pos) FROM "
+            + schema::table(def_) + "), 0))")) {
+        sql::StatementUse use(*seq);
+        use->bindText(1, name);
+        if (use->step() != SQLITE_ROW) {
+            return false;
+        }
+        highest = use->columnInt(0);
+    } else {
+        return false;
+    }
+    const std::string data = schema::dataColumns(def_);
+    return db.exec(schema::createTableSql(def_, moved))
+        && db.exec("INSERT INTO " + sql::quoted(moved) + " (pos, " + data + ") SELECT pos, " + data + " FROM "
+            + schema::table(def_) + " ORDER BY pos")
+        && db.exec("DROP TABLE " + schema::table(def_))
+        && db.exec("ALTER TABLE " + sql::quoted(moved) + " RENAME TO " + schema::table(def_))
+        && db.exec("DELETE FROM sqlite_sequence WHERE name = " + sql::literal(name))
+        && db.exec("INSERT INTO sqlite_sequence (name, seq) VALUES (" + sql::literal(name) + ", "
+            + std::to_string(highest) + ")");
+}
+
+// Every record's sort values into the key tables.
+bool SqliteStore::fillKeyTables(sql::Database& db)
+{
+    sql::Statement* select = db.cached(
+        "SELECT pos, " + schema::dataColumns(def_) + " FROM " + schema::table(def_) + " ORDER BY pos");
+    if (!select) {
+        return false;
+    }
+    std::vector<sql::Statement*> inserts;
+    for (const std::string& text : sqlText_.keyInsert) {
+        sql::Statement* stmt = db.cached(text);
+        if (!stmt) {
+            return false;
+        }
+        inserts.push_back(stmt);
+    }
+    Record record(def_);
+    sql::StatementUse rows(*select);
+    int rc;
+    while ((rc = rows->step()) == SQLITE_ROW) {
+        rowcodec::read(*rows, 1, record);
+        const std::int64_t position = rows->columnInt(0);
+        for (std::size_t k = 0; k < def_.keys.size(); ++k) {
+            const QByteArray value = keyValue(record, def_.keys[k]);
+            if (value.isNull()) {
+                continue;
+            }
+            sql::StatementUse w(*inserts[k]);
+            w->bindBlob(1, value);
+            w->bindInt(2, position);
+            if (w->step() != SQLITE_DONE) {
+                return false;
+            }
+        }
+    }
+    return rc == SQLITE_DONE;
 }
 
 } // namespace kv

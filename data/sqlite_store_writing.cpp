@@ -3,8 +3,13 @@
 // compaction.
 
 #include "data/file_manager_internal.h"
+#include "data/key_encoding.h"
 #include "data/row_codec.h"
 #include "data/sqlite_store.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
 
 namespace kv {
 
@@ -27,25 +32,314 @@ std::int64_t decodeKeyInteger(const QByteArray& sortValue)
 
 } // namespace
 
+SqliteStore::SortValues SqliteStore::sortValues(const Record& record) const
+{
+    SortValues values;
+    values.reserve(def_.keys.size());
+    for (const KeyDef& key : def_.keys) {
+        values.push_back(keyValue(record, key));
+    }
+    return values;
+}
+
+namespace {
+
+bool differs(const QByteArray& a, const QByteArray& b)
+{
+    return a.isNull() != b.isNull() || a != b;
+}
+
+} // namespace
+
+Status SqliteStore::refusedByUniqueKey(const SortValues* before, const SortValues& after)
+{
+    for (std::size_t k = 0; k < def_.keys.size(); ++k) {
+        const KeyDef& key = def_.keys[k];
+        if (!key.unique || after[k].isNull() || (before && !differs((*before)[k], after[k]))) {
+            continue;
+        }
+        sql::Statement* stmt = prepared(sqlText_.keyTaken[k]);
+        if (!stmt) {
+            return Status::Error;
+        }
+        sql::StatementUse use(*stmt);
+        use->bindBlobInPlace(1, after[k]);
+        const int rc = waiting_.empty() || waiting_[k].values.count(after[k]) == 0 ? use->step() : SQLITE_ROW;
+        if (rc == SQLITE_ROW) {
+            duplicateKey_ = static_cast<int>(k);
+            lastError_ = QStringLiteral("UNIQUE constraint failed: %1.sort")
+                             .arg(QString::fromStdString(schema::keyTableName(def_, key)));
+            return Status::Duplicate;
+        }
+        if (rc != SQLITE_DONE) {
+            return failed();
+        }
+    }
+    return Status::Ok;
+}
+
+Status SqliteStore::writeKeys(std::int64_t position, const SortValues* before, const SortValues* after)
+{
+    for (std::size_t k = 0; k < def_.keys.size(); ++k) {
+        const QByteArray none;
+        const QByteArray& from = before ? (*before)[k] : none;
+        const QByteArray& to = after ? (*after)[k] : none;
+        if (!differs(from, to)) {
+            continue;
+        }
+        if (!from.isNull()) {
+            sql::Statement* stmt = prepared(sqlText_.keyDelete[k]);
+            if (!stmt) {
+                return Status::Error;
+            }
+            sql::StatementUse use(*stmt);
+            use->bindBlob(1, from);
+            use->bindInt(2, position);
+            if (const Status s = stepWrite(*use); s != Status::Ok) {
+                return s;
+            }
+        }
+        if (!to.isNull()) {
+            sql::Statement* stmt = prepared(sqlText_.keyInsert[k]);
+            if (!stmt) {
+                return Status::Error;
+            }
+            sql::StatementUse use(*stmt);
+            use->bindBlob(1, to);
+            use->bindInt(2, position);
+            if (const Status s = stepWrite(*use); s != Status::Ok) {
+                if (s == Status::Duplicate) {
+                    duplicateKey_ = static_cast<int>(k);
+                }
+                return s;
+            }
+        }
+    }
+    return Status::Ok;
+}
+
+Status SqliteStore::writtenInPart(Status s)
+{
+    // Outside a batch the operation's own transaction is rolled back.
+    if (s != Status::Ok && batchDepth_ > 0 && !batchBroken_) {
+        batchBroken_ = true;
+        brokenBy_ = lastError_;
+    }
+    return s;
+}
+
+Status SqliteStore::insertRow(const Record& record, const SortValues& values, std::int64_t& position)
+{
+    sql::Statement* stmt = prepared(sqlText_.insert);
+    if (!stmt) {
+        return Status::Error;
+    }
+    std::int64_t added = 0;
+    {
+        sql::StatementUse use(*stmt);
+        rowcodec::bind(*use, 1, record);
+        if (const Status s = stepWrite(*use); s != Status::Ok) {
+            return s;
+        }
+        added = sqlite3_last_insert_rowid(db_.get());
+    }
+    position = added;
+    if (batchDepth_ == 0) {
+        return writeKeys(added, nullptr, &values);
+    }
+    if (waiting_.empty()) {
+        waiting_.resize(def_.keys.size());
+    }
+    for (std::size_t k = 0; k < def_.keys.size(); ++k) {
+        if (values[k].isNull()) {
+            continue;
+        }
+        waiting_[k].rows.emplace_back(values[k], added);
+        if (def_.keys[k].unique) {
+            waiting_[k].values.insert(values[k]);
+        }
+    }
+    constexpr std::size_t kWaitingAtMost = 4000;
+    return ++waitingRecords_ < kWaitingAtMost ? Status::Ok : writeWaitingKeys();
+}
+
+Status SqliteStore::writeWaitingKeys()
+{
+    if (waitingRecords_ == 0) {
+        return Status::Ok;
+    }
+    constexpr int kRowsTogether = 64;
+    Status s = Status::Ok;
+    for (std::size_t k = 0; k < waiting_.size() && s == Status::Ok; ++k) {
+        auto& rows = waiting_[k].rows;
+        // One comparison of the bytes per step; often they come in order already.
+        const auto before = [](const std::pair<QByteArray, std::int64_t>& a,
+                                const std::pair<QByteArray, std::int64_t>& b) {
+            const int c = std::memcmp(a.first.constData(), b.first.constData(),
+                static_cast<std::size_t>(std::min(a.first.size(), b.first.size())));
+            if (c != 0) {
+                return c < 0;
+            }
+            return a.first.size() != b.first.size() ? a.first.size() < b.first.size() : a.second < b.second;
+        };
+        if (!std::is_sorted(rows.begin(), rows.end(), before)) {
+            std::sort(rows.begin(), rows.end(), before);
+        }
+        const std::string many = [&] {
+            std::string text
+                = "INSERT INTO " + schema::keyTable(def_, def_.keys[k]) + " (sort, pos) VALUES (?,?)";
+            for (int i = 1; i < kRowsTogether; ++i) {
+                text += ",(?,?)";
+            }
+            return text;
+        }();
+        std::size_t next = 0;
+        while (next < rows.size() && s == Status::Ok) {
+            const bool together = rows.size() - next >= kRowsTogether;
+            sql::Statement* stmt = prepared(together ? many : sqlText_.keyInsert[k]);
+            if (!stmt) {
+                s = Status::Error;
+                break;
+            }
+            sql::StatementUse use(*stmt);
+            const std::size_t end = together ? next + kRowsTogether : next + 1;
+            for (int p = 1; next < end; ++next) {
+                use->bindBlobInPlace(p++, rows[next].first);
+                use->bindInt(p++, rows[next].second);
+            }
+            s = stepWrite(*use);
+            if (s == Status::Duplicate) {
+                duplicateKey_ = static_cast<int>(k);
+            }
+        }
+    }
+    dropWaitingKeys();
+    return writtenInPart(s);
+}
+
+void SqliteStore::dropWaitingKeys()
+{
+    waiting_.clear();
+    waitingRecords_ = 0;
+}
+
+Status SqliteStore::removeRow(std::int64_t position, const Record& stored)
+{
+    sql::Statement* stmt = prepared(sqlText_.deleteByPos);
+    if (!stmt) {
+        return Status::Error;
+    }
+    {
+        sql::StatementUse use(*stmt);
+        use->bindInt(1, position);
+        if (const Status s = stepWrite(*use); s != Status::Ok) {
+            return s;
+        }
+    }
+    const SortValues before = sortValues(stored);
+    return writtenInPart(writeKeys(position, &before, nullptr));
+}
+
 Status SqliteStore::insert(const Record& record, std::int64_t& position)
 {
     duplicateKey_ = -1;
     if (batchLost()) {
         return Status::Error;
     }
-    // One statement: atomic on its own, inside a batch or not.
     batchHighest_.reset();
-    sql::Statement* stmt = prepared(sqlText_.insert);
-    if (!stmt) {
-        return Status::Error;
+    // Sort values first: nothing is held while they are computed.
+    const SortValues values = sortValues(record);
+    sql::Transaction tx(db_);
+    if (!tx.ok()) {
+        return failed();
     }
-    sql::StatementUse use(*stmt);
-    rowcodec::bind(*use, 1, record);
-    const Status s = stepWrite(*use);
+    Status s = refusedByUniqueKey(nullptr, values);
     if (s == Status::Ok) {
-        position = sqlite3_last_insert_rowid(db_.get());
+        s = insertRow(record, values, position);
+    }
+    if (s == Status::Ok && !tx.commit()) {
+        return failed();
     }
     return s;
+}
+
+Status SqliteStore::insertMany(std::span<const Record> records, int& failed)
+{
+    failed = -1;
+    duplicateKey_ = -1;
+    if (batchLost()) {
+        return Status::Error;
+    }
+    batchHighest_.reset();
+    sql::Transaction tx(db_);
+    if (!tx.ok()) {
+        return this->failed();
+    }
+    std::vector<SortValues> values;
+    values.reserve(records.size());
+    for (const Record& record : records) {
+        values.push_back(sortValues(record));
+    }
+    // Every refusal is found before anything is written: a value a unique
+    // key holds already, or one an earlier record of this call adds.
+    std::vector<std::set<QByteArray>> added(def_.keys.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        Status s = refusedByUniqueKey(nullptr, values[i]);
+        for (std::size_t k = 0; s == Status::Ok && k < def_.keys.size(); ++k) {
+            if (def_.keys[k].unique && !values[i][k].isNull() && !added[k].insert(values[i][k]).second) {
+                duplicateKey_ = static_cast<int>(k);
+                lastError_ = QStringLiteral("UNIQUE constraint failed: %1.sort")
+                                 .arg(QString::fromStdString(schema::keyTableName(def_, def_.keys[k])));
+                s = Status::Duplicate;
+            }
+        }
+        if (s != Status::Ok) {
+            failed = static_cast<int>(i);
+            return s;
+        }
+    }
+    // The rows, then each key's rows in the key's order: one after the
+    // other they fall on the pages just written.
+    std::vector<std::int64_t> positions;
+    positions.reserve(records.size());
+    sql::Statement* insert = prepared(sqlText_.insert);
+    if (!insert) {
+        return Status::Error;
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        sql::StatementUse use(*insert);
+        rowcodec::bind(*use, 1, records[i]);
+        if (const Status s = writtenInPart(stepWrite(*use)); s != Status::Ok) {
+            failed = static_cast<int>(i);
+            return s;
+        }
+        positions.push_back(sqlite3_last_insert_rowid(db_.get()));
+    }
+    std::vector<std::pair<const QByteArray*, std::int64_t>> rows;
+    for (std::size_t k = 0; k < def_.keys.size(); ++k) {
+        rows.clear();
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (!values[i][k].isNull()) {
+                rows.emplace_back(&values[i][k], positions[i]);
+            }
+        }
+        std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+            return *a.first < *b.first || (*a.first == *b.first && a.second < b.second);
+        });
+        sql::Statement* stmt = prepared(sqlText_.keyInsert[k]);
+        if (!stmt) {
+            return writtenInPart(Status::Error);
+        }
+        for (const auto& [value, position] : rows) {
+            sql::StatementUse use(*stmt);
+            use->bindBlob(1, *value);
+            use->bindInt(2, position);
+            if (const Status s = writtenInPart(stepWrite(*use)); s != Status::Ok) {
+                return s;
+            }
+        }
+    }
+    return tx.commit() ? Status::Ok : this->failed();
 }
 
 Status SqliteStore::insertNumbered(int key, Record& record, std::int64_t& position)
@@ -69,6 +363,8 @@ Status SqliteStore::insertNumbered(int key, Record& record, std::int64_t& positi
     if (batchHighest_) {
         // Inside a batch nobody else can write, so the highest number is known.
         highest = *batchHighest_;
+    } else if (const Status written = writeWaitingKeys(); written != Status::Ok) {
+        return written;
     } else {
         sql::StatementUse use(*top);
         const int rc = use->step();
@@ -82,23 +378,22 @@ Status SqliteStore::insertNumbered(int key, Record& record, std::int64_t& positi
         return failed(QStringLiteral("No more numbers are available"));
     }
     record.setInteger(field, static_cast<std::int32_t>(highest + 1));
-    Status s = Status::Error;
-    if (sql::Statement* stmt = prepared(sqlText_.insert)) {
-        sql::StatementUse use(*stmt);
-        rowcodec::bind(*use, 1, record);
-        s = stepWrite(*use);
+    const SortValues values = sortValues(record);
+    Status s = refusedByUniqueKey(nullptr, values);
+    if (s == Status::Ok) {
+        s = insertRow(record, values, position);
     }
     if (s != Status::Ok) {
         record.setInteger(field, 0);
         batchHighest_.reset();
         return s;
     }
-    position = sqlite3_last_insert_rowid(db_.get());
     if (batchDepth_ > 0) {
         batchHighest_ = highest + 1;
     }
     if (!tx.commit()) {
         record.setInteger(field, 0);
+        batchHighest_.reset();
         return failed();
     }
     return Status::Ok;
@@ -110,39 +405,50 @@ Status SqliteStore::update(std::int64_t position, const Record& record, const Re
     if (batchLost()) {
         return Status::Error;
     }
-    std::optional<sql::Transaction> tx;
-    if (asRead) {
-        tx.emplace(db_);
-        if (!tx->ok()) {
-            return failed();
-        }
-        // Refuse to overwrite what another program wrote since the record was read.
-        Record stored(def_);
-        const Status read = readAt(position, stored);
-        if (read == Status::NoRecord) {
-            lastError_ = QStringLiteral("Record deleted");
-            return Status::Changed;
-        }
-        if (read != Status::Ok) {
-            return read;
-        }
-        if (!(stored == *asRead)) {
-            lastError_ = QStringLiteral("Record changed");
-            return Status::Changed;
-        }
+    if (const Status s = writeWaitingKeys(); s != Status::Ok) {
+        return s;
+    }
+    const SortValues after = sortValues(record);
+    sql::Transaction tx(db_);
+    if (!tx.ok()) {
+        return failed();
+    }
+    // The stored row tells which key rows to move; with `asRead`, it must
+    // still be the one read: another program's change is not overwritten.
+    Record stored(def_);
+    const Status read = readAt(position, stored);
+    if (read == Status::NoRecord && asRead) {
+        lastError_ = QStringLiteral("Record deleted");
+        return Status::Changed;
+    }
+    if (read == Status::NoRecord) {
+        lastError_ = QStringLiteral("Record not found");
+    }
+    if (read != Status::Ok) {
+        return read;
+    }
+    if (asRead && !(stored == *asRead)) {
+        lastError_ = QStringLiteral("Record changed");
+        return Status::Changed;
+    }
+    const SortValues before = sortValues(stored);
+    if (const Status s = refusedByUniqueKey(&before, after); s != Status::Ok) {
+        return s;
     }
     batchHighest_.reset();
     sql::Statement* stmt = prepared(sqlText_.update);
     if (!stmt) {
         return Status::Error;
     }
-    Status s = Status::Ok;
     {
         sql::StatementUse use(*stmt);
         use->bindInt(rowcodec::bind(*use, 1, record), position);
-        s = stepWrite(*use);
+        if (const Status s = stepWrite(*use); s != Status::Ok) {
+            return s;
+        }
     }
-    if (s == Status::Ok && tx && !tx->commit()) {
+    const Status s = writtenInPart(writeKeys(position, &before, &after));
+    if (s == Status::Ok && !tx.commit()) {
         return failed();
     }
     return s;
@@ -153,22 +459,27 @@ Status SqliteStore::remove(std::int64_t position)
     if (batchLost()) {
         return Status::Error;
     }
-    sql::Statement* stmt = prepared(sqlText_.deleteByPos);
-    if (!stmt) {
-        return Status::Error;
-    }
-    batchHighest_.reset();
-    sql::StatementUse use(*stmt);
-    use->bindInt(1, position);
-    const Status s = stepWrite(*use);
-    if (s != Status::Ok) {
+    if (const Status s = writeWaitingKeys(); s != Status::Ok) {
         return s;
     }
-    if (sqlite3_changes(db_.get()) == 0) {
-        lastError_ = QStringLiteral("Record not found");
-        return Status::NoRecord;
+    sql::Transaction tx(db_);
+    if (!tx.ok()) {
+        return failed();
     }
-    return Status::Ok;
+    Record stored(def_);
+    const Status read = readAt(position, stored);
+    if (read == Status::NoRecord) {
+        lastError_ = QStringLiteral("Record not found");
+    }
+    if (read != Status::Ok) {
+        return read;
+    }
+    batchHighest_.reset();
+    const Status s = removeRow(position, stored);
+    if (s == Status::Ok && !tx.commit()) {
+        return failed();
+    }
+    return s;
 }
 
 bool SqliteStore::compact()
@@ -200,6 +511,7 @@ bool SqliteStore::compact()
 bool SqliteStore::beginBatch()
 {
     if (batchDepth_ == 0) {
+        batchBroken_ = false;
         if (!db_.exec(readOnly_ ? "BEGIN" : "BEGIN IMMEDIATE")) {
             lastError_ = db_.errorText();
             return false;
@@ -220,7 +532,15 @@ bool SqliteStore::commitBatch()
     }
     batchHighest_.reset();
     bool ok = false;
-    if (!batchLost()) {
+    if (writeWaitingKeys() != Status::Ok && !batchBroken_) {
+        batchBroken_ = true;
+        brokenBy_ = lastError_;
+    }
+    if (batchBroken_) {
+        // What made a change fail halfway is what undoes the batch.
+        batchBroken_ = false;
+        lastError_ = brokenBy_;
+    } else if (!batchLost()) {
         ok = db_.exec("COMMIT");
         if (!ok) {
             lastError_ = db_.errorText(); // before the rollback replaces it
@@ -242,6 +562,7 @@ void SqliteStore::rollbackBatch()
         return;
     }
     batchDepth_ = 0;
+    dropWaitingKeys();
     compactPending_ = false;
     batchHighest_.reset();
     db_.exec("ROLLBACK");

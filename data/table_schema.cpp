@@ -40,6 +40,10 @@ std::string indexBareName(const FileDef& def, const KeyDef& key)
 {
     return std::string(def.label) + "_" + std::string(bareName(key.label));
 }
+std::string keyTableName(const FileDef& def, const KeyDef& key)
+{
+    return indexBareName(def, key);
+}
 
 std::string table(const FileDef& def)
 {
@@ -62,37 +66,34 @@ std::string indexName(const FileDef& def, const KeyDef& key)
 {
     return sql::quoted(indexBareName(def, key));
 }
-
-std::string createTableSql(const FileDef& def)
+std::string keyTable(const FileDef& def, const KeyDef& key)
 {
-    std::string sql = "CREATE TABLE " + table(def) + " (pos INTEGER PRIMARY KEY AUTOINCREMENT";
+    return sql::quoted(keyTableName(def, key));
+}
+
+std::string createTableSql(const FileDef& def, std::string_view name)
+{
+    std::string sql = "CREATE TABLE " + (name.empty() ? table(def) : sql::quoted(name))
+        + " (pos INTEGER PRIMARY KEY AUTOINCREMENT";
     for (const FieldDef& f : def.fields) {
         sql += ", " + fieldColumn(f) + " " + sqlType(f.type);
     }
     for (const MemoDef& m : def.memos) {
         sql += ", " + memoColumn(m) + " TEXT NOT NULL DEFAULT ''";
     }
-    for (const KeyDef& k : def.keys) {
-        sql += ", " + keyColumn(k) + " BLOB";
-    }
     sql += ")";
     return sql;
 }
 
-std::string createIndexSql(const FileDef& def, const KeyDef& key)
+std::string createKeyTableSql(const FileDef& def, const KeyDef& key)
 {
-    std::string sql = std::string("CREATE ") + (key.unique ? "UNIQUE " : "") + "INDEX " + indexName(def, key)
-        + " ON " + table(def) + " (" + keyColumn(key) + ")";
-    if (key.optional) {
-        sql += " WHERE " + keyColumn(key) + " IS NOT NULL";
-    }
-    return sql;
+    return "CREATE TABLE " + keyTable(def, key) + " (sort BLOB NOT NULL, pos INTEGER NOT NULL, PRIMARY KEY ("
+        + (key.unique ? "sort" : "sort, pos") + ")) WITHOUT ROWID";
 }
 
 std::string keyValuesFromSql(const FileDef& def, const KeyDef& key)
 {
-    const std::string k = keyColumn(key);
-    return "SELECT " + k + " FROM " + table(def) + " WHERE " + k + " >= ?1 ORDER BY " + k;
+    return "SELECT sort FROM " + keyTable(def, key) + " WHERE sort >= ?1 ORDER BY sort";
 }
 
 std::string dataColumns(const FileDef& def)
@@ -125,7 +126,8 @@ int layoutVersion(const FileDef& def, const QByteArray& sortVersion)
 {
     std::string text = createTableSql(def);
     for (const KeyDef& k : def.keys) {
-        text += createIndexSql(def, k);
+        text += createKeyTableSql(def, k);
+        text += k.optional ? "o" : "";
         text += k.caseInsensitive ? "ci" : "cs";
         for (const KeyComponent& c : k.components) {
             text += std::to_string(c.field) + (c.descending ? "d" : "a") + (c.memo ? "m" : "")
@@ -154,12 +156,12 @@ StatementTexts buildStatements(const FileDef& def)
     StatementTexts s;
     const std::string t = table(def);
     const std::string data = dataColumns(def);
-    const int bound = static_cast<int>(def.fields.size() + def.memos.size() + def.keys.size());
+    const int bound = static_cast<int>(def.fields.size() + def.memos.size());
     std::string placeholders;
     for (int i = 0; i < bound; ++i) {
         placeholders += i == 0 ? "?" : ",?";
     }
-    s.insert = "INSERT INTO " + t + " (" + data + ", " + keyColumns(def) + ") VALUES (" + placeholders + ")";
+    s.insert = "INSERT INTO " + t + " (" + data + ") VALUES (" + placeholders + ")";
     std::string set;
     for (const FieldDef& f : def.fields) {
         set += (set.empty() ? "" : ", ") + fieldColumn(f) + "=?";
@@ -167,22 +169,17 @@ StatementTexts buildStatements(const FileDef& def)
     for (const MemoDef& m : def.memos) {
         set += ", " + memoColumn(m) + "=?";
     }
-    for (const KeyDef& k : def.keys) {
-        set += ", " + keyColumn(k) + "=?";
-    }
     s.update = "UPDATE " + t + " SET " + set + " WHERE pos=?";
     s.selectByPos = "SELECT pos, " + data + " FROM " + t + " WHERE pos = ?1";
-    s.selectAfterPos = "SELECT pos, " + data + " FROM " + t + " WHERE pos > ?1 ORDER BY pos LIMIT 1";
     s.deleteByPos = "DELETE FROM " + t + " WHERE pos=?1";
     s.count = "SELECT count(*) FROM " + t;
     for (const KeyDef& k : def.keys) {
-        const std::string kc = keyColumn(k);
-        s.fetchByKey.push_back(
-            "SELECT pos, " + data + " FROM " + t + " WHERE " + kc + " = ?1 ORDER BY " + kc + ", pos LIMIT 1");
+        const std::string kt = keyTable(def, k);
+        s.keyInsert.push_back("INSERT INTO " + kt + " (sort, pos) VALUES (?1, ?2)");
+        s.keyDelete.push_back("DELETE FROM " + kt + " WHERE sort = ?1 AND pos = ?2");
+        s.keyTaken.push_back("SELECT 1 FROM " + kt + " WHERE sort = ?1 LIMIT 1");
         if (k.autoNumber) {
-            // The key column alone: answered from the index without touching the table.
-            s.highestAutoNumber = "SELECT " + kc + " FROM " + t + " WHERE " + kc + " IS NOT NULL ORDER BY "
-                + kc + " DESC LIMIT 1";
+            s.highestAutoNumber = "SELECT sort FROM " + kt + " ORDER BY sort DESC LIMIT 1";
         }
     }
     return s;

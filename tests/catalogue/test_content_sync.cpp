@@ -289,9 +289,8 @@ TEST(SyncLinkKeys, ACatalogueWithoutTheLinkKeyIsRebuiltAndSynchronises)
     const KeyDef& link = kvaprendeFile().keys[KVAP::CLAVE_MATERIA_CONTENIDO_APRENDIZAJE];
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    const std::string earlier = "DROP INDEX " + schema::indexName(kvaprendeFile(), link) + "; ALTER TABLE "
-        + schema::table(kvaprendeFile()) + " DROP COLUMN " + schema::keyColumn(link)
-        + "; PRAGMA user_version = 0;";
+    const std::string earlier
+        = "DROP TABLE " + schema::keyTable(kvaprendeFile(), link) + "; PRAGMA user_version = 0;";
     EXPECT_EQ(sqlite3_exec(db, earlier.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 
@@ -321,9 +320,10 @@ TEST(SyncLinkKeys, AnEntryWithoutItsSortValueKeepsItsRows)
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((folder.path() + QStringLiteral("/KVAPRENDE.TPS")).toUtf8().constData(), &db),
         SQLITE_OK);
-    const std::string unsorted = "UPDATE " + schema::table(kvaprendeFile()) + " SET "
-        + schema::keyColumn(link) + " = NULL WHERE "
-        + schema::fieldColumn(kvaprendeFile().fields[KVAP::CONTENIDO_PRIORIZADO]) + " = 'Lectura de cuentos'";
+    const std::string unsorted = "DELETE FROM " + schema::keyTable(kvaprendeFile(), link)
+        + " WHERE pos = (SELECT pos FROM " + schema::table(kvaprendeFile()) + " WHERE "
+        + schema::fieldColumn(kvaprendeFile().fields[KVAP::CONTENIDO_PRIORIZADO])
+        + " = 'Lectura de cuentos')";
     EXPECT_EQ(sqlite3_exec(db, unsorted.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     EXPECT_EQ(sqlite3_changes(db), 1);
     sqlite3_close(db);

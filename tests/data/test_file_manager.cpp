@@ -155,9 +155,9 @@ TEST_P(FolderFileManagerTest, DamagedKeysAreReportedAndRebuilt)
     ASSERT_EQ(addStudent(2, QStringLiteral("Bravo")), Status::Ok);
     ASSERT_EQ(addStudent(1, QStringLiteral("alfa")), Status::Ok);
     dict.kvaluap.access.close();
-    // Another program dropped an index and wrote a row without sort values.
+    // Another program dropped a key's table and wrote a row without sort values.
     execSql(dict.kvaluap.access.path(),
-        "DROP INDEX KVALUAP_CLAVE_ALFA; INSERT INTO KVALUAP(LEGAJO, APELLIDO_NOMBRE) VALUES (3, 'Álamo');");
+        "DROP TABLE KVALUAP_CLAVE_ALFA; INSERT INTO KVALUAP(LEGAJO, APELLIDO_NOMBRE) VALUES (3, 'Álamo');");
     dict.kvaluap.buffer.clear();
     dict.kvaluap.buffer.setText(KVA::APELLIDO_NOMBRE, QStringLiteral("ÁLAMO"));
     EXPECT_EQ(dict.kvaluap.access.fetch(KVA::CLAVE_ALFA), Status::Ok);
@@ -200,6 +200,34 @@ TEST_P(FileManagerTest, AFileIsMissingUntilMadeAndThenThereForEveryProgram)
         EXPECT_EQ(exported.exported, c.rows);
         EXPECT_EQ(c.file->isMissing(), c.missingAfter);
     }
+}
+
+TEST_P(FolderFileManagerTest, ABatchWhoseWriteFailedHalfwayIsNeverCommitted)
+{
+    ASSERT_EQ(addStudent(1, QStringLiteral("Uno")), Status::Ok);
+    dict.kvaluap.access.close();
+    // A record is written in several steps (its row, then its keys, which a
+    // batch may write later); here the name key refuses the second record
+    // added, after its row is in. The failure shows at that step or when
+    // the batch ends, and the batch is undone.
+    execSql(dict.kvaluap.access.path(),
+        "CREATE TRIGGER refuse BEFORE INSERT ON KVALUAP_CLAVE_ALFA WHEN NEW.pos = 3 "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    FileManager& fm = dict.kvaluap.access;
+    ASSERT_TRUE(fm.beginBatch());
+    for (int legajo = 2; legajo <= 4; ++legajo) {
+        EXPECT_NE(addStudent(legajo, QStringLiteral("Alumno %1").arg(legajo)), Status::Duplicate);
+    }
+    EXPECT_FALSE(fm.endBatch());
+    EXPECT_EQ(fm.recordCount(), 1);
+    // The trigger gone, the same batch is kept whole.
+    execSql(fm.path(), "DROP TRIGGER refuse");
+    ASSERT_TRUE(fm.beginBatch());
+    for (int legajo = 2; legajo <= 4; ++legajo) {
+        ASSERT_EQ(addStudent(legajo, QStringLiteral("Alumno %1").arg(legajo)), Status::Ok);
+    }
+    EXPECT_TRUE(fm.endBatch());
+    EXPECT_EQ(fm.recordCount(), 4);
 }
 
 TEST_P(FileManagerTest, FetchFindsTheFirstEqualRecordOrClearsTheBuffer)
@@ -251,6 +279,31 @@ TEST_P(FileManagerTest, UniqueKeysRefuseDuplicatesButOptionalOnesIgnoreEmptyValu
     }
     l.setInteger(KVL::NRO_REGISTRO, 5);
     EXPECT_EQ(dict.kvlibreta.access.tryInsert(), Status::Duplicate);
+}
+
+TEST_P(FileManagerTest, InsideABatchAddedRecordsAreFoundAndRefusedByTheirKeysAtOnce)
+{
+    FileManager& fm = dict.kvaluap.access;
+    ASSERT_TRUE(fm.beginBatch());
+    ASSERT_EQ(addStudent(1, QStringLiteral("Zoe"), 500), Status::Ok);
+    ASSERT_EQ(addStudent(2, QStringLiteral("Ana"), 501), Status::Ok);
+    EXPECT_EQ(addStudent(3, QStringLiteral("Eva"), 500), Status::Duplicate);
+    dict.kvaluap.buffer.clear();
+    dict.kvaluap.buffer.setText(KVA::APELLIDO_NOMBRE, QStringLiteral("ANA"));
+    ASSERT_EQ(fm.fetch(KVA::CLAVE_ALFA), Status::Ok);
+    EXPECT_EQ(dict.kvaluap.buffer.integer(KVA::LEGAJO), 2);
+    // Moved within the batch: found under its new value only.
+    ASSERT_TRUE(dict.kvaluap.buffer.setText(KVA::APELLIDO_NOMBRE, QStringLiteral("Bea")));
+    ASSERT_EQ(fm.update(), Status::Ok);
+    ASSERT_EQ(addStudent(4, QStringLiteral("Ana"), 502), Status::Ok);
+    ASSERT_TRUE(fm.endBatch());
+    KeyReader byName(fm, KVA::CLAVE_ALFA);
+    QStringList names;
+    byName.forEach([&](const KeyAnchor&, const Record& r) {
+        names << QStringLiteral("%1 %2").arg(r.text(KVA::APELLIDO_NOMBRE)).arg(r.integer(KVA::DNI));
+        return true;
+    });
+    EXPECT_EQ(names, (QStringList {"Ana 502", "Bea 501", "Zoe 500"}));
 }
 
 TEST_P(FileManagerTest, AutoNumberingTakesTheHighestNumberPlusOne)

@@ -84,7 +84,7 @@ TEST(FileOwnership, KeysBuiltUnderAnotherSortValueVersionAreRebuilt)
     alumnos.close();
     // Sort values of an older collation: whatever they hold, they are not ours.
     execSql(alumnos.path(),
-        "UPDATE KVALUAP SET k_CLAVE_ALFA = randomblob(8); PRAGMA user_version="
+        "UPDATE KVALUAP_CLAVE_ALFA SET sort = randomblob(8); PRAGMA user_version="
             + std::to_string(schema::layoutVersion(alumnos.def(), QByteArrayLiteral("older collation"))));
 
     a.clear();

@@ -282,47 +282,52 @@ QByteArray byteOrderValue(const Record& r)
     return v;
 }
 
-// Turns a file into one written by an earlier version: the name key holds
-// byte-order values and the file's layout number is that of another sort
-// value version.
-void makeEarlierVersion(const QString& path, const std::vector<std::pair<std::int64_t, QByteArray>>& values)
+// Turns a file into one written by an earlier version: the sort values kept
+// in a column of the record table per key, each with an index (the name key
+// with byte-order values), no key tables, and the layout number of another
+// sort-value version.
+void makeEarlierVersion(const QString& path, const std::vector<std::pair<std::int64_t, QByteArray>>& names)
 {
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-    auto run = [db](const std::string& sql, const std::function<void(sqlite3_stmt*)>& bind) {
+    const auto exec = [db](const std::string& sql) {
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    };
+    const FileDef& def = kvaluapFile();
+    for (const KeyDef& key : def.keys) {
+        const std::string column = schema::keyColumn(key);
+        exec("DROP TABLE " + schema::keyTable(def, key));
+        exec("ALTER TABLE " + schema::table(def) + " ADD COLUMN " + column + " BLOB");
+        exec(std::string("CREATE ") + (key.unique ? "UNIQUE " : "") + "INDEX " + schema::indexName(def, key)
+            + " ON " + schema::table(def) + " (" + column + ")");
+    }
+    const std::string column = schema::keyColumn(def.keys[KVA::CLAVE_ALFA]);
+    for (const auto& [pos, value] : names) {
         sqlite3_stmt* stmt = nullptr;
+        const std::string sql = "UPDATE " + schema::table(def) + " SET " + column + " = ?1 WHERE pos = ?2";
         EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sql;
-        bind(stmt);
+        sqlite3_bind_blob(stmt, 1, value.constData(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(stmt, 2, pos);
         EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE) << sql;
         sqlite3_finalize(stmt);
-        return sqlite3_changes(db);
-    };
-    const KeyDef& alfa = kvaluapFile().keys[KVA::CLAVE_ALFA];
-    for (const auto& [pos, value] : values) {
-        run("UPDATE " + schema::table(kvaluapFile()) + " SET " + schema::keyColumn(alfa)
-                + " = ?1 WHERE pos = ?2",
-            [&](sqlite3_stmt* s) {
-                sqlite3_bind_blob(s, 1, value.constData(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-                sqlite3_bind_int64(s, 2, pos);
-            });
     }
-    // The layout number the file keeps is made with the sort-value version:
-    // write the one an earlier version would have left.
-    const QByteArray earlier = "0 " + sortValueVersion();
-    const std::string pragma
-        = "PRAGMA user_version = " + std::to_string(schema::layoutVersion(kvaluapFile(), earlier));
-    EXPECT_EQ(sqlite3_exec(db, pragma.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    exec("PRAGMA user_version = " + std::to_string(schema::layoutVersion(def, "0 " + sortValueVersion())));
     sqlite3_close(db);
 }
 
-TEST_P(FolderKeyOrder, AFileWithSortValuesOfAnEarlierVersionIsRebuiltOnceAndReadsTheSame)
+TEST_P(FolderKeyOrder, AFileOfAnEarlierVersionIsRebuiltOnceAndReadsTheSame)
 {
-    const char16_t* names[] = {u"ZAPATA", u"ÁLVAREZ, Ana", u"ñandú", u"OJEDA", u"benítez"};
+    const char16_t* names[] = {u"ZAPATA", u"ÁLVAREZ, Ana", u"ñandú", u"OJEDA", u"benítez", u"LUEGO BORRADO"};
     std::vector<std::pair<std::int64_t, QByteArray>> earlierValues;
+    std::int64_t last = 0;
     for (int i = 0; i < static_cast<int>(std::size(names)); ++i) {
         addStudent(i + 1, QString::fromUtf16(names[i]), 3);
-        earlierValues.emplace_back(dict.kvaluap.access.position(), byteOrderValue(dict.kvaluap.buffer));
+        last = dict.kvaluap.access.position();
+        earlierValues.emplace_back(last, byteOrderValue(dict.kvaluap.buffer));
     }
+    // The last record added is gone again: its position is never given twice.
+    ASSERT_EQ(dict.kvaluap.access.deleteAt(last), Status::Ok);
+    earlierValues.pop_back();
     const QStringList expected {"ÁLVAREZ, Ana", "benítez", "ñandú", "OJEDA", "ZAPATA"};
     ASSERT_EQ(listText(dict.kvaluap.access, KVA::CLAVE_ALFA, KVA::APELLIDO_NOMBRE), expected);
     const QString path = dict.kvaluap.access.path();
@@ -340,7 +345,27 @@ TEST_P(FolderKeyOrder, AFileWithSortValuesOfAnEarlierVersionIsRebuiltOnceAndRead
         // The notice and the rebuild come with the first opening only.
         EXPECT_EQ(seen.presenter.titles(),
             opening == 0 ? std::vector<QString> {QStringLiteral("Invalid Key")} : std::vector<QString> {});
+        if (opening == 1) {
+            Record& b = reopened.kvaluap.buffer;
+            b.clear();
+            b.setInteger(KVA::LEGAJO, 9);
+            ASSERT_TRUE(b.setText(KVA::APELLIDO_NOMBRE, QStringLiteral("NUEVO")));
+            ASSERT_EQ(reopened.kvaluap.access.insert(), Status::Ok);
+            EXPECT_EQ(reopened.kvaluap.access.position(), last + 1);
+        }
     }
+    // The sort columns of the earlier layout are gone.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                  "SELECT count(*) FROM pragma_table_info('KVALUAP') WHERE name LIKE 'k\\_%' ESCAPE '\\'", -1,
+                  &stmt, nullptr),
+        SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
 }
 
 } // namespace

@@ -30,8 +30,8 @@ TEST(NumberedInsert, AFailedNumberingIsAskedAboutUntilTheUserStops)
     ASSERT_TRUE(seguir.open());
     // Another program takes every number just before it is given.
     execSql(seguir.path(),
-        "CREATE TRIGGER taken BEFORE INSERT ON KVSEGUIR "
-        "BEGIN INSERT INTO KVSEGUIR(k_CLAVE_PRIMARIA) VALUES (NEW.k_CLAVE_PRIMARIA); END");
+        "CREATE TRIGGER taken BEFORE INSERT ON KVSEGUIR_CLAVE_PRIMARIA "
+        "BEGIN INSERT INTO KVSEGUIR_CLAVE_PRIMARIA(sort, pos) VALUES (NEW.sort, 0); END");
 
     dict.kvseguir.buffer.clear();
     EXPECT_EQ(seguir.insert(), Status::Error);
