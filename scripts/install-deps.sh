@@ -14,7 +14,7 @@ packages=(
   clang libclang-rt-14-dev
   # The journeys: real key and mouse events and screenshots on Xvfb (Qt's
   # X11 platform plugin and its xcb libraries come with libqt6gui6).
-  xdotool imagemagick
+  xdotool x11-xserver-utils imagemagick
   # The school server's client library; the server itself only for the tests
   # and the server benchmark, which start a throwaway cluster of their own.
   libpq-dev postgresql-15

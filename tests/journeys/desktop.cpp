@@ -180,6 +180,12 @@ bool Desktop::start(QString* error)
     return true;
 }
 
+QString Desktop::programOutput() const
+{
+    QFile log(folder_.filePath(QStringLiteral("kvapp.log")));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
 QString Desktop::xdotool(const QStringList& args, int* exitCode)
 {
     QProcess tool;

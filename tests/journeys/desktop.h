@@ -85,6 +85,8 @@ public:
     bool clickLastToolButton(const WindowShape& shape);
 
     QImage screenshot();
+    // What the program wrote on its standard output and error so far.
+    QString programOutput() const;
     bool saveScreenshot(const QString& path);
     // The part of the screen that a shown window covers.
     bool saveWindowShot(const WindowShape& shape, const QString& path);

@@ -29,6 +29,8 @@ void Journey::TearDown()
         if (desktop->saveScreenshot(path)) {
             std::cout << "Screenshot of the failed journey: " << path.toStdString() << std::endl;
         }
+        // What the program itself said (a warning, a crash) often tells why.
+        std::cout << "The program's output:\n" << desktop->programOutput().toStdString() << std::endl;
     }
     desktop.reset();
 }
