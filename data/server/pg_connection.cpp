@@ -22,6 +22,25 @@ void Params::add(std::string data, bool binary, bool isNull)
     formats_.push_back(binary ? 1 : 0);
 }
 
+Params::Params(const Params& other)
+    : values_(other.values_)
+    , lengths_(other.lengths_)
+    , formats_(other.formats_)
+{
+    pointers_.reserve(other.pointers_.size());
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+        pointers_.push_back(other.pointers_[i] ? values_[i].c_str() : nullptr);
+    }
+}
+
+Params& Params::operator=(const Params& other)
+{
+    if (this != &other) {
+        *this = Params(other);
+    }
+    return *this;
+}
+
 Params& Params::text(std::string_view utf8)
 {
     add(std::string(utf8), false, false);

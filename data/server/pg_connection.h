@@ -27,6 +27,13 @@ inline constexpr std::string_view kUndefinedTable = "42P01";
 // The parameters of one statement, in order ($1, $2, …).
 class Params {
 public:
+    Params() = default;
+    // A copy points at its own copies of the values.
+    Params(const Params& other);
+    Params& operator=(const Params& other);
+    Params(Params&&) = default; // a deque moved keeps its values where they are
+    Params& operator=(Params&&) = default;
+
     Params& text(std::string_view utf8);
     Params& bytes(const QByteArray& value); // binary (bytea)
     Params& integer(std::int64_t value);

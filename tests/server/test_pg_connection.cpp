@@ -117,5 +117,23 @@ TEST(ServerUnreachable, ConnectingGivesTheLibrarysReason)
     EXPECT_TRUE(db.errorText().contains("no_such_school")) << db.errorText().toStdString();
 }
 
+// A copy of a statement's values stands on its own: the original gone (a
+// temporary, as in `const Params p = Params().text(…)`), its values stay.
+TEST(ServerParams, ACopyKeepsItsValuesWhenTheOriginalIsGone)
+{
+    const auto made = [] { return pg::Params().text("KVSEGUIR").null().bytes(QByteArray("\0x", 2)); };
+    const pg::Params copy = made();
+    pg::Params assigned;
+    assigned = made();
+    for (const pg::Params* p : {&copy, static_cast<const pg::Params*>(&assigned)}) {
+        ASSERT_EQ(p->count(), 3);
+        EXPECT_EQ(std::string(p->values()[0], static_cast<std::size_t>(p->lengths()[0])), "KVSEGUIR");
+        EXPECT_EQ(p->values()[1], nullptr);
+        EXPECT_EQ(
+            std::string(p->values()[2], static_cast<std::size_t>(p->lengths()[2])), std::string("\0x", 2));
+        EXPECT_EQ(p->formats()[2], 1);
+    }
+}
+
 } // namespace
 } // namespace kv::pg
