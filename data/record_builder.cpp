@@ -24,6 +24,8 @@ QString wrongKind(std::string_view label, const char* wanted)
 template <class... Ts> struct Overloaded : Ts... {
     using Ts::operator()...;
 };
+// Spelled out for compilers without deduction for aggregates (clang 14).
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 QString setMemo(Record& record, int memo, const FieldSetting& setting)
 {
