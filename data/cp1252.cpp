@@ -207,8 +207,13 @@ QByteArray fromUtf8(const char* utf8, qsizetype length)
     while (i < length) {
         const unsigned char b = s[i];
         if (b < 0x80) {
-            out.append(static_cast<char>(b));
-            ++i;
+            // Most text is plain ASCII: a run of it is copied whole.
+            qsizetype end = i + 1;
+            while (end < length && s[end] < 0x80) {
+                ++end;
+            }
+            out.append(utf8 + i, end - i);
+            i = end;
             continue;
         }
         char32_t cp = 0;

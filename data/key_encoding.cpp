@@ -15,9 +15,11 @@ constexpr int kEncodingRevision = 3;
 
 void appendBigEndian(QByteArray& out, std::uint64_t v, int bytes)
 {
-    for (int i = bytes - 1; i >= 0; --i) {
-        out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+    char buffer[8];
+    for (int i = 0; i < bytes; ++i) {
+        buffer[i] = static_cast<char>((v >> (8 * (bytes - 1 - i))) & 0xFF);
     }
+    out.append(buffer, bytes);
 }
 
 // A whole number in as few bytes as its size needs, memcmp-ordered: the
@@ -37,19 +39,20 @@ void appendCompactInteger(QByteArray& out, std::int64_t value)
         {4, 0xF0, 1ull << 27}, {5, 0xF8, 1ull << 32}};
     const bool negative = value < 0;
     std::uint64_t m = negative ? static_cast<std::uint64_t>(-1 - value) : static_cast<std::uint64_t>(value);
-    const qsizetype start = out.size();
     for (const Band& b : bands) {
         if (m < b.size) {
-            appendBigEndian(out, m, b.bytes);
-            out[start] = static_cast<char>(static_cast<unsigned char>(out[start]) | b.tag);
-            break;
+            unsigned char code[5] = {};
+            for (int i = 0; i < b.bytes; ++i) {
+                code[i] = static_cast<unsigned char>((m >> (8 * (b.bytes - 1 - i))) & 0xFF);
+            }
+            code[0] |= b.tag;
+            for (int i = 0; negative && i < b.bytes; ++i) {
+                code[i] = static_cast<unsigned char>(~code[i]);
+            }
+            out.append(reinterpret_cast<const char*>(code), b.bytes);
+            return;
         }
         m -= b.size;
-    }
-    if (negative) {
-        for (qsizetype i = start; i < out.size(); ++i) {
-            out[i] = static_cast<char>(~static_cast<unsigned char>(out[i]));
-        }
     }
 }
 
