@@ -116,6 +116,8 @@ private:
     // Moves the record at `position` in every key whose sort value differs
     // between `before` and `after` (null: the record is not there).
     Status writeKeys(std::int64_t position, const SortValues* before, const SortValues* after);
+    // One key row added or removed: `sql` is that key's insert or delete.
+    Status stepKeyRow(const std::string& sql, const QByteArray& value, std::int64_t position);
 
     const FileDef& def_;
     const schema::StatementTexts& sqlText_;

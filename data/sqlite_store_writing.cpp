@@ -30,6 +30,18 @@ std::int64_t decodeKeyInteger(const QByteArray& sortValue)
     return static_cast<std::int32_t>(v ^ 0x80000000u);
 }
 
+// Key rows in the key's order: by sort value, then by position. One
+// comparison of the bytes per step.
+bool keyRowBefore(const QByteArray& a, std::int64_t aPos, const QByteArray& b, std::int64_t bPos)
+{
+    const int c
+        = std::memcmp(a.constData(), b.constData(), static_cast<std::size_t>(std::min(a.size(), b.size())));
+    if (c != 0) {
+        return c < 0;
+    }
+    return a.size() != b.size() ? a.size() < b.size() : aPos < bPos;
+}
+
 } // namespace
 
 SqliteStore::SortValues SqliteStore::sortValues(const Record& record) const
@@ -78,6 +90,18 @@ Status SqliteStore::refusedByUniqueKey(const SortValues* before, const SortValue
     return Status::Ok;
 }
 
+Status SqliteStore::stepKeyRow(const std::string& sql, const QByteArray& value, std::int64_t position)
+{
+    sql::Statement* stmt = prepared(sql);
+    if (!stmt) {
+        return Status::Error;
+    }
+    sql::StatementUse use(*stmt);
+    use->bindBlobInPlace(1, value);
+    use->bindInt(2, position);
+    return stepWrite(*use);
+}
+
 Status SqliteStore::writeKeys(std::int64_t position, const SortValues* before, const SortValues* after)
 {
     for (std::size_t k = 0; k < def_.keys.size(); ++k) {
@@ -88,26 +112,12 @@ Status SqliteStore::writeKeys(std::int64_t position, const SortValues* before, c
             continue;
         }
         if (!from.isNull()) {
-            sql::Statement* stmt = prepared(sqlText_.keyDelete[k]);
-            if (!stmt) {
-                return Status::Error;
-            }
-            sql::StatementUse use(*stmt);
-            use->bindBlob(1, from);
-            use->bindInt(2, position);
-            if (const Status s = stepWrite(*use); s != Status::Ok) {
+            if (const Status s = stepKeyRow(sqlText_.keyDelete[k], from, position); s != Status::Ok) {
                 return s;
             }
         }
         if (!to.isNull()) {
-            sql::Statement* stmt = prepared(sqlText_.keyInsert[k]);
-            if (!stmt) {
-                return Status::Error;
-            }
-            sql::StatementUse use(*stmt);
-            use->bindBlob(1, to);
-            use->bindInt(2, position);
-            if (const Status s = stepWrite(*use); s != Status::Ok) {
+            if (const Status s = stepKeyRow(sqlText_.keyInsert[k], to, position); s != Status::Ok) {
                 if (s == Status::Duplicate) {
                     duplicateKey_ = static_cast<int>(k);
                 }
@@ -172,16 +182,11 @@ Status SqliteStore::writeWaitingKeys()
     Status s = Status::Ok;
     for (std::size_t k = 0; k < waiting_.size() && s == Status::Ok; ++k) {
         auto& rows = waiting_[k].rows;
-        // One comparison of the bytes per step; often they come in order already.
-        const auto before = [](const std::pair<QByteArray, std::int64_t>& a,
-                                const std::pair<QByteArray, std::int64_t>& b) {
-            const int c = std::memcmp(a.first.constData(), b.first.constData(),
-                static_cast<std::size_t>(std::min(a.first.size(), b.first.size())));
-            if (c != 0) {
-                return c < 0;
-            }
-            return a.first.size() != b.first.size() ? a.first.size() < b.first.size() : a.second < b.second;
-        };
+        // Often they come in order already.
+        const auto before
+            = [](const std::pair<QByteArray, std::int64_t>& a, const std::pair<QByteArray, std::int64_t>& b) {
+                  return keyRowBefore(a.first, a.second, b.first, b.second);
+              };
         if (!std::is_sorted(rows.begin(), rows.end(), before)) {
             std::sort(rows.begin(), rows.end(), before);
         }
@@ -324,17 +329,11 @@ Status SqliteStore::insertMany(std::span<const Record> records, int& failed)
             }
         }
         std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-            return *a.first < *b.first || (*a.first == *b.first && a.second < b.second);
+            return keyRowBefore(*a.first, a.second, *b.first, b.second);
         });
-        sql::Statement* stmt = prepared(sqlText_.keyInsert[k]);
-        if (!stmt) {
-            return writtenInPart(Status::Error);
-        }
         for (const auto& [value, position] : rows) {
-            sql::StatementUse use(*stmt);
-            use->bindBlob(1, *value);
-            use->bindInt(2, position);
-            if (const Status s = writtenInPart(stepWrite(*use)); s != Status::Ok) {
+            if (const Status s = writtenInPart(stepKeyRow(sqlText_.keyInsert[k], *value, position));
+                s != Status::Ok) {
                 return s;
             }
         }

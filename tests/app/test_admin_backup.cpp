@@ -3,12 +3,12 @@
 
 #include "data/backup_folder.h"
 #include "tests/support/admin_runner.h"
+#include "tests/support/other_program.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace kv;
 
@@ -42,11 +42,7 @@ TEST(AdminBackup, ACopyIsListedAndRestoredByName)
     EXPECT_TRUE(listed.outText().contains(QLatin1String("KVAluAP.TPS 85"))) << listed.outText().toStdString();
 
     // The marks are lost: every tracking row of the school deleted.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.file(QStringLiteral("KVSEGUIR.TPS"))).constData(), &db),
-        SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "DELETE FROM KVSEGUIR", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
+    test::execSql(dir.file(QStringLiteral("KVSEGUIR.TPS")), "DELETE FROM KVSEGUIR");
     ASSERT_NE(marks(dir), before);
 
     const test::AdminOutcome restored = kvadmin(dir, {QStringLiteral("restore"), copies.front().name});

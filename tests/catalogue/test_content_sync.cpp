@@ -10,6 +10,7 @@
 #include "data/table_schema.h"
 #include "tests/catalogue/catalogue_files.h"
 #include "tests/catalogue/reference_sync.h"
+#include "tests/support/other_program.h"
 
 #include <QFile>
 #include <chrono>
@@ -287,12 +288,8 @@ TEST(SyncLinkKeys, ACatalogueWithoutTheLinkKeyIsRebuiltAndSynchronises)
         path = f.dict.kvaprende.access.path();
     }
     const KeyDef& link = kvaprendeFile().keys[KVAP::CLAVE_MATERIA_CONTENIDO_APRENDIZAJE];
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    const std::string earlier
-        = "DROP TABLE " + schema::keyTable(kvaprendeFile(), link) + "; PRAGMA user_version = 0;";
-    EXPECT_EQ(sqlite3_exec(db, earlier.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
+    test::execSql(
+        path, "DROP TABLE " + schema::keyTable(kvaprendeFile(), link) + "; PRAGMA user_version = 0;");
 
     CatalogueFiles again(folder.path());
     const SyncResult result = again.sync(kSubject);
@@ -317,16 +314,11 @@ TEST(SyncLinkKeys, AnEntryWithoutItsSortValueKeepsItsRows)
         f.row(100, kSubject, kLectura, kLecturaLearning + QStringLiteral(" (antes)")); // no entry: goes
     }
     const KeyDef& link = kvaprendeFile().keys[KVAP::CLAVE_MATERIA_CONTENIDO_APRENDIZAJE];
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((folder.path() + QStringLiteral("/KVAPRENDE.TPS")).toUtf8().constData(), &db),
-        SQLITE_OK);
     const std::string unsorted = "DELETE FROM " + schema::keyTable(kvaprendeFile(), link)
         + " WHERE pos = (SELECT pos FROM " + schema::table(kvaprendeFile()) + " WHERE "
         + schema::fieldColumn(kvaprendeFile().fields[KVAP::CONTENIDO_PRIORIZADO])
         + " = 'Lectura de cuentos')";
-    EXPECT_EQ(sqlite3_exec(db, unsorted.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    EXPECT_EQ(sqlite3_changes(db), 1);
-    sqlite3_close(db);
+    EXPECT_EQ(test::execSql(folder.path() + QStringLiteral("/KVAPRENDE.TPS"), unsorted), 1);
 
     CatalogueFiles again(folder.path());
     const SyncResult result = again.sync(kSubject);

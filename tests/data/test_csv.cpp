@@ -7,12 +7,12 @@
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
 #include "data/key_reader.h"
+#include "tests/support/other_program.h"
 #include "tests/support/test_support.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace kv;
 
@@ -440,15 +440,12 @@ TEST(CsvExport, ForeignValuesComeOutAsTheirRecordsRead)
     }
     const QString path = seguir.path();
     seguir.close();
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
     const char* sql = "UPDATE KVSEGUIR SET ALUMNO = 'Núñez ' || printf('%.60c', 'x') WHERE NRO_REGISTRO = 1;"
                       "UPDATE KVSEGUIR SET ALUMNO = 'Ωmega, €uro', LOGRADO = 'sí   ',"
                       " OBSPPI = printf('%.1005c', 'm') WHERE NRO_REGISTRO = 2;"
                       "UPDATE KVSEGUIR SET ALUMNO = CAST(X'41C3' AS TEXT), NRO_ORDEN = 70000,"
                       " APRENDIZAJE_TRABAJO = 'memo   ' WHERE NRO_REGISTRO = 3;";
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
+    test::execSql(path, sql);
 
     for (const std::optional<int> key : {std::optional<int>(), std::optional<int>(KVG::CLAVE_PRIMARIA)}) {
         SCOPED_TRACE(key ? "in key order" : "in record order");

@@ -11,6 +11,7 @@
 #include "data/files/kvseguir.h"
 #include "data/key_reader.h"
 #include "tests/data/storage_under_test.h"
+#include "tests/support/other_program.h"
 #include "tests/support/test_support.h"
 
 #include <QCryptographicHash>
@@ -32,16 +33,7 @@ QByteArray fileHash(const QString& path)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
-void execSql(const QString& path, const char* sql)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
-    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
+using test::execSql;
 
 // An empty KVALUAP file as this program makes it.
 void makeOurFile(const QString& path)

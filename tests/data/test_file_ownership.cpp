@@ -5,6 +5,7 @@
 #include "data/files/kvaluap.h"
 #include "data/table_schema.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/other_program.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -28,13 +29,7 @@ std::int64_t pragmaValue(const QString& path, const char* pragma)
     return value;
 }
 
-void execSql(const QString& path, const std::string& sql)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
-}
+using test::execSql;
 
 TEST(FileOwnership, UnmarkedFilesOfOurLayoutAreOursOnlyWithOurNumberOrARebuildRequest)
 {

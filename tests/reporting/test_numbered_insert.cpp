@@ -4,22 +4,16 @@
 #include "data/dictionary.h"
 #include "data/files/kvseguir.h"
 #include "reporting/numbered_insert.h"
+#include "tests/support/other_program.h"
 #include "tests/support/test_support.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 namespace kv {
 namespace {
 
-void execSql(const QString& path, const char* sql)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
-}
+using test::execSql;
 
 TEST(NumberedInsert, AFailedNumberingIsAskedAboutUntilTheUserStops)
 {
