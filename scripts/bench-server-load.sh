@@ -14,10 +14,9 @@ schools=${2:-100}
 shift $(($# < 2 ? $# : 2))
 if [ $# -eq 0 ]; then set -- 50 200; fi
 cmake --build "$build" -j2 --target bench_server_load >/dev/null
-state=$(mktemp -d)
-trap 'bash "$root/scripts/pg-cluster.sh" stop "$state" >/dev/null; rm -rf "$state"' EXIT
-bash "$root/scripts/pg-cluster.sh" start "$state" 250 >/dev/null
+source "$root/scripts/throwaway-cluster.sh"
+throwaway_cluster 250
 for stations in "$@"; do
-  "$build/bench/bench_server_load" --server "$(cat "$state/conninfo")" --stations "$stations" \
+  "$build/bench/bench_server_load" --server "$KV_SERVER" --stations "$stations" \
     --seconds "$seconds" --schools "$schools" --pause "${KV_LOAD_PAUSE_MS:-1000}"
 done

@@ -10,9 +10,8 @@ rounds=${1:-5}
 shift $(($# < 1 ? $# : 1))
 if [ $# -eq 0 ]; then set -- 50 200; fi
 cmake --build "$build" -j2 --target bench_server_open >/dev/null
-state=$(mktemp -d)
-trap 'bash "$root/scripts/pg-cluster.sh" stop "$state" >/dev/null; rm -rf "$state"' EXIT
-bash "$root/scripts/pg-cluster.sh" start "$state" 250 >/dev/null
+source "$root/scripts/throwaway-cluster.sh"
+throwaway_cluster 250
 for stations in "$@"; do
-  "$build/bench/bench_server_open" --server "$(cat "$state/conninfo")" --stations "$stations" --rounds "$rounds"
+  "$build/bench/bench_server_open" --server "$KV_SERVER" --stations "$stations" --rounds "$rounds"
 done

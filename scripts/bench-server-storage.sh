@@ -7,8 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KV_BUILD_DIR:-$root/build}
 cmake --build "$build" -j2 --target bench_server_storage >/dev/null
-state=$(mktemp -d)
-trap 'bash "$root/scripts/pg-cluster.sh" stop "$state" >/dev/null; rm -rf "$state"' EXIT
-bash "$root/scripts/pg-cluster.sh" start "$state" >/dev/null
-"$build/bench/bench_server_storage" --server "$(cat "$state/conninfo")" --rows "${1:-100000}" --rounds "${2:-3}" \
-  --work "$state/work"
+source "$root/scripts/throwaway-cluster.sh"
+throwaway_cluster
+"$build/bench/bench_server_storage" --server "$KV_SERVER" --rows "${1:-100000}" --rounds "${2:-3}" \
+  --work "$KV_CLUSTER_DIR/work"
