@@ -11,6 +11,10 @@ inline constexpr char kTitle[] = "Caption";
 inline constexpr DialogSize kWindow {700, 360};
 
 inline constexpr DialogRect kSubjectName {4, 4, 448, 16};
+// The subject's course: cycle, course, division.
+inline constexpr DialogRect kCycle {4, 24};
+inline constexpr DialogRect kCourse {84, 24};
+inline constexpr DialogRect kDivision {108, 24};
 inline constexpr DialogRect kList {4, 44, 692, 284};
 // The commands stand in a row under the list.
 inline constexpr DialogRect kAddButton {4, 332, 92, 24};

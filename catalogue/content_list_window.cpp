@@ -124,9 +124,9 @@ void ContentListWindow::prepare()
     const Record& m = subject_;
     const DialogUnits du(font());
     subjectName_->setText(formatField(m, KVM::MATERIA, Picture::parse(u"@s60")));
-    showField(cycleText_, du, m, KVM::CICLO, u"@s10", 4, 24);
-    showField(courseText_, du, m, KVM::CURSO, u"@n2", 84, 24);
-    showField(divisionText_, du, m, KVM::DIVISION, u"@s2", 108, 24);
+    showField(cycleText_, du, m, KVM::CICLO, u"@s10", content_list_layout::kCycle);
+    showField(courseText_, du, m, KVM::CURSO, u"@n2", content_list_layout::kCourse);
+    showField(divisionText_, du, m, KVM::DIVISION, u"@s2", content_list_layout::kDivision);
     entries_->fill();
     view_->setFocus();
 }

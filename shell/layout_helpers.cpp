@@ -9,17 +9,12 @@
 
 namespace kv {
 
-void place(QWidget* control, const DialogUnits& du, int x, int y, int width, int height)
-{
-    const QSize natural = control->sizeHint();
-    const int w = width < 0 ? natural.width() : du.xToPixels(width);
-    const int h = height < 0 ? natural.height() : du.yToPixels(height);
-    control->setGeometry(du.xToPixels(x), du.yToPixels(y), w, h);
-}
-
 void place(QWidget* control, const DialogUnits& du, const DialogRect& where)
 {
-    place(control, du, where.x, where.y, where.width, where.height);
+    const QSize natural = control->sizeHint();
+    const int w = where.width < 0 ? natural.width() : du.xToPixels(where.width);
+    const int h = where.height < 0 ? natural.height() : du.yToPixels(where.height);
+    control->setGeometry(du.xToPixels(where.x), du.yToPixels(where.y), w, h);
 }
 
 QPushButton* flatButton(QWidget* parent, const QString& text, const QString& icon, bool bold)
@@ -54,11 +49,11 @@ QLabel* displayText(QWidget* parent, const QString& face, double points, const Q
     return label;
 }
 
-void showField(
-    QLabel* label, const DialogUnits& du, const Record& record, int field, QStringView picture, int x, int y)
+void showField(QLabel* label, const DialogUnits& du, const Record& record, int field, QStringView picture,
+    const DialogRect& where)
 {
     label->setText(formatField(record, field, Picture::parse(picture)));
-    place(label, du, x, y);
+    place(label, du, where);
 }
 
 void setTextColour(QWidget* w, const QColor& colour)

@@ -19,9 +19,8 @@ class Record;
 
 namespace kv {
 
-// Places a control at x, y, width, height in dialog units of the window's
-// font; a width or height of -1 takes the control's own size.
-void place(QWidget* control, const DialogUnits& du, int x, int y, int width = -1, int height = -1);
+// Places a control in dialog units of the window's font; a width or height
+// left out (-1) takes the control's own size.
 void place(QWidget* control, const DialogUnits& du, const DialogRect& where);
 
 // A flat button with an icon from the resources left of its text (a FlatButton).
@@ -34,10 +33,10 @@ QLabel* transparentLabel(QWidget* parent, const QString& text, bool bold = false
 // in the face and size given, optionally coloured.
 QLabel* displayText(QWidget* parent, const QString& face, double points, const QColor& colour = Qt::black);
 
-// Shows a record field through a picture in a display text, at x, y (dialog
-// units) in the size of its text.
-void showField(
-    QLabel* label, const DialogUnits& du, const Record& record, int field, QStringView picture, int x, int y);
+// Shows a record field through a picture in a display text, at its place
+// (a size left out: the size of its text).
+void showField(QLabel* label, const DialogUnits& du, const Record& record, int field, QStringView picture,
+    const DialogRect& where);
 
 void setTextColour(QWidget* w, const QColor& colour);
 void setBackground(QWidget* w, const QColor& colour);

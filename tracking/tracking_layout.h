@@ -12,6 +12,11 @@ inline constexpr DialogSize kWindow {900, 440};
 
 inline constexpr DialogRect kTeacherName {8, 4, 432, 16};
 inline constexpr DialogRect kSubjectBox {8, 20, 432, 12};
+// The chosen subject's course: cycle, course, division, speciality.
+inline constexpr DialogRect kCycle {8, 36};
+inline constexpr DialogRect kCourse {68, 36};
+inline constexpr DialogRect kDivision {92, 36};
+inline constexpr DialogRect kSpeciality {120, 36};
 inline constexpr DialogRect kSubjectName {8, 52, 360, 12};
 // The tab bar's top edge; the tabs are as wide as their titles.
 inline constexpr int kTabBarY = 72;

@@ -285,10 +285,10 @@ void TrackingWindow::showSubject()
 {
     const Record& m = subject();
     const DialogUnits du(font());
-    showField(cycleText_, du, m, KVM::CICLO, u"@s11", 8, 36);
-    showField(courseText_, du, m, KVM::CURSO, u"@n3", 68, 36);
-    showField(divisionText_, du, m, KVM::DIVISION, u"@s4", 92, 36);
-    showField(specialityText_, du, m, KVM::ESPECIALIDAD, u"@s40", 120, 36);
+    showField(cycleText_, du, m, KVM::CICLO, u"@s11", tracking_layout::kCycle);
+    showField(courseText_, du, m, KVM::CURSO, u"@n3", tracking_layout::kCourse);
+    showField(divisionText_, du, m, KVM::DIVISION, u"@s4", tracking_layout::kDivision);
+    showField(specialityText_, du, m, KVM::ESPECIALIDAD, u"@s40", tracking_layout::kSpeciality);
     subjectName_->setText(formatField(m, KVM::MATERIA, Picture::parse(u"@s60")));
 }
 

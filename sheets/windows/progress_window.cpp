@@ -9,6 +9,18 @@
 #include <algorithm>
 
 namespace kv::sheets {
+namespace progress_layout {
+
+// Dialog units of the window's font.
+constexpr DialogSize kWindow {142, 59};
+// The message line over the bar, the bar, the percentage under it, "Cancel".
+constexpr DialogRect kMessage {0, 3, 141, 10};
+constexpr DialogRect kBar {15, 15, 111, 12};
+constexpr DialogRect kPercent {0, 30, 141, 10};
+constexpr DialogRect kCancelButton {45, 42, 50, 15};
+
+} // namespace progress_layout
+
 namespace {
 
 constexpr int kTickMs = 100;
@@ -49,14 +61,14 @@ ProgressWindow::ProgressWindow(
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QStringLiteral("Progress..."));
     const DialogUnits du(font());
-    setFixedSize(du.xToPixels(142), du.yToPixels(59));
+    setFixedSize(du.xToPixels(progress_layout::kWindow.width), du.yToPixels(progress_layout::kWindow.height));
     bar_->setRange(0, 100);
     bar_->setValue(0);
     bar_->setTextVisible(false);
-    place(bar_, du, 15, 15, 111, 12);
-    place(userString_, du, 0, 3, 141, 10);
-    place(pctText_, du, 0, 30, 141, 10);
-    place(cancel_, du, 45, 42, 50, 15);
+    place(bar_, du, progress_layout::kBar);
+    place(userString_, du, progress_layout::kMessage);
+    place(pctText_, du, progress_layout::kPercent);
+    place(cancel_, du, progress_layout::kCancelButton);
     connect(cancel_, &QPushButton::clicked, this, &ProgressWindow::reject);
 
     timer_.setInterval(kTickMs);
