@@ -113,6 +113,9 @@ private:
     // batch commits.
     Status writeWaitingKeys();
     void dropWaitingKeys();
+    // Holds the key rows of a record just added at `position`.
+    void holdKeyRows(const SortValues& values, std::int64_t position);
+    static constexpr std::size_t kWaitingAtMost = 4000;
     // Moves the record at `position` in every key whose sort value differs
     // between `before` and `after` (null: the record is not there).
     Status writeKeys(std::int64_t position, const SortValues* before, const SortValues* after);

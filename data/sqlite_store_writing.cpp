@@ -157,6 +157,12 @@ Status SqliteStore::insertRow(const Record& record, const SortValues& values, st
     if (batchDepth_ == 0) {
         return writeKeys(added, nullptr, &values);
     }
+    holdKeyRows(values, added);
+    return waitingRecords_ < kWaitingAtMost ? Status::Ok : writeWaitingKeys();
+}
+
+void SqliteStore::holdKeyRows(const SortValues& values, std::int64_t position)
+{
     if (waiting_.empty()) {
         waiting_.resize(def_.keys.size());
     }
@@ -164,13 +170,12 @@ Status SqliteStore::insertRow(const Record& record, const SortValues& values, st
         if (values[k].isNull()) {
             continue;
         }
-        waiting_[k].rows.emplace_back(values[k], added);
+        waiting_[k].rows.emplace_back(values[k], position);
         if (def_.keys[k].unique) {
             waiting_[k].values.insert(values[k]);
         }
     }
-    constexpr std::size_t kWaitingAtMost = 4000;
-    return ++waitingRecords_ < kWaitingAtMost ? Status::Ok : writeWaitingKeys();
+    ++waitingRecords_;
 }
 
 Status SqliteStore::writeWaitingKeys()
@@ -304,9 +309,8 @@ Status SqliteStore::insertMany(std::span<const Record> records, int& failed)
         }
     }
     // The rows, then each key's rows in the key's order: one after the
-    // other they fall on the pages just written.
-    std::vector<std::int64_t> positions;
-    positions.reserve(records.size());
+    // other they fall on the pages just written. Inside a batch they wait
+    // with those of the batch's other records.
     sql::Statement* insert = prepared(sqlText_.insert);
     if (!insert) {
         return Status::Error;
@@ -316,26 +320,16 @@ Status SqliteStore::insertMany(std::span<const Record> records, int& failed)
         rowcodec::bind(*use, 1, records[i]);
         if (const Status s = writtenInPart(stepWrite(*use)); s != Status::Ok) {
             failed = static_cast<int>(i);
+            if (batchDepth_ == 0) {
+                dropWaitingKeys();
+            }
             return s;
         }
-        positions.push_back(sqlite3_last_insert_rowid(db_.get()));
+        holdKeyRows(values[i], sqlite3_last_insert_rowid(db_.get()));
     }
-    std::vector<std::pair<const QByteArray*, std::int64_t>> rows;
-    for (std::size_t k = 0; k < def_.keys.size(); ++k) {
-        rows.clear();
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            if (!values[i][k].isNull()) {
-                rows.emplace_back(&values[i][k], positions[i]);
-            }
-        }
-        std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-            return keyRowBefore(*a.first, a.second, *b.first, b.second);
-        });
-        for (const auto& [value, position] : rows) {
-            if (const Status s = writtenInPart(stepKeyRow(sqlText_.keyInsert[k], *value, position));
-                s != Status::Ok) {
-                return s;
-            }
+    if (batchDepth_ == 0 || waitingRecords_ >= kWaitingAtMost) {
+        if (const Status s = writeWaitingKeys(); s != Status::Ok) {
+            return s;
         }
     }
     return tx.commit() ? Status::Ok : this->failed();
