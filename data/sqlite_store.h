@@ -132,8 +132,18 @@ private:
     int batchDepth_ = 0;
     bool batchBroken_ = false; // a write of the batch failed halfway: it can only be undone
     QString brokenBy_; // why
+    struct KeyRow {
+        KeyRow(const QByteArray& sortValue, std::int64_t at);
+        QByteArray value;
+        std::int64_t position;
+        // The value's first 8 bytes as a big-endian number, zeros past its
+        // end: most pairs of rows are ordered by it alone.
+        std::uint64_t head;
+        // In the key's order: by sort value, then by position.
+        static bool before(const KeyRow& a, const KeyRow& b);
+    };
     struct WaitingKey {
-        std::vector<std::pair<QByteArray, std::int64_t>> rows; // sort value, position
+        std::vector<KeyRow> rows;
         std::set<QByteArray> values; // of a unique key, to refuse a second one
     };
     std::vector<WaitingKey> waiting_;

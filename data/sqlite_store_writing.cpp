@@ -30,19 +30,32 @@ std::int64_t decodeKeyInteger(const QByteArray& sortValue)
     return static_cast<std::int32_t>(v ^ 0x80000000u);
 }
 
-// Key rows in the key's order: by sort value, then by position. One
-// comparison of the bytes per step.
-bool keyRowBefore(const QByteArray& a, std::int64_t aPos, const QByteArray& b, std::int64_t bPos)
+} // namespace
+
+SqliteStore::KeyRow::KeyRow(const QByteArray& sortValue, std::int64_t at)
+    : value(sortValue)
+    , position(at)
+    , head(0)
 {
-    const int c
-        = std::memcmp(a.constData(), b.constData(), static_cast<std::size_t>(std::min(a.size(), b.size())));
+    const auto n = std::min<qsizetype>(value.size(), 8);
+    for (qsizetype i = 0; i < 8; ++i) {
+        head = head << 8 | (i < n ? static_cast<unsigned char>(value[i]) : 0u);
+    }
+}
+
+// Zeros past the end of a value keep the order of its first bytes.
+bool SqliteStore::KeyRow::before(const KeyRow& a, const KeyRow& b)
+{
+    if (a.head != b.head) {
+        return a.head < b.head;
+    }
+    const auto common = static_cast<std::size_t>(std::min(a.value.size(), b.value.size()));
+    const int c = std::memcmp(a.value.constData(), b.value.constData(), common);
     if (c != 0) {
         return c < 0;
     }
-    return a.size() != b.size() ? a.size() < b.size() : aPos < bPos;
+    return a.value.size() != b.value.size() ? a.value.size() < b.value.size() : a.position < b.position;
 }
-
-} // namespace
 
 SqliteStore::SortValues SqliteStore::sortValues(const Record& record) const
 {
@@ -188,12 +201,8 @@ Status SqliteStore::writeWaitingKeys()
     for (std::size_t k = 0; k < waiting_.size() && s == Status::Ok; ++k) {
         auto& rows = waiting_[k].rows;
         // Often they come in order already.
-        const auto before
-            = [](const std::pair<QByteArray, std::int64_t>& a, const std::pair<QByteArray, std::int64_t>& b) {
-                  return keyRowBefore(a.first, a.second, b.first, b.second);
-              };
-        if (!std::is_sorted(rows.begin(), rows.end(), before)) {
-            std::sort(rows.begin(), rows.end(), before);
+        if (!std::is_sorted(rows.begin(), rows.end(), KeyRow::before)) {
+            std::sort(rows.begin(), rows.end(), KeyRow::before);
         }
         const std::string many = [&] {
             std::string text
@@ -214,8 +223,8 @@ Status SqliteStore::writeWaitingKeys()
             sql::StatementUse use(*stmt);
             const std::size_t end = together ? next + kRowsTogether : next + 1;
             for (int p = 1; next < end; ++next) {
-                use->bindBlobInPlace(p++, rows[next].first);
-                use->bindInt(p++, rows[next].second);
+                use->bindBlobInPlace(p++, rows[next].value);
+                use->bindInt(p++, rows[next].position);
             }
             s = stepWrite(*use);
             if (s == Status::Duplicate) {

@@ -95,20 +95,31 @@ TEST_P(KeyOrder, CaseInsensitiveKeysFollowSpanishOrder)
             {u"AB", u"A B", u"A ", u"A\tB", u"A  \t", u"A", u"A\t"},
             {"A\t", "A\tB", "A  \t", "A", "A", "A B", "AB"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::unique_ptr<test::StoragePlace> casePlace = test::makePlace(GetParam());
-        const std::unique_ptr<Storage> caseStorage = casePlace->open();
-        Dictionary d(rec.errors, *caseStorage);
-        int legajo = 0;
-        for (const char16_t* name : c.added) {
-            Record& b = d.kvaluap.buffer;
-            b.clear();
-            b.setInteger(KVA::LEGAJO, ++legajo);
-            ASSERT_TRUE(b.setText(KVA::APELLIDO_NOMBRE, QStringView(name)));
-            ASSERT_EQ(d.kvaluap.access.insert(), Status::Ok);
+    // Added one by one, and in a batch, whose key rows wait to be written
+    // in the key's order.
+    for (const bool inBatch : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (inBatch ? ", in a batch" : ""));
+            const std::unique_ptr<test::StoragePlace> casePlace = test::makePlace(GetParam());
+            const std::unique_ptr<Storage> caseStorage = casePlace->open();
+            Dictionary d(rec.errors, *caseStorage);
+            FileManager& alumnos = d.kvaluap.access;
+            if (inBatch) {
+                ASSERT_TRUE(alumnos.beginBatch());
+            }
+            int legajo = 0;
+            for (const char16_t* name : c.added) {
+                Record& b = d.kvaluap.buffer;
+                b.clear();
+                b.setInteger(KVA::LEGAJO, ++legajo);
+                ASSERT_TRUE(b.setText(KVA::APELLIDO_NOMBRE, QStringView(name)));
+                ASSERT_EQ(alumnos.insert(), Status::Ok);
+            }
+            if (inBatch) {
+                ASSERT_TRUE(alumnos.endBatch());
+            }
+            EXPECT_EQ(listText(alumnos, KVA::CLAVE_ALFA, KVA::APELLIDO_NOMBRE), c.expected);
         }
-        EXPECT_EQ(listText(d.kvaluap.access, KVA::CLAVE_ALFA, KVA::APELLIDO_NOMBRE), c.expected);
     }
 }
 
