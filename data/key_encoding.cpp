@@ -15,7 +15,7 @@ constexpr int kEncodingRevision = 3;
 
 void appendBigEndian(QByteArray& out, std::uint64_t v, int bytes)
 {
-    char buffer[8];
+    char buffer[8] = {};
     for (int i = 0; i < bytes; ++i) {
         buffer[i] = static_cast<char>((v >> (8 * (bytes - 1 - i))) & 0xFF);
     }

@@ -144,6 +144,16 @@ Status ServerStore::failed(const pg::Result& result)
     return Status::Error;
 }
 
+Status ServerStore::refusedOrFailed(const pg::Result& result)
+{
+    if (result.sqlState() != pg::kUniqueViolation) {
+        return failed(result);
+    }
+    duplicateKey_ = keyOfConstraint(result.constraint());
+    lastError_ = result.errorText();
+    return Status::Duplicate;
+}
+
 Status ServerStore::failed(const QString& text)
 {
     lastError_ = text;
@@ -369,12 +379,7 @@ Status ServerStore::insert(const Record& record, std::int64_t& position)
     addRowParams(params, record, true);
     pg::Result r = write(*db, statements(def_).insert, params);
     if (!r.ok()) {
-        if (r.sqlState() == pg::kUniqueViolation) {
-            duplicateKey_ = keyOfConstraint(r.constraint());
-            lastError_ = r.errorText();
-            return Status::Duplicate;
-        }
-        return failed(r);
+        return refusedOrFailed(r);
     }
     position = r.integer(0, 0);
     return Status::Ok;
@@ -462,12 +467,7 @@ Status ServerStore::update(std::int64_t position, const Record& record, const Re
     params.integer(position);
     pg::Result r = write(*db, statements(def_).update, params);
     if (!r.ok()) {
-        if (r.sqlState() == pg::kUniqueViolation) {
-            duplicateKey_ = keyOfConstraint(r.constraint());
-            lastError_ = r.errorText();
-            return Status::Duplicate;
-        }
-        return failed(r);
+        return refusedOrFailed(r);
     }
     if (r.affected() == 0) {
         return asRead ? Status::Changed : Status::NoRecord;

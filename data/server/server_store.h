@@ -103,6 +103,8 @@ private:
     std::string columnList(std::span<const ColumnRef> columns) const;
     pg::Connection* usable();
     Status failed(const pg::Result& result);
+    // A write refused by a unique key (Duplicate, naming the key), or failed.
+    Status refusedOrFailed(const pg::Result& result);
     Status failed(const QString& text);
     bool beginWith(const char* statement);
 
