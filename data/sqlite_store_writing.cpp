@@ -37,9 +37,10 @@ SqliteStore::KeyRow::KeyRow(const QByteArray& sortValue, std::int64_t at)
     , position(at)
     , head(0)
 {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(value.constData()); // shared, not copied
     const auto n = std::min<qsizetype>(value.size(), 8);
     for (qsizetype i = 0; i < 8; ++i) {
-        head = head << 8 | (i < n ? static_cast<unsigned char>(value[i]) : 0u);
+        head = head << 8 | (i < n ? bytes[i] : 0u);
     }
 }
 
@@ -178,6 +179,9 @@ void SqliteStore::holdKeyRows(const SortValues& values, std::int64_t position)
 {
     if (waiting_.empty()) {
         waiting_.resize(def_.keys.size());
+        for (WaitingKey& key : waiting_) {
+            key.rows.reserve(kWaitingAtMost);
+        }
     }
     for (std::size_t k = 0; k < def_.keys.size(); ++k) {
         if (values[k].isNull()) {
