@@ -3,6 +3,23 @@
 #include "data/table_schema.h"
 
 namespace kv::schema {
+namespace {
+
+// The (name, CREATE statement) pairs a query of the catalogue returns for
+// the record table's name.
+void readStatements(
+    sql::Database& db, const char* query, const std::string& table, std::map<std::string, std::string>& out)
+{
+    if (sql::Statement* list = db.cached(query)) {
+        sql::StatementUse use(*list);
+        use->bindText(1, table);
+        while (use->step() == SQLITE_ROW) {
+            out.emplace(std::string(use->columnText(0)), std::string(use->columnText(1)));
+        }
+    }
+}
+
+} // namespace
 
 bool StoredSchema::read(sql::Database& db, const FileDef& def)
 {
@@ -37,24 +54,13 @@ bool StoredSchema::read(sql::Database& db, const FileDef& def)
             columns.emplace(use->columnText(0));
         }
     }
-    if (sql::Statement* list
-        = db.cached("SELECT name, sql FROM sqlite_master WHERE type='index' AND tbl_name=?1 "
-                    "AND sql IS NOT NULL")) {
-        sql::StatementUse use(*list);
-        use->bindText(1, name);
-        while (use->step() == SQLITE_ROW) {
-            indexes.emplace(std::string(use->columnText(0)), std::string(use->columnText(1)));
-        }
-    }
-    if (sql::Statement* list
-        = db.cached("SELECT name, sql FROM sqlite_master WHERE type='table' AND name<>?1 "
-                    "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")) {
-        sql::StatementUse use(*list);
-        use->bindText(1, name);
-        while (use->step() == SQLITE_ROW) {
-            otherTables.emplace(std::string(use->columnText(0)), std::string(use->columnText(1)));
-        }
-    }
+    readStatements(db,
+        "SELECT name, sql FROM sqlite_master WHERE type='index' AND tbl_name=?1 AND sql IS NOT NULL", name,
+        indexes);
+    readStatements(db,
+        "SELECT name, sql FROM sqlite_master WHERE type='table' AND name<>?1 "
+        "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
+        name, otherTables);
     return true;
 }
 

@@ -60,30 +60,32 @@ bool Transaction::commit()
     return ok;
 }
 
-std::string quoted(std::string_view identifier)
+namespace {
+
+// `text` between two `mark`s, a `mark` within it doubled.
+std::string enclosed(std::string_view text, char mark)
 {
-    std::string out = "\"";
-    for (char c : identifier) {
-        if (c == '"') {
-            out += '"';
+    std::string out(1, mark);
+    for (char c : text) {
+        if (c == mark) {
+            out += mark;
         }
         out += c;
     }
-    out += '"';
+    out += mark;
     return out;
+}
+
+} // namespace
+
+std::string quoted(std::string_view identifier)
+{
+    return enclosed(identifier, '"');
 }
 
 std::string literal(std::string_view text)
 {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') {
-            out += '\'';
-        }
-        out += c;
-    }
-    out += '\'';
-    return out;
+    return enclosed(text, '\'');
 }
 
 } // namespace kv::sql

@@ -101,6 +101,8 @@ private:
     // that `after` adds (a record moving from `before`); checked before
     // anything is written.
     Status refusedByUniqueKey(const SortValues* before, const SortValues& after);
+    // Duplicate, naming the unique key `key` whose value is taken.
+    Status refusedByKey(std::size_t key);
     // The steps of one operation, inside a transaction the caller holds.
     // Inside a batch a step that fails after an earlier one wrote leaves the
     // batch to be undone: it is never committed.

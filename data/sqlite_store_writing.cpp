@@ -77,6 +77,14 @@ bool differs(const QByteArray& a, const QByteArray& b)
 
 } // namespace
 
+Status SqliteStore::refusedByKey(std::size_t key)
+{
+    duplicateKey_ = static_cast<int>(key);
+    lastError_ = QStringLiteral("UNIQUE constraint failed: %1.sort")
+                     .arg(QString::fromStdString(schema::keyTableName(def_, def_.keys[key])));
+    return Status::Duplicate;
+}
+
 Status SqliteStore::refusedByUniqueKey(const SortValues* before, const SortValues& after)
 {
     for (std::size_t k = 0; k < def_.keys.size(); ++k) {
@@ -92,10 +100,7 @@ Status SqliteStore::refusedByUniqueKey(const SortValues* before, const SortValue
         use->bindBlobInPlace(1, after[k]);
         const int rc = waiting_.empty() || waiting_[k].values.count(after[k]) == 0 ? use->step() : SQLITE_ROW;
         if (rc == SQLITE_ROW) {
-            duplicateKey_ = static_cast<int>(k);
-            lastError_ = QStringLiteral("UNIQUE constraint failed: %1.sort")
-                             .arg(QString::fromStdString(schema::keyTableName(def_, key)));
-            return Status::Duplicate;
+            return refusedByKey(k);
         }
         if (rc != SQLITE_DONE) {
             return failed();
@@ -310,10 +315,7 @@ Status SqliteStore::insertMany(std::span<const Record> records, int& failed)
         Status s = refusedByUniqueKey(nullptr, values[i]);
         for (std::size_t k = 0; s == Status::Ok && k < def_.keys.size(); ++k) {
             if (def_.keys[k].unique && !values[i][k].isNull() && !added[k].insert(values[i][k]).second) {
-                duplicateKey_ = static_cast<int>(k);
-                lastError_ = QStringLiteral("UNIQUE constraint failed: %1.sort")
-                                 .arg(QString::fromStdString(schema::keyTableName(def_, def_.keys[k])));
-                s = Status::Duplicate;
+                s = refusedByKey(k);
             }
         }
         if (s != Status::Ok) {
