@@ -1,6 +1,7 @@
 #include "catalogue/tracking_scan.h"
 
 #include "data/files/kvseguir.h"
+#include "data/key_encoding.h"
 #include "data/key_reader.h"
 
 #include <algorithm>
@@ -9,13 +10,6 @@ namespace kv {
 namespace {
 
 constexpr int kByEntry = KVG::CLAVE_MATERIA_CONTENIDO_APRENDIZAJE;
-
-// The smallest sort value after every row of the group whose value is `value`:
-// all rows of a group share the whole value.
-QByteArray pastGroup(const QByteArray& value)
-{
-    return value + '\0';
-}
 
 } // namespace
 
@@ -47,7 +41,7 @@ Status collectOrphans(FileManager& seguir, const GroupValues& kept,
         return s;
     }
     for (const QByteArray& value : gone) {
-        byEntry.setRange(value, pastGroup(value));
+        byEntry.setRange(value, valueAfter(value)); // all rows of a group share the whole value
         const Status group = byEntry.forEach([&](const KeyAnchor& row, const Record& r) {
             if (confirm(r)) {
                 orphans.push_back(row.position);

@@ -168,6 +168,11 @@ QByteArray prefixUpperBound(const QByteArray& prefix)
     return {};
 }
 
+QByteArray valueAfter(const QByteArray& value)
+{
+    return value + '\0';
+}
+
 QByteArray sortValueVersion()
 {
     return QByteArray::number(kEncodingRevision) + ' ' + collation::version();

@@ -34,6 +34,10 @@ QByteArray keyValue(const Record& record, const KeyDef& key);
 // null when there is none (prefix all 0xFF).
 QByteArray prefixUpperBound(const QByteArray& prefix);
 
+// The smallest byte string greater than `value`: a read from it starts past
+// every row whose sort value is `value`.
+QByteArray valueAfter(const QByteArray& value);
+
 // Identifies how sort values are made: this encoding and the collation data.
 // A file whose keys were made under another value must rebuild them.
 QByteArray sortValueVersion();

@@ -251,7 +251,7 @@ Status SqliteStore::readColumnsInKeyOrder(int key, std::span<const ColumnRef> co
 
 Status SqliteStore::readDistinctKeyValues(int key, const KeyRange& range, const ValueSink& sink)
 {
-    // The key's index in order; where a value repeats, the read starts again
+    // The key's table in order; where a value repeats, the read starts again
     // just past it. A group of many rows costs one seek, a key of distinct
     // values one plain pass.
     if (const Status s = writeWaitingKeys(); s != Status::Ok) {
@@ -286,7 +286,7 @@ Status SqliteStore::readDistinctKeyValues(int key, const KeyRange& range, const 
         if (!repeated) {
             return rc == SQLITE_DONE ? Status::Ok : failed();
         }
-        from = last + '\0'; // the smallest value after `last`
+        from = valueAfter(last);
     }
 }
 
