@@ -103,9 +103,9 @@ private:
     std::string columnList(std::span<const ColumnRef> columns) const;
     pg::Connection* usable();
     Status failed(const pg::Result& result);
+    Status failed(const QString& text);
     // A write refused by a unique key (Duplicate, naming the key), or failed.
     Status refusedOrFailed(const pg::Result& result);
-    Status failed(const QString& text);
     bool beginWith(const char* statement);
 
     // Opening (server_opening.cpp).
