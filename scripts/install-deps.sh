@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev libqt6svg6 libgl-dev libsqlite3-dev sqlite3
   # Spanish alphabetical order of the keys' texts.
   libicu-dev
