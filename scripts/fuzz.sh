@@ -10,10 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KV_FUZZ_BUILD_DIR:-$root/build-fuzz}
 runs=${KV_FUZZ_RUNS:-250000}
 
-launcher=()
-if command -v ccache >/dev/null; then
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
+source "$root/scripts/compiler-cache.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DKV_FUZZ=ON "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzz_csv_import
