@@ -13,6 +13,7 @@
 #include "data/files/kvseguir.h"
 #include "tests/catalogue/catalogue_files.h"
 #include "tests/support/gui_support.h"
+#include "tests/support/other_program.h"
 #include "tests/support/test_support.h"
 
 #include <QAbstractButton>
@@ -263,6 +264,26 @@ TEST_F(RewordingMarks, GoingBackWritesNothingAndKeepsWhatWasTyped)
         Response::Cancelled);
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(typed, kContent + u'.');
+    EXPECT_EQ(contents(), (std::vector<QString> {kContent, kOther}));
+    EXPECT_EQ(rows(), before);
+}
+
+TEST_F(RewordingMarks, WhenTheRowsCannotTakeTheNewWordingNothingIsWrittenAndTheFormStaysOpen)
+{
+    const RowsByStudent before = rows();
+    test::execSql(files.dict.kvseguir.access.path(),
+        "CREATE TRIGGER refuse BEFORE UPDATE ON KVSEGUIR BEGIN SELECT RAISE(ABORT, 'disk failure'); END");
+    bool stillOpen = false;
+    retype(pressKey(Qt::Key_Return), nullptr, [&](ContentForm& f) { stillOpen = f.isVisible(); });
+
+    EXPECT_TRUE(stillOpen);
+    // Told as any failed change, naming the tracking file; the retry
+    // question's default leaves the form open.
+    ASSERT_EQ(recorder.titles(),
+        (std::vector<QString> {
+            QStringLiteral("Record was not updated"), QStringLiteral("Record Update Error")}));
+    EXPECT_TRUE(recorder.messages[0].text.contains(QStringLiteral("KVSEGUIR.TPS")));
+    EXPECT_TRUE(recorder.messages[0].text.contains(QStringLiteral("disk failure")));
     EXPECT_EQ(contents(), (std::vector<QString> {kContent, kOther}));
     EXPECT_EQ(rows(), before);
 }
