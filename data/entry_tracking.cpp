@@ -186,7 +186,12 @@ RewordResult rewordEntryWithItsRows(FileManager& aprende, FileManager& seguir, c
     const auto toNew = [&](const Record& row) { return withWording(row, reworded); };
     const auto asItWas = [](const Record& row) { return row; };
     if (const Status s = rewriteRows(*tracking, rows, toNew, asItWas); s != Status::Ok) {
-        return undo(seguir, s, tracking->errorText(), true);
+        // Changed is the entry's answer; a row another station changed just
+        // now is a failure to write that a new try overcomes.
+        const QString why = s == Status::Changed
+            ? QStringLiteral("A tracking row was changed by another station meanwhile")
+            : tracking->errorText();
+        return undo(seguir, Status::Error, why, true);
     }
 
     if (!seguir.endBatch()) {

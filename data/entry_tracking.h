@@ -34,7 +34,8 @@ struct RewordResult {
 };
 
 // Writes the entry in the KVAPRENDE buffer back as FileManager::tryUpdate
-// does (Changed when another station changed it since it was read) and, in
+// does (Changed when another station changed the entry since it was read;
+// Error for anything else, a row changed meanwhile too) and, in
 // the same batch, gives the tracking rows of `asRead` (the entry as it was
 // read) the entry's new content and learning; their numbers, marks and
 // observations stay. All of it is kept or nothing: on a server the two
