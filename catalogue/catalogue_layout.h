@@ -38,3 +38,12 @@ inline constexpr DialogRect kOkButton {244, 92, 92, 24};
 inline constexpr DialogRect kCancelButton {344, 92, 92, 24};
 
 } // namespace kv::content_form_layout
+
+namespace kv::marks_question_layout {
+
+// The questions asked before an entry's marks go (marks_question.h): their
+// titles, by which the journeys find them too.
+inline constexpr char kRewordingTitle[] = "Cambio de contenido";
+inline constexpr char kDeletingTitle[] = "Borrar contenido";
+
+} // namespace kv::marks_question_layout

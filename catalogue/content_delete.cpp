@@ -1,5 +1,9 @@
 #include "catalogue/content_delete.h"
 
+#include "catalogue/marks_question.h"
+
+#include <QApplication>
+
 namespace kv {
 
 Response runContentDelete(AppState& app)
@@ -12,14 +16,17 @@ Response runContentDelete(AppState& app)
     }
 
     Response response = Response::Cancelled;
-    for (;;) {
+    // Rows with marks go with the entry (the synchronisation copies the
+    // files first): the teacher decides.
+    const int students = studentsWithMarksFor(app.dict, app.dict.kvaprende.buffer);
+    bool deleting = students == 0
+        || askBeforeDeleting(QApplication::activeWindow(), students) == DeletingAnswer::Delete;
+    while (deleting) {
         if (app.dict.kvaprende.relate.deleteRecord() == Status::Ok) {
             response = Response::Completed;
             break;
         }
-        if (app.errors.showMessage(Msg::DeleteRetry) != Answer::Yes) {
-            break;
-        }
+        deleting = app.errors.showMessage(Msg::DeleteRetry) == Answer::Yes;
     }
 
     for (DataFile* f : files) {

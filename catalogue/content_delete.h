@@ -1,7 +1,8 @@
 #pragma once
 
 // The content form's delete request: the entry as the list read it is
-// deleted at once, without a window and without asking. It goes through the
+// deleted without a window; only when its tracking rows hold marks the
+// teacher is asked first. It goes through the
 // same frame as the form's window (procedure name, files opened and closed,
 // response handed back) but opens no window and so saves no placement.
 

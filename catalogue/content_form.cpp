@@ -3,6 +3,8 @@
 #include "catalogue/catalogue_layout.h"
 #include "catalogue/content_delete.h"
 #include "catalogue/content_history.h"
+#include "catalogue/marks_question.h"
+#include "data/entry_tracking.h"
 #include "data/files/kvaprende.h"
 #include "data/files/kvmaterias.h"
 #include "shell/layout_helpers.h"
@@ -204,13 +206,53 @@ void ContentForm::complete()
     if (!acceptFields()) {
         return;
     }
+    bool keepMarks = false;
+    if (request_ == Request::Change && rewordsTheEntry()) {
+        // The rows of the old wording would go with their marks: the teacher decides.
+        if (const int students = studentsWithMarksFor(app().dict, snapshot_); students != 0) {
+            const RewordingAnswer answer = askBeforeRewording(this, students);
+            if (answer == RewordingAnswer::Back) {
+                backToContent();
+                return;
+            }
+            keepMarks = answer == RewordingAnswer::KeepMarks;
+        }
+    }
     keepInContentHistory(app().dict.kvaprende.buffer);
-    const bool done = request_ == Request::Change ? changeEntry() : insertEntry();
+    const bool done = request_ == Request::Change ? changeEntry(keepMarks) : insertEntry();
     if (done) {
         accept();
     } else {
         backToContent();
     }
+}
+
+bool ContentForm::rewordsTheEntry() const
+{
+    // Trailing spaces do not tie rows to an entry, nor untie them.
+    const auto unpadded = [](QString text) {
+        while (text.endsWith(QLatin1Char(' '))) {
+            text.chop(1);
+        }
+        return text;
+    };
+    const Record& e = app().dict.kvaprende.buffer;
+    return unpadded(e.text(KVAP::CONTENIDO_PRIORIZADO))
+        != unpadded(snapshot_.text(KVAP::CONTENIDO_PRIORIZADO))
+        || unpadded(e.memo(KVAP::APRENDIZAJE_TRABAJO)) != unpadded(snapshot_.memo(KVAP::APRENDIZAJE_TRABAJO));
+}
+
+Status ContentForm::writeChange(bool keepMarks, MsgArgs& failure)
+{
+    FileManager& aprende = app().dict.kvaprende.access;
+    if (!keepMarks) {
+        const Status s = aprende.tryUpdate();
+        failure = {aprende.name(), {}, aprende.lastErrorText()};
+        return s;
+    }
+    const RewordResult r = rewordEntryWithItsRows(aprende, app().dict.kvseguir.access, snapshot_);
+    failure = {r.file, {}, r.errorText};
+    return r.status;
 }
 
 bool ContentForm::insertEntry()
@@ -222,7 +264,7 @@ bool ContentForm::insertEntry()
     return true;
 }
 
-bool ContentForm::changeEntry()
+bool ContentForm::changeEntry(bool keepMarks)
 {
     FileManager& aprende = app().dict.kvaprende.access;
     Record& e = app().dict.kvaprende.buffer;
@@ -231,12 +273,12 @@ bool ContentForm::changeEntry()
         return true;
     }
     for (;;) {
-        const Status s = aprende.tryUpdate();
+        MsgArgs args;
+        const Status s = writeChange(keepMarks, args);
         if (s == Status::Ok) {
             setResponse(Response::Completed);
             return true;
         }
-        MsgArgs args {aprende.name(), {}, aprende.lastErrorText()};
         if (s == Status::Changed) {
             if (aprende.reget(aprende.position()) != Status::Ok) {
                 // Deleted meanwhile: there is nothing left to change.

@@ -51,7 +51,12 @@ private:
     bool acceptFields();
     bool insertEntry();
     // True when the form is to close (written, or given up); `response` is set.
-    bool changeEntry();
+    // `keepMarks`: the tracking rows of the old wording take the new one.
+    bool changeEntry(bool keepMarks);
+    // The content or the learning differs from the entry as read.
+    bool rewordsTheEntry() const;
+    // Writes the change; on failure `failure` names the file and says why.
+    Status writeChange(bool keepMarks, MsgArgs& failure);
     void recall(QObject* field);
     void refused(QWidget* field, const QString& why);
     void backToContent();

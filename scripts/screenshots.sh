@@ -2,7 +2,8 @@
 # Renders KVAPP's windows on Xvfb with the demo school to PNG files, for a
 # person to look at (nothing is checked): the login asking the D.N.I. and
 # the date, the tracking window's two tabs with a cell being edited, the
-# catalogue's list and form, the preview of both sheets.
+# catalogue's list and form and its question before marks go, the preview
+# of both sheets.
 # Usage: scripts/screenshots.sh [OUTPUT_FOLDER]   (default: build/screenshots/real-display)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

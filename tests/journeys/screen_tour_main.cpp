@@ -1,6 +1,7 @@
 // Renders KVAPP's windows on Xvfb to PNG files for a person to look at:
 // the login in both states, the tracking window's two tabs with a cell
-// being edited, the catalogue's list and form, the preview of both sheets.
+// being edited, the catalogue's list and form and the question before an
+// entry's marks go, the preview of both sheets.
 // Usage: kv_screen_tour OUTPUT_FOLDER
 
 #include "tests/journeys/desktop.h"
@@ -45,6 +46,15 @@ const std::vector<Shot> kTour {
             type(QStringLiteral("Lee e interpreta gráficos sencillos."))},
         &kContentForm,
         {keys(QStringLiteral("Escape")), gone(kContentForm), click(catalogue::kSalir), gone(kCatalogue)}},
+    // A full stop added to an entry whose rows hold marks; going back
+    // stores nothing.
+    {QStringLiteral("catalogue-question"),
+        {click(tracking::kContenidosButton), shown(kCatalogue), click(catalogue::kList),
+            keys(QStringLiteral("Home alt+m")), shown(kContentForm), keys(QStringLiteral("End")),
+            type(QStringLiteral(".")), click(catalogue::kAceptar), shown(kRewordingQuestion)},
+        &kRewordingQuestion,
+        {keys(QStringLiteral("Escape")), gone(kRewordingQuestion), keys(QStringLiteral("Escape")),
+            gone(kContentForm), click(catalogue::kSalir), gone(kCatalogue)}},
     {QStringLiteral("preview-contenidos"), {click(tracking::kPlanilla), shown(kPreview)}, &kPreview,
         {keys(QStringLiteral("Escape")), gone(kPreview)}},
     {QStringLiteral("preview-progreso"),

@@ -1,9 +1,14 @@
 // The teacher adds a prioritised content through the catalogue's list and
 // form; closing the catalogue gives every student of the course a tracking
-// row for it.
+// row for it. A typo fixed in an entry whose rows hold marks asks first,
+// and the rows keep their marks or start blank as answered.
 
 #include "tests/journeys/journey_fixture.h"
 #include "tests/journeys/school_records.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
 
 namespace kv::journey {
 namespace {
@@ -68,6 +73,7 @@ struct CatalogueKeyRow {
     std::string name;
     Steps keys; // in the catalogue list
     bool last; // the last entry is highlighted, else the first
+    Steps answer; // after "Aceptar": the question an entry with marks brings up, answered
 };
 
 class CatalogueKeyJourney : public JourneyTable<CatalogueKeyRow> { };
@@ -88,8 +94,8 @@ TEST_P(CatalogueKeyJourney, ChangesTheEntryTheKeysHighlighted)
                          shown(kCatalogue), click(catalogue::kList)}
         + row.keys
         + Steps {keys(QStringLiteral("alt+m")), shown(kContentForm), keys(QStringLiteral("Tab ctrl+End")),
-            type(QStringLiteral(" Con ejemplos.")), click(catalogue::kAceptar), gone(kContentForm),
-            click(catalogue::kSalir), gone(kCatalogue)}));
+            type(QStringLiteral(" Con ejemplos.")), click(catalogue::kAceptar)}
+        + row.answer + Steps {gone(kContentForm), click(catalogue::kSalir), gone(kCatalogue)}));
     const FirstSubject synchronised(*desktop, school); // the old rows go, new ones come
     const auto after = subjectEntries();
 
@@ -113,9 +119,92 @@ TEST_P(CatalogueKeyJourney, ChangesTheEntryTheKeysHighlighted)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, CatalogueKeyJourney,
-    ::testing::Values(CatalogueKeyRow {"EndInCatalogueList", {keys(QStringLiteral("End"))}, true},
-        CatalogueKeyRow {"HomeInCatalogueList", {keys(QStringLiteral("Down Down Home"))}, false}),
+    ::testing::Values(CatalogueKeyRow {"EndInCatalogueList", {keys(QStringLiteral("End"))}, true, {}},
+        // The demo's first entry has marks: they are kept.
+        CatalogueKeyRow {"HomeInCatalogueList", {keys(QStringLiteral("Down Down Home"))}, false,
+            {shown(kRewordingQuestion), keys(QStringLiteral("Return")), gone(kRewordingQuestion)}}),
     rowName<CatalogueKeyRow>);
+
+struct RewordingRow {
+    std::string name;
+    QString answer; // keys in the question
+    bool keep; // the rows keep their marks
+};
+
+class RewordingJourney : public JourneyTable<RewordingRow> { };
+
+// The first entry's tracking rows of the subject, by record number.
+std::map<QString, Fields> entryRows(const ExportedTable& tracking, const QString& content)
+{
+    std::map<QString, Fields> rows;
+    for (const Fields& t : rowsWhere(tracking, QStringLiteral("KVG:CONTENIDO_PRIORIZADO"), content)) {
+        if (t.at(QStringLiteral("KVG:COD_MATERIA")) == kFirstSubject) {
+            rows[t.at(QStringLiteral("KVG:NRO_REGISTRO"))] = t;
+        }
+    }
+    return rows;
+}
+
+// A full stop added to the content of the subject's first entry, whose
+// rows hold marks: the question comes up, and the exported rows show the
+// answer's effect.
+TEST_P(RewordingJourney, AFullStopAddedToAMarkedEntryKeepsOrBlanksItsMarksAsAnswered)
+{
+    const RewordingRow& row = GetParam();
+    ASSERT_TRUE(walk(logInByEnter()));
+    const FirstSubject before(*desktop);
+    QString content;
+    int firstOrder = 0;
+    for (const Fields& e : rowsWhere(desktop->exportFile(QStringLiteral("KVAPRENDE")),
+             QStringLiteral("KVAP:COD_MATERIA"), kFirstSubject)) {
+        const int order = e.at(QStringLiteral("KVAP:NRO_ORDEN")).toInt();
+        if (content.isEmpty() || order < firstOrder) {
+            content = e.at(QStringLiteral("KVAP:CONTENIDO_PRIORIZADO"));
+            firstOrder = order;
+        }
+    }
+    const QString reworded = content + u'.';
+    const std::map<QString, Fields> oldRows = entryRows(before.tracking, content);
+    ASSERT_FALSE(oldRows.empty());
+    ASSERT_TRUE(std::any_of(oldRows.begin(), oldRows.end(), [](const auto& r) {
+        return r.second.at(QStringLiteral("KVG:LOGRADO")) == QStringLiteral("X");
+    })) << "the demo's first entry has marks";
+
+    ASSERT_TRUE(walk(Steps {click(tracking::kContenidosTab), click(tracking::kContenidosButton),
+        shown(kCatalogue), click(catalogue::kList), keys(QStringLiteral("Home alt+m")), shown(kContentForm),
+        keys(QStringLiteral("End")), type(QStringLiteral(".")), click(catalogue::kAceptar),
+        shown(kRewordingQuestion), keys(row.answer), gone(kRewordingQuestion), gone(kContentForm),
+        click(catalogue::kSalir), gone(kCatalogue)}));
+    const FirstSubject after(*desktop, before);
+
+    EXPECT_TRUE(entryRows(after.tracking, content).empty()) << "no row keeps the old wording";
+    const std::map<QString, Fields> newRows = entryRows(after.tracking, reworded);
+    if (row.keep) {
+        std::map<QString, Fields> expected = oldRows;
+        for (auto& [number, fields] : expected) {
+            fields[QStringLiteral("KVG:CONTENIDO_PRIORIZADO")] = reworded;
+        }
+        EXPECT_EQ(newRows, expected) << "same numbers, marks and observations, new wording";
+        return;
+    }
+    std::set<QString> oldStudents, newStudents;
+    for (const auto& [number, fields] : oldRows) {
+        oldStudents.insert(fields.at(QStringLiteral("KVG:NRO_LEGAJO")));
+    }
+    for (const auto& [number, fields] : newRows) {
+        EXPECT_FALSE(oldRows.count(number)) << "a new row, " << number.toStdString();
+        newStudents.insert(fields.at(QStringLiteral("KVG:NRO_LEGAJO")));
+        for (const char* field : {"KVG:LOGRADO", "KVG:PENDIENTE", "KVG:ENPROCESO", "KVG:PPI", "KVG:OBSPPI"}) {
+            EXPECT_EQ(fields.at(QString::fromLatin1(field)), QString()) << field;
+        }
+    }
+    EXPECT_EQ(newStudents, oldStudents) << "one blank row for each student who had one";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, RewordingJourney,
+    ::testing::Values(RewordingRow {"KeepMarksByEnter", QStringLiteral("Return"), true},
+        RewordingRow {"StartBlankByItsKey", QStringLiteral("alt+b"), false}),
+    rowName<RewordingRow>);
 
 } // namespace
 } // namespace kv::journey
