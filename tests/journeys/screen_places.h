@@ -26,9 +26,10 @@ inline const WindowShape kLogin {QString(), login_layout::kWindow.width, login_l
 inline const WindowShape kTracking = shapeOf(tracking_layout::kTitle, tracking_layout::kWindow);
 inline const WindowShape kCatalogue = shapeOf(content_list_layout::kTitle, content_list_layout::kWindow);
 inline const WindowShape kContentForm = shapeOf(content_form_layout::kTitle, content_form_layout::kWindow);
-// The toolkit's own print windows have no layout of ours.
+// The toolkit's own print windows have no layout of ours; the print dialog
+// speaks Spanish.
 inline const WindowShape kPreview {QStringLiteral("Report Preview"), 1, 1};
-inline const WindowShape kPrintDialog {QStringLiteral("Print"), 1, 1};
+inline const WindowShape kPrintDialog {QStringLiteral("Imprimir"), 1, 1};
 
 namespace login {
 namespace layout = login_layout;
