@@ -698,7 +698,7 @@ TEST_F(TrackingTest, EnterOnAHighlightedRowEditsIt)
 // the focus hands it to the first list of the tab shown.
 TEST_F(TrackingTest, CtrlTabAndCtrlPageKeysTurnTheTab)
 {
-    enum class From { SubjectList, GradeBook, StudentList, TrackingList };
+    enum class From { SubjectList, GradeBook, StudentList, TrackingList, ContentsPlanilla, ObservationBox };
     struct Case {
         const char* what;
         From from;
@@ -717,6 +717,10 @@ TEST_F(TrackingTest, CtrlTabAndCtrlPageKeysTurnTheTab)
         {"Ctrl+Tab on the last tab", From::StudentList, Qt::Key_Tab, Qt::ControlModifier, 0, kGradeBook},
         {"Ctrl+Shift+Tab on the first tab", From::GradeBook, Qt::Key_Backtab,
             Qt::ControlModifier | Qt::ShiftModifier, 1, kStudents},
+        {"Ctrl+Tab on the contents' Planilla", From::ContentsPlanilla, Qt::Key_Tab, Qt::ControlModifier, 0,
+            kGradeBook},
+        {"Ctrl+PgUp in the PPI observation box", From::ObservationBox, Qt::Key_PageUp, Qt::ControlModifier, 0,
+            kGradeBook},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -734,6 +738,24 @@ TEST_F(TrackingTest, CtrlTabAndCtrlPageKeysTurnTheTab)
             case From::TrackingList:
                 contentsTab(w, 1);
                 clickRow(w.trackingList(), 0);
+                break;
+            case From::ContentsPlanilla:
+                contentsTab(w, 1);
+                clickRow(w.trackingList(), 0);
+                test::pressOnFocus(Qt::Key_Tab);
+                ASSERT_EQ(QApplication::focusWidget(), w.printContentsButton());
+                break;
+            case From::ObservationBox: // Fracciones marked PPI, its box clicked into
+                contentsTab(w, 1);
+                clickRow(w.trackingList(), 1);
+                test::pressOnFocus(Qt::Key_Return);
+                for (int i = 0; i < 3; ++i) {
+                    test::pressOnFocus(Qt::Key_Tab); // on to PPI
+                }
+                test::typeIntoFocus(QStringLiteral("x"));
+                test::pressOnFocus(Qt::Key_Return);
+                test::clickAt(w.observationBox());
+                ASSERT_EQ(QApplication::focusWidget(), w.observationBox());
                 break;
             }
             const int rowBefore = w.tracking().currentRow();
