@@ -12,6 +12,7 @@
 #include "shell/message_box_presenter.h"
 #include "shell/procedure_window.h"
 #include "shell/startup.h"
+#include "shell/toolkit_translations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,6 +20,7 @@
 int main(int argc, char** argv)
 {
     QApplication qapp(argc, argv);
+    kv::installToolkitTranslations(qapp);
     kv::initResources();
     kv::installFontSubstitutions();
 

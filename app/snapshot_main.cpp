@@ -7,6 +7,7 @@
 #include "format/dialog_units.h"
 #include "resources/kv_resources.h"
 #include "shell/browse_list.h"
+#include "shell/toolkit_translations.h"
 #include "tracking/tracking_window.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
         std::fputs("usage: kvsnapshot DIR DNI OUTPUT_PREFIX\n", stderr);
         return 2;
     }
+    kv::installToolkitTranslations(qapp);
     kv::initResources();
     kv::installFontSubstitutions();
     kv::AppState app(args[1]);

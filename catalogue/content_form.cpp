@@ -28,6 +28,13 @@ bool isRecallKey(const QKeyEvent* key)
     return key->key() == Qt::Key_H && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
 }
 
+// Enter in the one-line content entry accepts the form.
+bool isAcceptKey(const QKeyEvent* key)
+{
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 } // namespace
 
 ContentForm::ContentForm(
@@ -100,7 +107,8 @@ void ContentForm::build()
     setTabOrder(learning_, ok_);
     setTabOrder(ok_, cancel_);
 
-    // Ctrl+H recalls from the history copy; taken before the edits see it.
+    // Ctrl+H recalls from the history copy, Enter in the content accepts;
+    // taken before the edits see them.
     content_->installEventFilter(this);
     learning_->installEventFilter(this);
 
@@ -158,6 +166,11 @@ bool ContentForm::eventFilter(QObject* watched, QEvent* event)
             recall(watched);
         }
         event->accept();
+        return true;
+    }
+    if (watched == content_ && event->type() == QEvent::KeyPress
+        && isAcceptKey(static_cast<QKeyEvent*>(event))) {
+        complete(); // as "Aceptar"
         return true;
     }
     return ProcedureWindow::eventFilter(watched, event);

@@ -44,6 +44,8 @@ BrowseSetup catalogueSetup()
         },
         // clang-format on
         .locatorField = KVAP::NRO_ORDEN,
+        // Digits find an order number, letters the beginning of a content.
+        .searchField = KVAP::CONTENIDO_PRIORIZADO,
     };
 }
 
@@ -89,7 +91,7 @@ void ContentListWindow::build()
         return b;
     };
     exitButton_
-        = commandButton(QStringLiteral("Salir"), QStringLiteral("SALIR"), content_list_layout::kExitButton);
+        = commandButton(QStringLiteral("&Salir"), QStringLiteral("SALIR"), content_list_layout::kExitButton);
     addButton_ = commandButton(
         QStringLiteral("&Agregar"), QStringLiteral("AGREGAR"), content_list_layout::kAddButton);
     changeButton_ = commandButton(
@@ -114,6 +116,7 @@ void ContentListWindow::build()
     connect(changeButton_, &QPushButton::clicked, this, &ContentListWindow::change);
     connect(deleteButton_, &QPushButton::clicked, this, &ContentListWindow::remove);
     connect(view_, &QTableView::doubleClicked, this, &ContentListWindow::change);
+    connect(entries_, &BrowseList::rowEntered, this, &ContentListWindow::change);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view_, &QWidget::customContextMenuRequested, this, &ContentListWindow::popupMenu);
     view_->installEventFilter(this);

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev libqt6svg6 libgl-dev libsqlite3-dev sqlite3
+  # The toolkit's own dialogs (print, preview, file questions) in Spanish.
+  qt6-translations-l10n
   # Spanish alphabetical order of the keys' texts.
   libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev

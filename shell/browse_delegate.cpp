@@ -1,8 +1,22 @@
 #include "shell/browse_delegate.h"
 
+#include <QApplication>
 #include <QPainter>
 
 namespace kv {
+namespace {
+
+bool holdsFocus(const QWidget* list)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == list || list->isAncestorOf(focus));
+}
+
+} // namespace
+
+// A light greyish blue: the row still reads as highlighted, black on it.
+const QColor BrowseDelegate::kInactiveText = Qt::black;
+const QColor BrowseDelegate::kInactiveBackground = QColor(185, 209, 234);
 
 BrowseDelegate::BrowseDelegate(const BrowseModel& model, const DialogUnits& du, QObject* parent)
     : QStyledItemDelegate(parent)
@@ -25,8 +39,9 @@ void BrowseDelegate::paint(
     QColor background = option.palette.color(QPalette::Base);
     QColor text = option.palette.color(QPalette::Text);
     if (selected) {
-        background = f.selectedBackground.value_or(highlightBackground_);
-        text = f.selectedText.value_or(highlightText_);
+        const bool focused = !followsFocus_ || !option.widget || holdsFocus(option.widget);
+        background = f.selectedBackground.value_or(focused ? highlightBackground_ : kInactiveBackground);
+        text = f.selectedText.value_or(focused ? highlightText_ : kInactiveText);
     } else {
         background = f.background.value_or(background);
         text = f.text.value_or(text);

@@ -1,7 +1,8 @@
 #pragma once
 
 // Paints list cells as their format asks: fixed colours, indent, a border
-// line at the column's right edge, underlining, the highlighted row's colours.
+// line at the column's right edge, underlining, the highlighted row's colours
+// (lighter while the list does not hold the focus).
 
 #include "format/dialog_units.h"
 #include "shell/browse_model.h"
@@ -15,6 +16,12 @@ public:
     BrowseDelegate(const BrowseModel& model, const DialogUnits& du, QObject* parent);
 
     void setHighlight(const QColor& text, const QColor& background);
+    // The highlight in full colour only while the list (or its cell editor)
+    // holds the focus, else in the inactive colours.
+    void setFollowsFocus(bool follows) { followsFocus_ = follows; }
+
+    static const QColor kInactiveText;
+    static const QColor kInactiveBackground;
     void paint(
         QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
@@ -23,6 +30,7 @@ private:
     DialogUnits du_;
     QColor highlightText_ = Qt::white;
     QColor highlightBackground_ = QColor(0, 128, 255);
+    bool followsFocus_ = false;
 };
 
 } // namespace kv

@@ -114,6 +114,9 @@ void BrowseList::setUpTable(QTableView* view, const DialogUnits& du)
         view->setModel(&model_);
     }
     auto* delegate = new BrowseDelegate(model_, du, view);
+    // Only the list that holds the focus shows its highlight in full colour;
+    // a drop-down's rows are shown only while it is open.
+    delegate->setFollowsFocus(!combo_);
     view->setItemDelegate(delegate);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -241,10 +244,10 @@ void BrowseList::updateViewRecord()
     }
 }
 
-void BrowseList::locate(QChar ch)
+bool BrowseList::locate(QChar ch)
 {
     if (setup_.locatorField < 0 || model_.rowCount() == 0) {
-        return;
+        return false;
     }
     model_.fetchAll();
     const FieldDef& fd = file_.access.def().fields[setup_.locatorField];
@@ -263,8 +266,54 @@ void BrowseList::locate(QChar ch)
         if (!value.isEmpty()
             && collation::compare(QStringView(value).left(1), QStringView(&ch, 1), level) == 0) {
             setCurrentRow(row);
-            return;
+            return true;
         }
+    }
+    return false;
+}
+
+bool BrowseList::findBeginning(const QString& typed)
+{
+    if (setup_.searchField < 0 || model_.rowCount() == 0 || typed.isEmpty()) {
+        return false;
+    }
+    // The whole range, not only the rows read so far.
+    model_.fetchAll();
+    const int start = std::max(0, currentRow());
+    const int n = model_.rowCount();
+    for (int k = 0; k < n; ++k) {
+        const int row = (start + k) % n;
+        const QString value = model_.record(row).text(setup_.searchField);
+        if (value.size() >= typed.size()
+            && collation::compare(QStringView(value).left(typed.size()), typed, collation::Level::Letters)
+                == 0) {
+            setCurrentRow(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+void BrowseList::takeTyped(QChar ch)
+{
+    const bool goesOn = !typed_.isEmpty() && sinceTyped_.isValid() && sinceTyped_.elapsed() < kTypingPause;
+    sinceTyped_.start();
+    if (!goesOn) {
+        typed_ = QString(ch);
+        // The step locator first; a list whose locator is on another field
+        // (the catalogue's order number) finds the letter in its text.
+        if (!locate(ch) && setup_.searchField >= 0 && setup_.searchField != setup_.locatorField) {
+            findBeginning(typed_);
+        }
+        return;
+    }
+    typed_ += ch;
+    if (findBeginning(typed_)) {
+        return;
+    }
+    // The same letter again ("mm"): on to the next row beginning with it.
+    if (typed_.count(ch) == typed_.size()) {
+        locate(ch);
     }
 }
 
@@ -275,11 +324,20 @@ bool BrowseList::eventFilter(QObject* watched, QEvent* event)
         const QString t = key->text();
         if (t.size() == 1 && t[0].isPrint() && !t[0].isSpace()
             && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            locate(t[0]);
+            takeTyped(t[0]);
             return true;
         }
         if (!combo_ && !editing_) {
             switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+                    break; // Ctrl+Enter and the like are the window's
+                }
+                if (hasRows()) {
+                    emit rowEntered();
+                }
+                return true;
             case Qt::Key_Home:
                 setCurrentRow(model_.rowCount() > 0 ? 0 : -1);
                 return true;
@@ -294,6 +352,10 @@ bool BrowseList::eventFilter(QObject* watched, QEvent* event)
                 break;
             }
         }
+    }
+    if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && !combo_) {
+        // The highlight shows whether the list holds the focus.
+        view_->viewport()->update();
     }
     return QObject::eventFilter(watched, event);
 }

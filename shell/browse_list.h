@@ -2,12 +2,14 @@
 
 // A list over one record file: the model, the view it drives (a table, or
 // the drop-down of a combo box), the file's record buffer kept in step with
-// the highlighted row, re-reading when the range moves, and the step locator.
+// the highlighted row, re-reading when the range moves, the step locator and
+// the search by the letters typed in quick succession.
 
 #include "data/dictionary.h"
 #include "shell/browse_delegate.h"
 #include "shell/browse_model.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -25,6 +27,9 @@ struct BrowseSetup {
     std::vector<const char*> rowFields = {};
     int locatorField = -1;
     bool locatorIgnoresCase = true;
+    // Letters typed in quick succession find the first row whose text field
+    // begins with them, capitals and accents alike; -1: no such search.
+    int searchField = -1;
 };
 
 class BrowseList : public QObject {
@@ -64,13 +69,26 @@ public:
     // edited cell; otherwise it always shows its first columns.
     void setEditing(bool editing);
 
-    // Moves the highlight to the next row whose locator field begins with `ch`.
-    void locate(QChar ch);
+    // Moves the highlight to the next row whose locator field begins with
+    // `ch`; false when no row does.
+    bool locate(QChar ch);
+    // Moves the highlight to the first row, from the highlighted one on and
+    // around to the top, whose search field begins with `typed`; false when
+    // no row does.
+    bool findBeginning(const QString& typed);
+    // A character typed into the list: the step locator for the first one;
+    // one typed within kTypingPause of the one before adds to the letters
+    // searched for.
+    void takeTyped(QChar ch);
+
+    static constexpr int kTypingPause = 1000; // milliseconds
 
 signals:
     // The highlighted row changed (the buffer holds it now).
     void highlightChanged();
     void rowsChanged(bool hasRows);
+    // Enter was pressed on the highlighted row (outside editing).
+    void rowEntered();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -87,6 +105,8 @@ private:
     std::vector<int> rowFields_;
     bool filling_ = false;
     bool editing_ = false;
+    QString typed_; // the letters typed in quick succession so far
+    QElapsedTimer sinceTyped_;
 };
 
 } // namespace kv

@@ -81,7 +81,7 @@ void LoginWindow::build()
     place(acceptDateButton_, du, login_layout::kAcceptDateButton);
     acceptDateButton_->setDefault(true);
 
-    exitButton_ = flatButton(this, QStringLiteral("Salir"), QStringLiteral("SALIR"));
+    exitButton_ = flatButton(this, QStringLiteral("&Salir"), QStringLiteral("SALIR"));
     place(exitButton_, du, login_layout::kExitButton);
 
     setTabOrder(dniEntry_, acceptDniButton_);

@@ -1,5 +1,6 @@
 #include "shell/message_box_presenter.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 
@@ -31,6 +32,15 @@ Answer MessageBoxPresenter::present(const Message& message)
     case Buttons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
+    }
+    // The messages are in English, and so are their answers, whatever
+    // language the toolkit's own texts are in.
+    const std::pair<QMessageBox::StandardButton, const char*> answers[] = {{QMessageBox::Ok, "&OK"},
+        {QMessageBox::Yes, "&Yes"}, {QMessageBox::No, "&No"}, {QMessageBox::Cancel, "&Cancel"}};
+    for (const auto& [button, text] : answers) {
+        if (QAbstractButton* b = box.button(button)) {
+            b->setText(QString::fromLatin1(text));
+        }
     }
     switch (message.defaultAnswer) {
     case Answer::Ok:

@@ -100,6 +100,7 @@ BrowseSetup gradeBookSetup()
         // clang-format on
         .locatorField = KVL::ALUMNO,
         .locatorIgnoresCase = false,
+        .searchField = KVL::ALUMNO,
     };
 }
 
@@ -123,6 +124,7 @@ BrowseSetup studentListSetup()
         // clang-format on
         .locatorField = KVA::APELLIDO_NOMBRE,
         .locatorIgnoresCase = true,
+        .searchField = KVA::APELLIDO_NOMBRE,
     };
 }
 

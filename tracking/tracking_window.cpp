@@ -12,6 +12,7 @@
 #include "tracking/tracking_layout.h"
 #include "tracking/tracking_lists.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTableView>
 
@@ -92,6 +94,7 @@ void TrackingWindow::build()
 
     buildLists();
     connectCommands();
+    connectTabKeys();
     showTab(0);
 }
 
@@ -134,7 +137,7 @@ void TrackingWindow::buildSubjectArea(const DialogUnits& du)
 void TrackingWindow::buildCommands(const DialogUnits& du)
 {
     exitButton_
-        = commandButton(this, QStringLiteral("?BUTTON3"), QStringLiteral("Salir"), QStringLiteral("SALIR"));
+        = commandButton(this, QStringLiteral("?BUTTON3"), QStringLiteral("&Salir"), QStringLiteral("SALIR"));
     place(exitButton_, du, tracking_layout::kExitButton);
     editGradesButton_
         = commandButton(this, QStringLiteral("?CHANGE"), QStringLiteral("&Editar"), QStringLiteral("EDITAR"));
@@ -146,7 +149,7 @@ void TrackingWindow::buildProgressTab(const DialogUnits& du)
     gradeBookView_ = listView(this, QStringLiteral("?LIST:2"), kvFont(QStringLiteral("consolas"), 9));
     place(gradeBookView_, du, tracking_layout::kGradeBook);
     printProgressButton_ = commandButton(
-        this, QStringLiteral("?BUTTON10"), QStringLiteral("Planilla"), QStringLiteral("IMPPREV"));
+        this, QStringLiteral("?BUTTON10"), QStringLiteral("&Planilla"), QStringLiteral("IMPPREV"));
     place(printProgressButton_, du, tracking_layout::kPrintProgressButton);
 }
 
@@ -170,14 +173,14 @@ void TrackingWindow::buildContentsTab(const DialogUnits& du)
     place(saveObservationButton_, du, tracking_layout::kSaveObservationButton);
     saveObservationButton_->hide();
     printContentsButton_ = commandButton(
-        this, QStringLiteral("?BUTTON9"), QStringLiteral("Planilla"), QStringLiteral("IMPPREV"));
+        this, QStringLiteral("?BUTTON9"), QStringLiteral("&Planilla"), QStringLiteral("IMPPREV"));
     place(printContentsButton_, du, tracking_layout::kPrintContentsButton);
     marksHint_ = transparentLabel(
         this, QStringLiteral("Logrado, Pendiente, en Proceso, PPI: Colocar X done corresponda"), true);
     marksHint_->setObjectName(QStringLiteral("?STRING11"));
     place(marksHint_, du, tracking_layout::kMarksHint);
     contentsButton_ = commandButton(
-        this, QStringLiteral("?BUTTON5"), QStringLiteral("Contenidos"), QStringLiteral("BIBLIOTECA"));
+        this, QStringLiteral("?BUTTON5"), QStringLiteral("&Contenidos"), QStringLiteral("BIBLIOTECA"));
     place(contentsButton_, du, tracking_layout::kContentsButton);
     editTrackingButton_ = commandButton(
         this, QStringLiteral("?CHANGE:2"), QStringLiteral("&Modificar"), QStringLiteral("EDITAR"));
@@ -226,6 +229,38 @@ void TrackingWindow::buildLists()
         [this](const QModelIndex& i) { gradeEditor_->startAt(i.row(), i.column()); });
     connect(trackingView_, &QTableView::doubleClicked, this,
         [this](const QModelIndex& i) { trackingEditor_->startAt(i.row(), i.column()); });
+    // Enter on a row edits it, as the list's change button does.
+    connect(grades_, &BrowseList::rowEntered, gradeEditor_, &EditInPlace::startFirst);
+    connect(trackingRows_, &BrowseList::rowEntered, trackingEditor_, &EditInPlace::startFirst);
+}
+
+void TrackingWindow::connectTabKeys()
+{
+    const std::pair<QKeySequence, int> keys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
+    };
+    for (const auto& [key, step] : keys) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] { turnTab(step); });
+    }
+}
+
+void TrackingWindow::turnTab(int step)
+{
+    // A row being edited is completed first, as leaving it with Tab does; a
+    // row that could not be saved keeps its tab up.
+    if (!gradeEditor_->complete() || !trackingEditor_->complete()) {
+        return;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    tabs_->setCurrentIndex((tabs_->currentIndex() + step + tabs_->count()) % tabs_->count());
+    // The focus was on a control of the tab now hidden: on to the first list of the new one.
+    if (!focus || !focus->isVisible()) {
+        (tabs_->currentIndex() == 0 ? gradeBookView_ : studentView_)->setFocus(Qt::TabFocusReason);
+    }
 }
 
 const Record& TrackingWindow::subject() const

@@ -62,6 +62,9 @@ private:
     void buildContentsTab(const DialogUnits& du);
     void buildLists();
     void connectCommands();
+    // Ctrl+Tab and Ctrl+PgDn show the next tab, Ctrl+Shift+Tab and Ctrl+PgUp the previous one.
+    void connectTabKeys();
+    void turnTab(int step);
     void showTab(int index);
     void showSubject();
     // The highlighted subject's and student's values pushed to the lists that follow them.

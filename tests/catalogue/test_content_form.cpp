@@ -197,6 +197,30 @@ TEST_F(ContentFormTest, LeavingWithoutAceptarStoresNothingAndAsksNothing)
     EXPECT_EQ(recorder.titles(), Titles {});
 }
 
+// Enter in the one-line content accepts the form as "Aceptar" does; in the
+// learning text it starts a new line.
+TEST_F(ContentFormTest, EnterInTheContentAcceptsTheForm)
+{
+    askInsert();
+    const Response response = runForm([](ContentForm& f) {
+        test::typeIntoFocus(QStringLiteral("Fracciones"));
+        test::pressOnFocus(Qt::Key_Tab);
+        test::typeIntoFocus(QStringLiteral("Compara"));
+        test::pressOnFocus(Qt::Key_Return);
+        test::typeIntoFocus(QStringLiteral("fracciones."));
+        EXPECT_TRUE(f.isVisible());
+        test::pressOnFocus(Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), f.contentEntry());
+        test::pressOnFocus(Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_FALSE(f.isVisible());
+    });
+    EXPECT_EQ(response, Response::Completed);
+    ASSERT_EQ(entries().size(), 1u);
+    EXPECT_EQ(entries().front().text(KVAP::CONTENIDO_PRIORIZADO), QStringLiteral("Fracciones"));
+    EXPECT_EQ(entries().front().memo(KVAP::APRENDIZAJE_TRABAJO), QStringLiteral("Compara\nfracciones."));
+    EXPECT_EQ(recorder.titles(), Titles {});
+}
+
 TEST_F(ContentFormTest, CtrlHRecallsTheLastCompletedContentAndNeverTouchesTheLearning)
 {
     askInsert();

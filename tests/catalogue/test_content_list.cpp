@@ -166,3 +166,56 @@ TEST_F(ContentListTest, ChangesAndDeletesGoThroughTheFormAndTheListFollows)
 
 } // namespace
 } // namespace kv
+
+namespace kv {
+namespace {
+
+// Enter on a row changes it, as "&Modificar" does; digits find an order number
+// through the step locator, letters typed quickly the beginning of a content,
+// capitals and accents alike.
+TEST_F(ContentListTest, EnterChangesTheRowAndTypedLettersFindTheContent)
+{
+    addEntry(7, 1, QStringLiteral("Lectura comprensiva"));
+    addEntry(7, 2, QStringLiteral("Escritura de textos"));
+    addEntry(7, 3, QStringLiteral("Números naturales"));
+    addEntry(7, 4, QStringLiteral("Oralidad"));
+    struct Case {
+        const char* typed;
+        int row;
+    };
+    const Case cases[] = {{"3", 2}, {"e", 1}, {"nu", 2}, {"ÓR", 3}, {"esx", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ContentListWindow w(app, shownSubject);
+        test::runWindow(w, [&] {
+            ASSERT_EQ(QApplication::focusWidget(), w.listView());
+            test::typeIntoFocus(QString::fromUtf8(c.typed));
+            EXPECT_EQ(w.list().currentRow(), c.row);
+        });
+    }
+
+    ContentListWindow w(app, shownSubject);
+    test::runWindow(w, [&] {
+        test::typeIntoFocus(QStringLiteral("or"));
+        nextContent = QStringLiteral("Oralidad y escucha");
+        test::pressOnFocus(Qt::Key_Return);
+        EXPECT_EQ(shown(w).last(), QStringLiteral("Oralidad y escucha"));
+        EXPECT_EQ(QApplication::focusWidget(), w.listView());
+    });
+    EXPECT_EQ(requests, (std::vector<Request> {Request::Change}));
+    EXPECT_EQ(entriesHanded, (QStringList {"Oralidad"}));
+}
+
+TEST_F(ContentListTest, SalirHasAnAltKeyOfItsOwn)
+{
+    ContentListWindow w(app, shownSubject);
+    test::runWindow(w, [&] {
+        EXPECT_EQ(QKeySequence::mnemonic(w.exitButton()->text()), QKeySequence(Qt::ALT | Qt::Key_S));
+        EXPECT_EQ(test::clashingAltKeys(&w), QStringList {});
+        test::pressOnFocus(Qt::Key_S, Qt::AltModifier); // a click, a moment later
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }));
+    });
+}
+
+} // namespace
+} // namespace kv

@@ -28,9 +28,10 @@ inline const WindowShape kCatalogue = shapeOf(content_list_layout::kTitle, conte
 inline const WindowShape kContentForm = shapeOf(content_form_layout::kTitle, content_form_layout::kWindow);
 // The question before an entry's marks go: found by its title.
 inline const WindowShape kRewordingQuestion {QString::fromUtf8(marks_question_layout::kRewordingTitle), 1, 1};
-// The toolkit's own print windows have no layout of ours.
+// The toolkit's own print windows have no layout of ours; the print dialog
+// speaks Spanish.
 inline const WindowShape kPreview {QStringLiteral("Report Preview"), 1, 1};
-inline const WindowShape kPrintDialog {QStringLiteral("Print"), 1, 1};
+inline const WindowShape kPrintDialog {QStringLiteral("Imprimir"), 1, 1};
 
 namespace login {
 namespace layout = login_layout;

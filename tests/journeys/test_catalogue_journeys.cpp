@@ -66,7 +66,10 @@ INSTANTIATE_TEST_SUITE_P(Ways, CatalogueJourney,
         CatalogueRow {"AgregarAndAceptarClicked", {click(catalogue::kAgregar)}, {click(catalogue::kAceptar)}},
         // Insert on the list; Tab from the learning text to "Aceptar", Enter.
         CatalogueRow {"InsertKeyAndEnterOnAceptar", {keys(QStringLiteral("Insert"))},
-            {keys(QStringLiteral("Tab")), keys(QStringLiteral("Return"))}}),
+            {keys(QStringLiteral("Tab")), keys(QStringLiteral("Return"))}},
+        // Shift+Tab back to the one-line content, where Enter accepts the form.
+        CatalogueRow {"EnterInTheContentEntry", {click(catalogue::kAgregar)},
+            {keys(QStringLiteral("shift+Tab")), keys(QStringLiteral("Return"))}}),
     rowName<CatalogueRow>);
 
 struct CatalogueKeyRow {
@@ -74,6 +77,7 @@ struct CatalogueKeyRow {
     Steps keys; // in the catalogue list
     bool last; // the last entry is highlighted, else the first
     Steps answer; // after "Aceptar": the question an entry with marks brings up, answered
+    QString change = QStringLiteral("alt+m"); // the key that changes the highlighted entry
 };
 
 class CatalogueKeyJourney : public JourneyTable<CatalogueKeyRow> { };
@@ -93,7 +97,7 @@ TEST_P(CatalogueKeyJourney, ChangesTheEntryTheKeysHighlighted)
     ASSERT_TRUE(walk(Steps {click(tracking::kContenidosTab), click(tracking::kContenidosButton),
                          shown(kCatalogue), click(catalogue::kList)}
         + row.keys
-        + Steps {keys(QStringLiteral("alt+m")), shown(kContentForm), keys(QStringLiteral("Tab ctrl+End")),
+        + Steps {keys(row.change), shown(kContentForm), keys(QStringLiteral("Tab ctrl+End")),
             type(QStringLiteral(" Con ejemplos.")), click(catalogue::kAceptar)}
         + row.answer + Steps {gone(kContentForm), click(catalogue::kSalir), gone(kCatalogue)}));
     const FirstSubject synchronised(*desktop, school); // the old rows go, new ones come
@@ -122,7 +126,9 @@ INSTANTIATE_TEST_SUITE_P(Keys, CatalogueKeyJourney,
     ::testing::Values(CatalogueKeyRow {"EndInCatalogueList", {keys(QStringLiteral("End"))}, true, {}},
         // The demo's first entry has marks: they are kept.
         CatalogueKeyRow {"HomeInCatalogueList", {keys(QStringLiteral("Down Down Home"))}, false,
-            {shown(kRewordingQuestion), keys(QStringLiteral("Return")), gone(kRewordingQuestion)}}),
+            {shown(kRewordingQuestion), keys(QStringLiteral("Return")), gone(kRewordingQuestion)}},
+        CatalogueKeyRow {
+            "EnterInCatalogueList", {keys(QStringLiteral("End"))}, true, {}, QStringLiteral("Return")}),
     rowName<CatalogueKeyRow>);
 
 struct RewordingRow {

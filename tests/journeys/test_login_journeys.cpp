@@ -75,7 +75,11 @@ INSTANTIATE_TEST_SUITE_P(Keys, LeavingJourney,
         LeavingRow {"SalirAskingDni", {click(login::kSalir)}, nullptr},
         LeavingRow {
             "EscInTheTrackingWindow", logInByEnter() + Steps {keys(QStringLiteral("Escape"))}, &kTracking},
-        LeavingRow {"SalirOfTheTrackingWindow", logInByEnter() + Steps {click(tracking::kSalir)}, nullptr}),
+        LeavingRow {"SalirOfTheTrackingWindow", logInByEnter() + Steps {click(tracking::kSalir)}, nullptr},
+        // "Salir" answers to Alt+S in both windows.
+        LeavingRow {"AltSAskingDni", {keys(QStringLiteral("alt+s"))}, nullptr},
+        LeavingRow {
+            "AltSOfTheTrackingWindow", logInByEnter() + Steps {keys(QStringLiteral("alt+s"))}, nullptr}),
     rowName<LeavingRow>);
 
 } // namespace

@@ -1,6 +1,6 @@
 // "Planilla" to the print preview, and the sheet saved from there as PDF
-// (no printer is installed: the print window offers a PDF file beside the
-// data, which Enter accepts).
+// (no printer is installed: the print window, in Spanish, offers a PDF file
+// beside the data, which Enter accepts).
 
 #include "tests/journeys/journey_fixture.h"
 
@@ -58,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Sheets, PrintJourney,
         PrintRow {"ProgressByTabFromGradeBook",
             {click(tracking::kGradeBookList), keys(QStringLiteral("Tab")), keys(QStringLiteral("space"))},
             QStringLiteral("Etapa 1")},
+        PrintRow {"ProgressByAltP", {keys(QStringLiteral("alt+p"))}, QStringLiteral("Etapa 1")},
         PrintRow {"ContentsByClick", {click(tracking::kContenidosTab), click(tracking::kPlanilla)},
             QStringLiteral("Números naturales hasta el 10.000")}),
     rowName<PrintRow>);

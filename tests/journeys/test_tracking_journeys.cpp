@@ -6,6 +6,9 @@
 #include "tests/journeys/journey_fixture.h"
 #include "tests/journeys/school_records.h"
 
+#include <algorithm>
+#include <map>
+
 namespace kv::journey {
 namespace {
 
@@ -65,6 +68,7 @@ struct HighlightRow {
     Steps steps; // after the login, up to the row to edit
     bool gradeBook; // edit the grade-book row, else the tracking row
     Expected expected;
+    Steps edit = {}; // none: "&Editar" or "&Modificar" edits the row
 };
 
 class HighlightJourney : public JourneyTable<HighlightRow> { };
@@ -74,7 +78,8 @@ TEST_P(HighlightJourney, EditsTheRowTheKeysHighlighted)
     const HighlightRow& row = GetParam();
     ASSERT_TRUE(walk(logInByEnter()));
     const FirstSubject before(*desktop);
-    ASSERT_TRUE(walk(row.steps + (row.gradeBook ? kEditGradeBookRow : kEditTrackingRow)));
+    const Steps& edit = !row.edit.empty() ? row.edit : row.gradeBook ? kEditGradeBookRow : kEditTrackingRow;
+    ASSERT_TRUE(walk(row.steps + edit));
     const FirstSubject after(*desktop, before);
 
     const auto changed = row.gradeBook ? changedRows(before.gradeBook, after.gradeBook, kLibretaId)
@@ -138,8 +143,102 @@ INSTANTIATE_TEST_SUITE_P(Keys, HighlightJourney,
             kOpenContenidosTab
                 + Steps {click(tracking::kStudentList), keys(QStringLiteral("Tab")),
                     keys(QStringLiteral("Down"))},
-            false, Expected::SecondTrackingRowOfItsStudent}),
+            false, Expected::SecondTrackingRowOfItsStudent},
+        // Enter on a highlighted row edits it from its first mark.
+        HighlightRow {"EnterOnGradeBookRow", {click(tracking::kGradeBookList), keys(QStringLiteral("End"))},
+            true, Expected::LastGradeBookRow, {kEnter, type(QStringLiteral("10")), kEnter}},
+        // Ctrl+Tab from the grade book shows "Contenidos" with the focus in
+        // the student list; Tab, Down and Enter edit the second tracking row.
+        HighlightRow {"CtrlTabThenEnterOnTrackingRow",
+            {click(tracking::kGradeBookList), keys(QStringLiteral("ctrl+Tab")), keys(QStringLiteral("Tab")),
+                keys(QStringLiteral("Down"))},
+            false, Expected::SecondTrackingRowOfItsStudent,
+            {kEnter, keys(QStringLiteral("Tab Tab Tab Tab")), type(QStringLiteral("revisar")), kEnter}}),
     rowName<HighlightRow>);
+
+// The name's first letters as a person types them: small letters, without
+// accents; nothing when one of them has no such form (Ñ).
+QString typedBeginning(const QString& name, int letters)
+{
+    QString typed;
+    for (const QChar c : name.left(letters).toLower().normalized(QString::NormalizationForm_D)) {
+        if (c.unicode() < 0x80) {
+            typed += c;
+        } else if (c.category() != QChar::Mark_NonSpacing || c.unicode() == 0x0303) {
+            return {}; // a letter of its own (ñ)
+        }
+    }
+    const bool allLetters = std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.isLetter(); });
+    return typed.size() == letters && allLetters ? typed : QString();
+}
+
+// Letters typed quickly in the student list find the student whose name
+// begins with them, whose tracking row "&Modificar" then edits. The student
+// is one that the first letter alone does not find, and whose letters typed
+// one by one as steps would not reach either.
+TEST_F(Journey, LettersTypedInTheStudentListFindTheStudent)
+{
+    ASSERT_TRUE(walk(logInByEnter()));
+    const FirstSubject before(*desktop);
+    const auto students = before.courseStudents();
+    const auto nameOf = [](const Fields& s) { return s.at(QStringLiteral("KVA:APELLIDO_NOMBRE")); };
+    QString typed;
+    QString legajo;
+    for (std::size_t i = students.size(); i-- > 1 && typed.isEmpty();) {
+        const QString three = typedBeginning(nameOf(students[i]), 3);
+        const bool firstWithItsLetter = typedBeginning(nameOf(students[i - 1]), 1) != three.left(1);
+        if (three.isEmpty() || firstWithItsLetter || three.mid(1).contains(three.at(0))) {
+            continue;
+        }
+        const bool unique = std::count_if(students.begin(), students.end(), [&](const Fields& s) {
+            return typedBeginning(nameOf(s), 3) == three;
+        }) == 1;
+        if (unique) {
+            typed = three;
+            legajo = students[i].at(QStringLiteral("KVA:LEGAJO"));
+        }
+    }
+    ASSERT_FALSE(typed.isEmpty()) << "no student of the demo course to look for";
+    ASSERT_TRUE(walk(kOpenContenidosTab
+        + Steps {click(tracking::kStudentList), keys(QStringLiteral("Home")), type(typed),
+            keys(QStringLiteral("Tab"))}
+        + kEditTrackingRow));
+    const auto changed = changedRows(before.tracking, FirstSubject(*desktop, before).tracking, kSeguirId);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].at(QStringLiteral("KVG:NRO_LEGAJO")), legajo) << "typed " << typed.toStdString();
+}
+
+// The colour most of the student list's row at the place clicked is painted in.
+QColor studentRowColour(Desktop& desktop)
+{
+    const auto window = desktop.waitFor(kTracking);
+    if (!window) {
+        return {};
+    }
+    const QImage screen = desktop.screenshot();
+    const DialogRect& list = tracking_layout::kStudents;
+    const int y = window->at(0, tracking::kStudentList.yDu).y();
+    std::map<QRgb, int> counts;
+    for (int x = window->at(list.x + 2, 0).x(); x < window->at(list.x + list.width - 12, 0).x(); ++x) {
+        ++counts[screen.pixel(x, y)];
+    }
+    if (counts.empty()) {
+        return {};
+    }
+    return QColor(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second;
+    })->first);
+}
+
+// On "Contenidos" the highlighted student shows in full colour while the
+// student list holds the focus, and lighter once the tracking list has it.
+TEST_F(Journey, OnlyTheFocusedListShowsItsHighlightInFullColour)
+{
+    ASSERT_TRUE(walk(logInByEnter() + kOpenContenidosTab + Steps {click(tracking::kStudentList)}));
+    EXPECT_EQ(studentRowColour(*desktop), QColor(0, 128, 255));
+    ASSERT_TRUE(walk({keys(QStringLiteral("Tab"))}));
+    EXPECT_EQ(studentRowColour(*desktop), QColor(185, 209, 234));
+}
 
 struct MarkRow {
     std::string name;

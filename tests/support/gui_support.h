@@ -5,9 +5,11 @@
 
 #include "shell/procedure_window.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -70,6 +72,21 @@ inline void clickAt(QWidget* control, QPoint at = {})
 {
     QTest::mouseClick(control, Qt::LeftButton, {}, at.isNull() ? control->rect().center() : at);
     QCoreApplication::processEvents();
+}
+
+// The Alt keys (underlined letters) that more than one of the buttons shown
+// in `window` answers to.
+inline QStringList clashingAltKeys(const QWidget* window)
+{
+    QStringList seen;
+    QStringList clashing;
+    for (const QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+        const QString key = QKeySequence::mnemonic(b->text()).toString();
+        if (b->isVisible() && !key.isEmpty()) {
+            (seen.contains(key) ? clashing : seen) << key;
+        }
+    }
+    return clashing;
 }
 
 } // namespace kv::test

@@ -7,6 +7,7 @@
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
 #include "data/sqlite_db.h"
+#include "shell/browse_delegate.h"
 #include "shell/browse_list.h"
 #include "shell/edit_in_place.h"
 #include "shell/text_rules.h"
@@ -25,8 +26,10 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace kv {
 namespace {
@@ -629,6 +632,298 @@ TEST_F(TrackingTest, PlanillaSavesTheRowBeingEditedAndIsGivenTheHighlightedSubje
     });
     EXPECT_EQ(printedSubject, 1);
     EXPECT_EQ(printedMark, QStringLiteral("X"));
+}
+
+} // namespace
+} // namespace kv
+
+namespace kv {
+namespace {
+
+using Pick = std::function<QTableView*(TrackingWindow&)>;
+const Pick kGradeBook = [](TrackingWindow& w) { return w.gradeBook(); };
+const Pick kStudents = [](TrackingWindow& w) { return w.studentList(); };
+const Pick kTrackingRows = [](TrackingWindow& w) { return w.trackingList(); };
+
+// Enter on a highlighted row edits it from its first mark, as "&Editar" and
+// "&Modificar" do; what is typed then is stored.
+TEST_F(TrackingTest, EnterOnAHighlightedRowEditsIt)
+{
+    struct Case {
+        const char* what;
+        Pick view;
+        std::function<EditInPlace&(TrackingWindow&)> editor;
+        const char* typed;
+        std::function<QString()> stored;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"grade book (Ana's ETAPA 1)", kGradeBook,
+            [](TrackingWindow& w) -> EditInPlace& { return w.gradeEditor(); }, "b",
+            [this] { return storedGrade(11, 1).text(KVL::FINAL1); }, "B"},
+        {"tracking rows (Ana's Fracciones, LOGRADO)", kTrackingRows,
+            [](TrackingWindow& w) -> EditInPlace& { return w.trackingEditor(); }, "x",
+            [this] { return storedTracking(11, 1, 2).text(KVG::LOGRADO); }, "X"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrackingWindow w(app, teacher);
+        test::runWindow(w, [&] {
+            if (c.view(w) != w.gradeBook()) {
+                contentsTab(w, 1);
+            }
+            clickRow(c.view(w), 1);
+            test::pressOnFocus(Qt::Key_Return);
+            ASSERT_TRUE(c.editor(w).isEditing());
+            EXPECT_EQ(c.editor(w).editedColumn(), 2);
+            EXPECT_EQ(c.view(w)->currentIndex().row(), 1);
+            test::typeIntoFocus(QString::fromUtf8(c.typed));
+            test::pressOnFocus(Qt::Key_Return);
+            EXPECT_FALSE(c.editor(w).isEditing());
+        });
+        EXPECT_EQ(c.stored(), QString::fromUtf8(c.expected));
+    }
+    // The student list is not edited: Enter there changes nothing.
+    TrackingWindow w(app, teacher);
+    test::runWindow(w, [&] {
+        contentsTab(w, 1);
+        test::pressOnFocus(Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), w.studentList());
+        EXPECT_FALSE(w.trackingEditor().isEditing());
+    });
+}
+
+// Ctrl+Tab and Ctrl+PgDn show the next tab, Ctrl+Shift+Tab and Ctrl+PgUp the
+// previous one (around at the ends), wherever the focus is; a list that had
+// the focus hands it to the first list of the tab shown.
+TEST_F(TrackingTest, CtrlTabAndCtrlPageKeysTurnTheTab)
+{
+    enum class From { SubjectList, GradeBook, StudentList, TrackingList, ContentsPlanilla, ObservationBox };
+    struct Case {
+        const char* what;
+        From from;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int tab;
+        Pick focus; // null: the subject list keeps it
+    };
+    const Case cases[] = {
+        {"Ctrl+Tab in the subject list", From::SubjectList, Qt::Key_Tab, Qt::ControlModifier, 1, nullptr},
+        {"Ctrl+PgDn in the grade book", From::GradeBook, Qt::Key_PageDown, Qt::ControlModifier, 1, kStudents},
+        {"Ctrl+Shift+Tab in the tracking list", From::TrackingList, Qt::Key_Backtab,
+            Qt::ControlModifier | Qt::ShiftModifier, 0, kGradeBook},
+        {"Ctrl+PgUp in the student list", From::StudentList, Qt::Key_PageUp, Qt::ControlModifier, 0,
+            kGradeBook},
+        {"Ctrl+Tab on the last tab", From::StudentList, Qt::Key_Tab, Qt::ControlModifier, 0, kGradeBook},
+        {"Ctrl+Shift+Tab on the first tab", From::GradeBook, Qt::Key_Backtab,
+            Qt::ControlModifier | Qt::ShiftModifier, 1, kStudents},
+        {"Ctrl+Tab on the contents' Planilla", From::ContentsPlanilla, Qt::Key_Tab, Qt::ControlModifier, 0,
+            kGradeBook},
+        {"Ctrl+PgUp in the PPI observation box", From::ObservationBox, Qt::Key_PageUp, Qt::ControlModifier, 0,
+            kGradeBook},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrackingWindow w(app, teacher);
+        test::runWindow(w, [&] {
+            switch (c.from) {
+            case From::SubjectList:
+                break;
+            case From::GradeBook:
+                clickRow(w.gradeBook(), 0);
+                break;
+            case From::StudentList:
+                contentsTab(w, 1);
+                break;
+            case From::TrackingList:
+                contentsTab(w, 1);
+                clickRow(w.trackingList(), 0);
+                break;
+            case From::ContentsPlanilla:
+                contentsTab(w, 1);
+                clickRow(w.trackingList(), 0);
+                test::pressOnFocus(Qt::Key_Tab);
+                ASSERT_EQ(QApplication::focusWidget(), w.printContentsButton());
+                break;
+            case From::ObservationBox: // Fracciones marked PPI, its box clicked into
+                contentsTab(w, 1);
+                clickRow(w.trackingList(), 1);
+                test::pressOnFocus(Qt::Key_Return);
+                for (int i = 0; i < 3; ++i) {
+                    test::pressOnFocus(Qt::Key_Tab); // on to PPI
+                }
+                test::typeIntoFocus(QStringLiteral("x"));
+                test::pressOnFocus(Qt::Key_Return);
+                test::clickAt(w.observationBox());
+                ASSERT_EQ(QApplication::focusWidget(), w.observationBox());
+                break;
+            }
+            const int rowBefore = w.tracking().currentRow();
+            test::pressOnFocus(c.key, c.modifiers);
+            EXPECT_EQ(w.tabs()->currentIndex(), c.tab);
+            EXPECT_EQ(w.gradeBook()->isVisible(), c.tab == 0);
+            EXPECT_EQ(
+                QApplication::focusWidget(), c.focus ? static_cast<QWidget*>(c.focus(w)) : w.subjectList());
+            EXPECT_EQ(w.tracking().currentRow(), rowBefore); // the key moved no highlight
+        });
+    }
+}
+
+// A mark being typed when the tab is turned is saved first, as leaving the
+// cell with Tab would.
+TEST_F(TrackingTest, TurningTheTabSavesTheRowBeingEdited)
+{
+    TrackingWindow w(app, teacher);
+    test::runWindow(w, [&] {
+        test::clickAt(w.editGradesButton()); // acosta's ETAPA 1
+        test::typeIntoFocus(QStringLiteral("mb"));
+        test::pressOnFocus(Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_FALSE(w.gradeEditor().isEditing());
+        EXPECT_EQ(w.tabs()->currentIndex(), 1);
+
+        clickRow(w.studentList(), 1);
+        clickRow(w.trackingList(), 1);
+        test::pressOnFocus(Qt::Key_Return);
+        test::pressOnFocus(Qt::Key_Tab); // PENDIENTE
+        test::typeIntoFocus(QStringLiteral("x"));
+        test::pressOnFocus(Qt::Key_PageUp, Qt::ControlModifier);
+        EXPECT_FALSE(w.trackingEditor().isEditing());
+        EXPECT_EQ(w.tabs()->currentIndex(), 0);
+    });
+    EXPECT_EQ(storedGrade(12, 1).text(KVL::FINAL1), QStringLiteral("MB"));
+    EXPECT_EQ(storedTracking(11, 1, 2).text(KVG::PENDIENTE), QStringLiteral("X"));
+}
+
+// Letters typed in quick succession find the first name beginning with them,
+// capitals and accents alike, over the whole list; after a pause the next
+// letter starts again with the step locator.
+TEST_F(TrackingTest, LettersTypedQuicklyFindTheNameBeginningWithThem)
+{
+    const QString names[] = {QStringLiteral("MARTÍNEZ, Ana"), QStringLiteral("MUÑOZ, Eva"),
+        QStringLiteral("ÁLVAREZ, Teo"), QStringLiteral("AGUIRRE, Luz")};
+    for (int i = 0; i < 4; ++i) {
+        addStudent(21 + i, names[i], 10);
+        addGrade(21 + i, names[i], 1, QString(), QString());
+    }
+    // Both lists: acosta, AGUIRRE, ÁLVAREZ, BENÍTEZ, MARTÍNEZ, MUÑOZ; the
+    // grade book's step locator respects case, so a lone "m" finds nothing there.
+    struct Case {
+        const char* what;
+        QStringList typed; // a pause between the parts
+        int studentRow;
+        int gradeRow;
+    };
+    const Case cases[] = {
+        {"mu", {"mu"}, 5, 5},
+        {"al", {"al"}, 2, 2},
+        {"accents and capitals alike", {QStringLiteral("áL")}, 2, 2},
+        {"letters no name begins with", {"mux"}, 5, 5},
+        {"the same letter again", {"mm"}, 5, 0},
+        {"a pause starts again", {"m", "u"}, 4, 0},
+    };
+    for (const Case& c : cases) {
+        for (const bool students : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (students ? " (students)" : " (grade book)"));
+            const Pick& view = students ? kStudents : kGradeBook;
+            TrackingWindow w(app, teacher);
+            test::runWindow(w, [&] {
+                if (students) {
+                    test::clickAt(w.tabs(), w.tabs()->tabRect(1).center());
+                }
+                clickRow(view(w), 0);
+                for (int i = 0; i < c.typed.size(); ++i) {
+                    if (i > 0) {
+                        QTest::qWait(BrowseList::kTypingPause + 100);
+                    }
+                    test::typeIntoFocus(c.typed[i]);
+                }
+                EXPECT_EQ(
+                    view(w)->currentIndex().row(), view(w) == w.studentList() ? c.studentRow : c.gradeRow);
+            });
+        }
+    }
+
+    // The student found is the one whose tracking rows are shown and edited.
+    TrackingWindow w(app, teacher);
+    test::runWindow(w, [&] {
+        contentsTab(w, 0);
+        test::typeIntoFocus(QStringLiteral("be"));
+        EXPECT_EQ(w.students().highlighted().integer(KVA::LEGAJO), 11);
+        EXPECT_EQ(column(w.tracking(), 0), (QStringList {"Números", "Fracciones"}));
+    });
+}
+
+// The colour most of a row is painted in, as the list shows it now.
+QColor rowColour(QTableView* view, int row)
+{
+    const QImage shot = view->viewport()->grab().toImage();
+    const int y = view->visualRect(view->model()->index(row, 0)).center().y();
+    std::map<QRgb, int> counts;
+    for (int x = 0; x < shot.width(); ++x) {
+        ++counts[shot.pixel(x, y)];
+    }
+    const auto most = std::max_element(
+        counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    return QColor(most->first);
+}
+
+// On "Contenidos" only the list that holds the focus (or whose cell is being
+// edited) shows its highlight in full colour; the other one shows it lighter.
+TEST_F(TrackingTest, OnlyTheListWithTheFocusShowsItsHighlightInFullColour)
+{
+    const QColor full(0, 128, 255);
+    const QColor inactive = BrowseDelegate::kInactiveBackground;
+    TrackingWindow w(app, teacher);
+    test::runWindow(w, [&] {
+        contentsTab(w, 1);
+        ASSERT_EQ(QApplication::focusWidget(), w.studentList());
+        EXPECT_EQ(rowColour(w.studentList(), 1), full);
+        EXPECT_EQ(rowColour(w.trackingList(), 0), inactive);
+
+        test::pressOnFocus(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), w.trackingList());
+        EXPECT_EQ(rowColour(w.studentList(), 1), inactive);
+        EXPECT_EQ(rowColour(w.trackingList(), 0), full);
+
+        test::pressOnFocus(Qt::Key_Return); // the cell editor has the focus now
+        EXPECT_EQ(rowColour(w.trackingList(), 0), full);
+        EXPECT_EQ(rowColour(w.studentList(), 1), inactive);
+    });
+}
+
+// "Salir", "Planilla" and "Contenidos" answer to Alt keys that no other
+// button shown with them uses.
+TEST_F(TrackingTest, SalirPlanillaAndContenidosHaveAltKeysOfTheirOwn)
+{
+    int sheets = 0;
+    int catalogues = 0;
+    app.procedures.progressSheet = [&](AppState&, const Record&) {
+        ++sheets;
+        return Response::Completed;
+    };
+    app.procedures.contentsSheet = app.procedures.progressSheet;
+    app.procedures.contentList = [&](AppState&, const Record&) { ++catalogues; };
+    const auto altKey = [](QPushButton* b) { return QKeySequence::mnemonic(b->text()); };
+    TrackingWindow w(app, teacher);
+    test::runWindow(w, [&] {
+        EXPECT_EQ(altKey(w.exitButton()), QKeySequence(Qt::ALT | Qt::Key_S));
+        EXPECT_EQ(altKey(w.printProgressButton()), QKeySequence(Qt::ALT | Qt::Key_P));
+        EXPECT_EQ(altKey(w.printContentsButton()), QKeySequence(Qt::ALT | Qt::Key_P));
+        EXPECT_EQ(altKey(w.contentsButton()), QKeySequence(Qt::ALT | Qt::Key_C));
+        EXPECT_EQ(test::clashingAltKeys(&w), QStringList {});
+        // An Alt key presses its button as a click does, a moment later.
+        test::pressOnFocus(Qt::Key_P, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sheets == 1; }));
+
+        contentsTab(w, 1);
+        EXPECT_EQ(test::clashingAltKeys(&w), QStringList {});
+        test::pressOnFocus(Qt::Key_P, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sheets == 2; }));
+        test::pressOnFocus(Qt::Key_C, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return catalogues == 1; }));
+        test::pressOnFocus(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }));
+    });
 }
 
 } // namespace
