@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Prints both sheets of a demo subject to PDF with kvadmin, renders every
 # page as a PNG for a person to look at, and checks the PDFs' text: the
-# header, the column titles, some marks and the footer's row count.
+# header, the column titles, some marks, the footer's row count and every
+# page's number and printing day. The first student of the contents sheet
+# gets one more row with a long PPI observation, which grows its row and
+# carries the student's rows over to page 2 under the name marked as
+# continued.
 #
 #   scripts/render-sheets.sh [OUTPUT_FOLDER]     (default: build/sheets-preview)
 #
@@ -27,6 +31,15 @@ done
 school=$(mktemp -d)
 trap 'rm -rf "$school"' EXIT
 "$kvadmin" --dir "$school" demo >/dev/null
+
+# A PPI observation of 142 numbered words (993 characters): all of them print.
+observation=$(for n in $(seq 1 142); do printf 'obs%03d ' "$n"; done)
+{
+  echo 'KVG:COD_MATERIA,KVG:ALUMNO,KVG:MATERIAS,KVG:CONTENIDO_PRIORIZADO,KVG:LOGRADO,KVG:PENDIENTE,KVG:ENPROCESO,KVG:PPI,KVG:OBSPPI'
+  echo "$subject,\"ACUÑA, Ignacio\",Matemática,Resolución de problemas,-,-,-,X,${observation% }"
+} >"$school/observacion.csv"
+"$kvadmin" --dir "$school" import KVSEGUIR "$school/observacion.csv" >/dev/null
+today=$(date +%d/%m/%Y)
 
 mkdir -p "$out"
 rm -f "$out"/progress* "$out"/contents*
@@ -58,17 +71,25 @@ for sheet in progress contents; do
   expect "$sheet" 'GONZÁLEZ, María Inés' "the teacher"
   expect "$sheet" 'Mañana' 'the shift'
   expect "$sheet" 'Alumno/a' 'the first column title'
+  expect "$sheet" "Impreso el $today" 'the printing day'
+  for page in 1 "$pages"; do
+    expect "$sheet" "Página $page de $pages" "the number of page $page"
+  done
   if [ "$sheet" = progress ]; then
     expect progress 'Segundo Cic ' 'the cycle (11 characters)'
     expect progress 'Etapa 1.*Etapa 2.*Anual' 'the mark column titles'
     expect progress '(^|[[:space:]])(MB|B|S|E|R)([[:space:]]|$)' 'a stage mark'
-    expect progress "Alumns:[[:space:]]+$rows\$" "the last footer's count ($rows)"
+    expect progress "Alumns:[[:space:]]+$rows([[:space:]]|\$)" "the last footer's count ($rows)"
   else
     expect contents 'Segundo Ci ' 'the cycle (10 characters)'
     expect contents 'Nucleos - Contenidos Priorizados' 'the content column title'
     expect contents 'Aprendizajes' 'the learning column title'
     expect contents 'ACUÑA, Ignacio' 'a student band'
     expect contents '(^|[[:space:]])X([[:space:]]|$)' 'an X mark'
+    expect contents 'ACUÑA, Ignacio +\(continuación\)' 'the first student marked as continued on page 2'
+    for word in obs001 obs071 obs142; do
+      expect contents "$word" "the long observation's word $word"
+    done
   fi
 done
 

@@ -77,6 +77,22 @@ Band studentBand()
         }};
 }
 
+// The student row printed again at the top of a page on which the
+// student's rows go on: "(continuación)" beside the name, in the contents
+// column that the student row leaves empty.
+std::vector<Control> studentContinued()
+{
+    return {text(literal(QStringLiteral("(continuación)")), {67, 2, 63, 4}, calibri(8))};
+}
+
+// The PPI observation prints whole: its row grows to hold it.
+Control observation()
+{
+    Control c = multiLine(rowMemo(KVG::OBSPPI), {246, 1, 38, 10}, calibri(7), true);
+    c.grows = true;
+    return c;
+}
+
 Band detail()
 {
     const QColor rule = grey(128);
@@ -97,7 +113,7 @@ Band detail()
             line(240, 0, 0, 12, rule),
             line(285, 0, 0, 12, rule),
             line(2, 12, 283, 0, rule),
-            multiLine(rowMemo(KVG::OBSPPI), {246, 1, 38, 10}, calibri(7), true),
+            observation(),
             text(rowField(KVG::ENPROCESO, firstCharacter), {233, 2, 6, 6}, markFont, kCentred),
             text(rowField(KVG::PPI, firstCharacter), {240, 2, 6, 6}, markFont, kCentred),
         }};
@@ -111,10 +127,12 @@ ReportLayout makeLayout()
     r.detailArea = {4, 30, 290, 170};
     r.form = {QStringLiteral("page form"), {4, 4, 290, 200}, std::nullopt, {}};
     r.header = pageHeader();
-    r.breakOn = BreakBand {KVG::ALUMNO, studentBand()};
+    r.breakOn = BreakBand {KVG::ALUMNO, studentBand(), studentContinued()};
     r.detail = detail();
     r.footer = {QStringLiteral("page footer"), {4, 200, 290, 25}, std::nullopt,
         {box(2, 0, 283, 1, grey(128), grey(128))}};
+    // In the header, between the teacher's name and the class data's frame.
+    r.pageMarks = pageMarks(r.header.rect, {116, 12, 56, 4}, {174, 12, 42, 4});
     return r;
 }
 

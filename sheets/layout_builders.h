@@ -38,6 +38,17 @@ inline Source rowCount(const QString& picture)
     return {Source::Kind::RowCount, -1, picture, {}};
 }
 
+// "Página 3 de 13": `pattern` with %1 the page and %2 the number of pages.
+inline Source pageNumber(const QString& pattern)
+{
+    return {Source::Kind::PageNumber, -1, {}, pattern};
+}
+// The day the sheet is made, as dd/mm/yyyy in `pattern`'s %1.
+inline Source printDate(const QString& pattern)
+{
+    return {Source::Kind::PrintDate, -1, QStringLiteral("@d06"), pattern};
+}
+
 inline Control box(double x, double y, double w, double h, const QColor& border, const QColor& fill)
 {
     Control c;
@@ -81,6 +92,19 @@ inline Control multiLine(const Source& source, QRectF rect, const FontSpec& font
     c.kind = Control::Kind::MultiLineText;
     c.framed = framed;
     return c;
+}
+
+// The band of the page marks: the day the sheet was made and the page's
+// number, right-aligned in their boxes (relative to `rect`, the band's place
+// on the page).
+inline Band pageMarks(QRectF rect, QRectF dateBox, QRectF numberBox)
+{
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignTop;
+    return {QStringLiteral("page marks"), rect, calibri(8),
+        {
+            text(printDate(QStringLiteral("Impreso el %1")), dateBox, calibri(8), right),
+            text(pageNumber(QStringLiteral("Página %1 de %2")), numberBox, calibri(8), right),
+        }};
 }
 
 inline constexpr Qt::Alignment kCentred = Qt::AlignHCenter | Qt::AlignTop;

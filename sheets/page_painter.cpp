@@ -46,36 +46,19 @@ void paintLine(QPainter& painter, const Units& u, const PageLine& line)
 
 // A wrapped text shows the lines that fit its area whole; a line the area's
 // bottom would cut through is left out, with those after it.
-void drawWrapped(QPainter& painter, const QRectF& area, Qt::Alignment align, QString text)
+void drawWrapped(QPainter& painter, const QRectF& area, Qt::Alignment align, const QString& text)
 {
-    text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
-    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(text, painter.font(), painter.device());
-    QTextOption option(align & Qt::AlignHorizontal_Mask);
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
+    QTextLayout layout(withLineSeparators(text), painter.font(), painter.device());
+    layout.setTextOption(QTextOption(align & Qt::AlignHorizontal_Mask));
     const qreal leading = std::max(0.0, QFontMetricsF(painter.font(), painter.device()).leading());
-    int fitting = 0;
-    qreal used = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(area.width());
-        const qreal top = fitting == 0 ? 0 : used + leading;
-        if (top + line.height() > area.height()) {
-            break;
-        }
-        line.setPosition(QPointF(0, top));
-        used = top + line.height();
-        ++fitting;
-    }
-    layout.endLayout();
+    const PlacedLines placed = placeLines(layout, area.width(), leading, area.height());
     qreal offset = 0;
     if (align & Qt::AlignBottom) {
-        offset = area.height() - used;
+        offset = area.height() - placed.height;
     } else if (align & Qt::AlignVCenter) {
-        offset = (area.height() - used) / 2;
+        offset = (area.height() - placed.height) / 2;
     }
-    for (int i = 0; i < fitting; ++i) {
+    for (int i = 0; i < placed.count; ++i) {
         layout.lineAt(i).draw(&painter, area.topLeft() + QPointF(0, offset));
     }
 }

@@ -91,6 +91,8 @@ ReportLayout makeLayout()
     r.header = pageHeader();
     r.detail = detail();
     r.footer = pageFooter();
+    // In the footer, at the right end of the row count's line.
+    r.pageMarks = pageMarks(r.footer.rect, {169, 3, 60, 4}, {233, 3, 50, 4});
     return r;
 }
 

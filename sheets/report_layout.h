@@ -38,6 +38,8 @@ struct Source {
         RowMemo, // memo `index` of the record being printed
         SubjectField, // field `index` of the caller's subject record, through `picture`
         RowCount, // detail rows printed since the start of the sheet, through `picture`
+        PageNumber, // `literal` with %1 the page's number and %2 the sheet's number of pages
+        PrintDate, // `literal` with %1 the day the sheet is made, through `picture`
     };
     Kind kind = Kind::Literal;
     int index = -1;
@@ -61,6 +63,12 @@ struct Control {
     double indent = 0; // distance from the aligned edge
     int rotation = 0; // tenths of a degree, counter-clockwise
     bool framed = false; // multi-line text with a thin frame around its box
+    // Multi-line text: its band grows to hold it whole (rules that span the
+    // band grow with it, controls under the band's designed height move
+    // down, the other controls keep their place), and a text taller than a
+    // page goes on in the band printed again on the next pages. At most one
+    // per band.
+    bool grows = false;
     // Boxes and lines
     QColor border = Qt::black;
     QColor fill; // invalid: not filled
@@ -82,6 +90,9 @@ struct Band {
 struct BreakBand {
     int field = -1;
     Band band;
+    // Added to the band when it is printed again at the top of a page
+    // because the run of records goes on there.
+    std::vector<Control> continued;
 };
 
 struct PageSetup {
@@ -99,6 +110,9 @@ struct ReportLayout {
     std::optional<BreakBand> breakOn;
     Band detail;
     Band footer;
+    // At a fixed place on every page, printed once the sheet's pages are
+    // counted: the page number among them and the day the sheet was made.
+    Band pageMarks;
 };
 
 } // namespace kv::sheets

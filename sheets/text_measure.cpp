@@ -4,6 +4,8 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QTextLayout>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -59,6 +61,53 @@ QSizeF textSize(const FontSpec& style, const QString& text)
 double digitsWidth(const FontSpec& style, int count)
 {
     return metricsFor(style).horizontalAdvance(QString(count, QLatin1Char('0'))) * kUnitsPerPixel;
+}
+
+QString withLineSeparators(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return text;
+}
+
+PlacedLines placeLines(QTextLayout& layout, qreal width, qreal leading, std::optional<qreal> height)
+{
+    QTextOption option = layout.textOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    PlacedLines placed;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        const qreal top = placed.count == 0 ? 0 : placed.height + leading;
+        if (height && top + line.height() > *height) {
+            break;
+        }
+        line.setPosition(QPointF(0, top));
+        placed.height = top + line.height();
+        ++placed.count;
+    }
+    layout.endLayout();
+    return placed;
+}
+
+WrappedLines wrapLines(const FontSpec& style, const QString& text, double width)
+{
+    QTextLayout layout(withLineSeparators(text), fontFor(style), &measureDevice());
+    const qreal leading = std::max(0.0, metricsFor(style).leading());
+    const PlacedLines placed = placeLines(layout, width / kUnitsPerPixel, leading, std::nullopt);
+    WrappedLines out;
+    for (int i = 0; i < placed.count; ++i) {
+        const QTextLine line = layout.lineAt(i);
+        QString part = layout.text().mid(line.textStart(), line.textLength());
+        while (!part.isEmpty() && (part.back() == QChar::LineSeparator || part.back().isSpace())) {
+            part.chop(1);
+        }
+        out.lines << part;
+        out.tops.push_back(line.y() * kUnitsPerPixel);
+        out.bottoms.push_back((line.y() + line.height()) * kUnitsPerPixel);
+    }
+    return out;
 }
 
 } // namespace kv::sheets

@@ -7,14 +7,15 @@
 #include "data/files/kvlibreta.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
-#include "sheets/windows/sheet_output.h"
 #include "sheets/page_model.h"
 #include "sheets/sheet_definition.h"
+#include "sheets/windows/sheet_output.h"
 #include "shell/app_state.h"
 #include "tests/support/test_support.h"
 
 #include <QRectF>
 #include <gtest/gtest.h>
+#include <limits>
 
 inline void PrintTo(const QRectF& r, std::ostream* os)
 {
@@ -104,6 +105,14 @@ inline const PageText* theText(const Page& page, const QString& text)
     const auto found = textsReading(page, text);
     EXPECT_EQ(found.size(), 1u) << "text " << text.toStdString();
     return found.size() == 1 ? found.front() : nullptr;
+}
+
+// The top of the one text of a page that reads `text`; NaN (with a failure)
+// when there is none.
+inline double topOf(const Page& page, const QString& text)
+{
+    const PageText* t = theText(page, text);
+    return t ? t->box.top() : std::numeric_limits<double>::quiet_NaN();
 }
 
 inline bool hasBox(const Page& page, const QRectF& rect)

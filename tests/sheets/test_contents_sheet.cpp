@@ -82,7 +82,8 @@ TEST_F(ContentsSheet, MarksPrintTheirFirstCharacterLargeAndCentred)
 TEST_F(ContentsSheet, ABandThatDoesNotFitStartsANewPage)
 {
     // One student band (6) and 13 rows (156) fill 30..192 of the detail area,
-    // which ends at 200: the next student's band still fits, its row does not.
+    // which ends at 200: the next student's band would still fit, its row
+    // would not, so the band goes with its row to page 2.
     for (int n = 1; n <= 13; ++n) {
         addTracking(6, QStringLiteral("ACOSTA, Ema"), QStringLiteral("Fila A%1").arg(n));
     }
@@ -91,10 +92,11 @@ TEST_F(ContentsSheet, ABandThatDoesNotFitStartsANewPage)
     const SheetDocument doc = build(contentsSheet(), 6);
     ASSERT_EQ(doc.pages.size(), 2u);
 
-    EXPECT_EQ(theText(doc.pages[0], QStringLiteral("Fila A13"))->box.top(), 30 + 6 + 12 * 12 + 1.5);
-    EXPECT_EQ(theText(doc.pages[0], QStringLiteral("BRAVO, Leo"))->box.top(), 194);
-    EXPECT_EQ(theText(doc.pages[1], QStringLiteral("Fila B1"))->box.top(), 31.5);
-    EXPECT_TRUE(textsReading(doc.pages[1], QStringLiteral("BRAVO, Leo")).empty()) << "no band repeated";
+    EXPECT_EQ(topOf(doc.pages[0], QStringLiteral("Fila A13")), 30 + 6 + 12 * 12 + 1.5);
+    EXPECT_TRUE(textsReading(doc.pages[0], QStringLiteral("BRAVO, Leo")).empty()) << "no band without a row";
+    EXPECT_EQ(topOf(doc.pages[1], QStringLiteral("BRAVO, Leo")), 32);
+    EXPECT_TRUE(textsReading(doc.pages[1], QStringLiteral("(continuación)")).empty()) << "BRAVO starts here";
+    EXPECT_EQ(topOf(doc.pages[1], QStringLiteral("Fila B1")), 37.5);
     for (const Page& page : doc.pages) {
         EXPECT_EQ(textsReading(page, QStringLiteral("Aprendizajes")).size(), 1u) << "header on every page";
         EXPECT_TRUE(hasBox(page, {6, 200, 283, 1})) << "footer on every page";
