@@ -7,6 +7,7 @@
 #include "format/dialog_units.h"
 #include "resources/kv_resources.h"
 #include "shell/browse_list.h"
+#include "shell/offscreen_screen.h"
 #include "tracking/tracking_window.h"
 
 #include <QApplication>
@@ -16,9 +17,7 @@
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    kv::useFullHdOffscreenScreen();
     QApplication qapp(argc, argv);
     const QStringList args = QApplication::arguments();
     if (args.size() != 4) {
