@@ -1,7 +1,8 @@
 // Renders KVAPP's windows on Xvfb to PNG files for a person to look at:
 // the login in both states, the tracking window's two tabs with a cell
 // being edited, the catalogue's list and form, the preview of both sheets.
-// Usage: kv_screen_tour OUTPUT_FOLDER [WIDTHxHEIGHT]   (the X screen, 1920x1080 unless given)
+// Usage: kv_screen_tour OUTPUT_FOLDER [WIDTHxHEIGHT [SCALE]]
+// (the X screen, 1920x1080 unless given; SCALE the program's QT_SCALE_FACTOR)
 
 #include "tests/journeys/desktop.h"
 #include "tests/journeys/screen_places.h"
@@ -57,14 +58,17 @@ const std::vector<Shot> kTour {
 int main(int argc, char** argv)
 {
     DesktopOptions options;
-    if (argc == 3) {
+    if (argc >= 3) {
         const QStringList size = QString::fromLocal8Bit(argv[2]).split(QLatin1Char('x'));
         if (size.size() == 2) {
             options.screen = QSize(size[0].toInt(), size[1].toInt());
         }
     }
-    if ((argc != 2 && argc != 3) || options.screen.isEmpty()) {
-        std::cerr << "usage: kv_screen_tour OUTPUT_FOLDER [WIDTHxHEIGHT]\n";
+    if (argc == 4) {
+        options.scaleFactor = QString::fromLocal8Bit(argv[3]);
+    }
+    if (argc < 2 || argc > 4 || options.screen.isEmpty()) {
+        std::cerr << "usage: kv_screen_tour OUTPUT_FOLDER [WIDTHxHEIGHT [SCALE]]\n";
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
