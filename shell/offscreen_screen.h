@@ -1,7 +1,7 @@
 #pragma once
 
 // Tests and tools that run without a display use Qt's offscreen platform,
-// whose one screen is 800x600 unless told otherwise. The windows are
+// whose one screen is 800x800 unless told otherwise. The windows are
 // designed for a larger screen and shrink on a smaller one; these programs
 // are given the screen the windows are designed for, 1920x1080, so that
 // they see the windows as designed.
