@@ -7,6 +7,7 @@
 #include "format/dialog_units.h"
 #include "resources/kv_resources.h"
 #include "shell/browse_list.h"
+#include "shell/offscreen_screen.h"
 #include "shell/toolkit_translations.h"
 #include "tracking/tracking_window.h"
 
@@ -17,9 +18,7 @@
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    kv::useFullHdOffscreenScreen();
     QApplication qapp(argc, argv);
     const QStringList args = QApplication::arguments();
     if (args.size() != 4) {

@@ -23,6 +23,7 @@
 #include "format/dialog_units.h"
 #include "resources/kv_resources.h"
 #include "shell/browse_list.h"
+#include "shell/offscreen_screen.h"
 #include "tracking/tracking_window.h"
 
 #include <QApplication>
@@ -331,9 +332,7 @@ void compareWithPlainSql(int rounds)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    kv::useFullHdOffscreenScreen(); // the tracking window as designed
     QApplication qapp(argc, argv);
     kv::initResources();
     kv::installFontSubstitutions();

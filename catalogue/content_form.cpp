@@ -55,11 +55,8 @@ void ContentForm::build()
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromUtf8(content_form_layout::kTitle));
-    setFont(kvFont(QStringLiteral("Consolas"), 10));
     setBackground(this, QColor(230, 230, 230));
-    const DialogUnits du(font());
-    setFixedSize(
-        du.xToPixels(content_form_layout::kWindow.width), du.yToPixels(content_form_layout::kWindow.height));
+    const DialogUnits du = layOut(kvFont(QStringLiteral("Consolas"), 10), content_form_layout::kWindow);
 
     const int contentSize = kvaprendeFile().fields[KVAP::CONTENIDO_PRIORIZADO].size;
     const int learningSize = kvaprendeFile().memos[KVAP::APRENDIZAJE_TRABAJO].size;

@@ -63,18 +63,16 @@ void ContentListWindow::build()
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromUtf8(content_list_layout::kTitle));
-    setFont(kvFont(QStringLiteral("consolas"), 10));
     setBackground(this, QColor(230, 230, 230));
-    const DialogUnits du(font());
-    setFixedSize(
-        du.xToPixels(content_list_layout::kWindow.width), du.yToPixels(content_list_layout::kWindow.height));
+    const DialogUnits du = layOut(kvFont(QStringLiteral("consolas"), 10), content_list_layout::kWindow);
 
     const QString consolas = QStringLiteral("Consolas");
-    subjectName_ = displayText(this, consolas, 14, QColor(0, 128, 255));
+    subjectName_ = displayText(this, consolas, layoutPoints(14), QColor(0, 128, 255));
     place(subjectName_, du, content_list_layout::kSubjectName);
-    cycleText_ = displayText(this, consolas, 12);
-    courseText_ = displayText(this, consolas, 12);
-    divisionText_ = displayText(this, consolas, 12);
+    const double points12 = layoutPoints(12);
+    cycleText_ = displayText(this, consolas, points12);
+    courseText_ = displayText(this, consolas, points12);
+    divisionText_ = displayText(this, consolas, points12);
 
     view_ = new QTableView(this);
     QPalette p = view_->palette();

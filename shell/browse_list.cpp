@@ -2,6 +2,7 @@
 
 #include "data/collation.h"
 #include "shell/browse_combo.h"
+#include "shell/screen_fit.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -52,9 +53,11 @@ void fitHeaderFont(QTableView* view)
         }
         return true;
     };
+    // Never below the smallest text of the windows.
+    constexpr double kStep = 0.5;
     QFont font = header->font();
-    while (!fits(font) && font.pointSizeF() > 6.0) {
-        font.setPointSizeF(font.pointSizeF() - 0.5);
+    while (!fits(font) && font.pointSizeF() - kStep >= kSmallestPoints) {
+        font.setPointSizeF(font.pointSizeF() - kStep);
     }
     header->setFont(font);
 }

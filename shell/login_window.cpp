@@ -30,10 +30,8 @@ void LoginWindow::build()
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     // An empty title would show the program's name instead: one blank shows nothing.
     setWindowTitle(QStringLiteral(" "));
-    setFont(kvFont(QStringLiteral("Consolas"), 10));
     setBackground(this, QColor(230, 230, 230));
-    const DialogUnits du(font());
-    setFixedSize(du.xToPixels(login_layout::kWindow.width), du.yToPixels(login_layout::kWindow.height));
+    const DialogUnits du = layOut(kvFont(QStringLiteral("Consolas"), 10), login_layout::kWindow);
 
     dniPrompt_ = transparentLabel(this, QStringLiteral("Ingresa tu D.N.I.:"), true);
     place(dniPrompt_, du, login_layout::kDniPrompt);
@@ -43,8 +41,7 @@ void LoginWindow::build()
     place(dniEntry_, du, login_layout::kDniEntry);
 
     teacherText_ = transparentLabel(this, QString(), true);
-    QFont big = kvFont(QStringLiteral("Consolas"), 14, true);
-    teacherText_->setFont(big);
+    teacherText_->setFont(layoutFont(QStringLiteral("Consolas"), 14, true));
     teacherText_->setAlignment(Qt::AlignCenter);
     setTextColour(teacherText_, QColor(0, 128, 255));
     teacherText_->setGeometry(du.xToPixels(login_layout::kTeacherTextX),
@@ -72,7 +69,7 @@ void LoginWindow::build()
 
     birthDateHint_ = transparentLabel(this, QStringLiteral(" (Fecha de Nacimiento):"));
     QFont small = font();
-    small.setPointSizeF(9);
+    small.setPointSizeF(layoutPoints(9));
     birthDateHint_->setFont(small);
     place(birthDateHint_, du, login_layout::kBirthDateHint);
     birthDateHint_->hide();

@@ -1,19 +1,27 @@
 #include "shell/window_placement.h"
 
 #include "format/dialog_units.h"
+#include "shell/screen_fit.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QScreen>
 #include <QWidget>
-#include <algorithm>
 
 namespace kv {
 namespace {
 
-// The part of the title area that must lie on one screen for the user to
-// grab the window and move it.
-constexpr int kGrabWidth = 40;
-constexpr int kGrabHeight = 20;
+// A frame as desktops usually draw it, for a window shown before any other.
+constexpr QMargins kUsualFrame(4, 28, 4, 4);
+
+QMargins marginsOf(const QWidget* shown)
+{
+    const QRect inner = shown->geometry();
+    const QRect outer = shown->frameGeometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+        outer.bottom() - inner.bottom());
+}
+
+} // namespace
 
 QList<QRect> screenAreas()
 {
@@ -23,16 +31,32 @@ QList<QRect> screenAreas()
     return areas;
 }
 
-} // namespace
-
-bool titleAreaOnScreen(QPoint topLeft, int width, const QList<QRect>& screenAreas)
+QMargins frameMarginsOf(const QWidget* window)
 {
-    const QRect title(topLeft, QSize(std::max(width, 1), kGrabHeight));
-    const int needed = std::min(kGrabWidth, title.width());
-    return std::any_of(screenAreas.begin(), screenAreas.end(), [&](const QRect& area) {
-        const QRect visible = area.intersected(title);
-        return visible.width() >= needed && visible.height() >= kGrabHeight;
-    });
+    if (window && window->isVisible())
+        return marginsOf(window);
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (other != window && other->isVisible() && !other->isMinimized())
+            return marginsOf(other);
+    }
+    return kUsualFrame;
+}
+
+void keepOnScreen(QWidget* window, bool resizable)
+{
+    if (!window || window->isMaximized() || window->isFullScreen())
+        return;
+    const QMargins frame = frameMarginsOf(window);
+    // A top-level window's position is its frame's corner.
+    const QRect outer(window->pos(), window->size().grownBy(frame));
+    const QRect area = areaFor(outer, screenAreas());
+    if (area.isEmpty())
+        return;
+    const QRect kept = keptInside(outer, area, resizable && window->minimumSize() != window->maximumSize());
+    if (kept.size() != outer.size())
+        window->resize(kept.size().shrunkBy(frame).expandedTo(window->minimumSize()));
+    if (kept.topLeft() != outer.topLeft())
+        window->move(kept.topLeft());
 }
 
 void restorePlacement(INIMgr& ini, const QString& procedure, QWidget* window, bool resizable)
@@ -65,14 +89,16 @@ void restorePlacement(INIMgr& ini, const QString& procedure, QWidget* window, bo
             position.setX(units.xToPixels(*saved->x));
         if (saved->y)
             position.setY(units.yToPixels(*saved->y));
-        if (titleAreaOnScreen(position, window->frameGeometry().width(), screenAreas()))
-            window->move(position);
+        window->move(position);
     }
 
     Qt::WindowStates state = window->windowState() & ~Qt::WindowMinimized;
     if (saved->maximized)
         state |= Qt::WindowMaximized;
     window->setWindowState(state);
+    // A placement saved on a larger screen (or another screen layout) would
+    // leave the window partly off this one.
+    keepOnScreen(window, resizable);
 }
 
 void savePlacement(INIMgr& ini, const QString& procedure, const QWidget* window, bool resizable)

@@ -73,10 +73,8 @@ void TrackingWindow::build()
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QString::fromUtf8(tracking_layout::kTitle));
-    setFont(kvFont(QStringLiteral("Calibri"), 8));
     setBackground(this, kGrey);
-    const DialogUnits du(font());
-    setFixedSize(du.xToPixels(tracking_layout::kWindow.width), du.yToPixels(tracking_layout::kWindow.height));
+    const DialogUnits du = layOut(kvFont(QStringLiteral("Calibri"), 8), tracking_layout::kWindow);
 
     // Made in the order of their numbers, which is also the order they stack in.
     buildSubjectArea(du);
@@ -102,20 +100,21 @@ void TrackingWindow::build()
 void TrackingWindow::buildSubjectArea(const DialogUnits& du)
 {
     const QString calibri = QStringLiteral("Calibri");
-    teacherName_ = displayText(this, calibri, 14, kBlue);
+    teacherName_ = displayText(this, calibri, layoutPoints(14), kBlue);
     place(teacherName_, du, tracking_layout::kTeacherName);
 
     subjectBox_ = new BrowseComboBox(this);
     subjectBox_->setObjectName(QStringLiteral("?LIST"));
-    subjectBox_->setFont(kvFont(QStringLiteral("Calibri"), 9, true));
+    subjectBox_->setFont(layoutFont(calibri, 9, true));
     subjectBox_->setMaxVisibleItems(20);
     place(subjectBox_, du, tracking_layout::kSubjectBox);
 
-    cycleText_ = displayText(this, calibri, 10);
-    courseText_ = displayText(this, calibri, 10, kBlue);
-    divisionText_ = displayText(this, calibri, 10, kBlue);
-    specialityText_ = displayText(this, calibri, 10, kBlue);
-    subjectName_ = displayText(this, calibri, 10, kBlue);
+    const double points10 = layoutPoints(10);
+    cycleText_ = displayText(this, calibri, points10);
+    courseText_ = displayText(this, calibri, points10, kBlue);
+    divisionText_ = displayText(this, calibri, points10, kBlue);
+    specialityText_ = displayText(this, calibri, points10, kBlue);
+    subjectName_ = displayText(this, calibri, points10, kBlue);
     place(subjectName_, du, tracking_layout::kSubjectName);
 
     // The sheet: a tab bar over a framed area; the controls of each tab
@@ -125,7 +124,7 @@ void TrackingWindow::buildSubjectArea(const DialogUnits& du)
         height() - du.yToPixels(tracking_layout::kTabBarY));
     sheet_->setStyleSheet(QStringLiteral("border-top: 1px solid #a0a0a0;"));
     tabs_ = new QTabBar(this);
-    tabs_->setFont(kvFont(QStringLiteral("Calibri"), 9));
+    tabs_->setFont(layoutFont(calibri, 9));
     tabs_->addTab(QStringLiteral("Informe de Progreso"));
     tabs_->addTab(QStringLiteral("Contenidos"));
     tabs_->move(0, du.yToPixels(tracking_layout::kTabBarY));
@@ -146,7 +145,7 @@ void TrackingWindow::buildCommands(const DialogUnits& du)
 
 void TrackingWindow::buildProgressTab(const DialogUnits& du)
 {
-    gradeBookView_ = listView(this, QStringLiteral("?LIST:2"), kvFont(QStringLiteral("consolas"), 9));
+    gradeBookView_ = listView(this, QStringLiteral("?LIST:2"), layoutFont(QStringLiteral("consolas"), 9));
     place(gradeBookView_, du, tracking_layout::kGradeBook);
     printProgressButton_ = commandButton(
         this, QStringLiteral("?BUTTON10"), QStringLiteral("&Planilla"), QStringLiteral("IMPPREV"));
@@ -155,7 +154,7 @@ void TrackingWindow::buildProgressTab(const DialogUnits& du)
 
 void TrackingWindow::buildContentsTab(const DialogUnits& du)
 {
-    const QFont list9 = kvFont(QStringLiteral("Calibri"), 9);
+    const QFont list9 = layoutFont(QStringLiteral("Calibri"), 9);
     studentView_ = listView(this, QStringLiteral("?LIST:3"), list9);
     place(studentView_, du, tracking_layout::kStudents);
     trackingView_ = listView(this, QStringLiteral("?LIST:4"), list9);

@@ -1,11 +1,11 @@
-#include "sheets/windows/sheet_output.h"
 #include "sheets/page_painter.h"
+#include "sheets/windows/sheet_output.h"
+#include "shell/screen_fit.h"
 #include "shell/window_placement.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QDir>
-#include <QGuiApplication>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -58,22 +58,25 @@ void clearFitButtons(QPrintPreviewDialog& dialog)
     }
 }
 
-// Wide enough for the page's whole width at actual size, where the screen allows.
-int widthForWholePage(const QPageLayout& layout, const QScreen* screen)
+// Wide enough for the page's whole width at actual size, where the screen
+// allows (frame included).
+int widthForWholePage(const QPageLayout& layout, const QWidget* window)
 {
+    const QScreen* screen = window->screen();
     const qreal dpi = screen ? screen->logicalDotsPerInchX() : 96.0;
     const int wanted = qCeil(layout.fullRect(QPageLayout::Inch).width() * dpi) + kBesideThePage;
-    return screen ? std::min(wanted, screen->availableGeometry().width()) : wanted;
+    return screen ? std::min(wanted, roomInside(screen->availableGeometry(), frameMarginsOf(window)).width())
+                  : wanted;
 }
 
-QSize designedSize(const QPageLayout& layout)
+QSize designedSize(const QPageLayout& layout, const QWidget* window)
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QScreen* screen = window->screen();
     QSize size = kDesignedSize;
     if (screen) {
         size = size.boundedTo(screen->availableGeometry().size() * 0.95);
     }
-    size.setWidth(std::max(size.width(), widthForWholePage(layout, screen)));
+    size.setWidth(std::max(size.width(), widthForWholePage(layout, window)));
     return size;
 }
 
@@ -96,17 +99,14 @@ void PreviewOutput::show(AppState& app, const SheetDocument& document)
         clearFitButtons(dialog);
     }
     const QPageLayout layout = printer.pageLayout();
-    dialog.resize(designedSize(layout));
+    dialog.resize(designedSize(layout, &dialog));
     restorePlacement(app.ini, kPlacementSection, &dialog, true);
     // A placement saved narrower (or on a smaller screen) still opens on a whole page width.
-    const int wholePage = widthForWholePage(layout, dialog.screen());
+    const int wholePage = widthForWholePage(layout, &dialog);
     if (dialog.width() < wholePage) {
         dialog.resize(wholePage, dialog.height());
-        const QRect available = dialog.screen()->availableGeometry();
-        if (dialog.frameGeometry().right() > available.right()) {
-            dialog.move(available.right() - dialog.frameGeometry().width() + 1, dialog.y());
-        }
     }
+    keepOnScreen(&dialog, true);
     dialog.exec();
     savePlacement(app.ini, kPlacementSection, &dialog, true);
 }

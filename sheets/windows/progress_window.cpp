@@ -60,8 +60,7 @@ ProgressWindow::ProgressWindow(
     // No system menu and no close box: "Cancel" is the way out.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QStringLiteral("Progress..."));
-    const DialogUnits du(font());
-    setFixedSize(du.xToPixels(progress_layout::kWindow.width), du.yToPixels(progress_layout::kWindow.height));
+    const DialogUnits du = layOut(font(), progress_layout::kWindow);
     bar_->setRange(0, 100);
     bar_->setValue(0);
     bar_->setTextVisible(false);

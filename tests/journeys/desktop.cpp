@@ -69,8 +69,9 @@ QString shotPath(const QString& journey)
     return QStringLiteral(KV_JOURNEY_SHOTS "/%1.png").arg(journey);
 }
 
-Desktop::Desktop(QString name)
+Desktop::Desktop(QString name, DesktopOptions options)
     : name_(std::move(name))
+    , options_(std::move(options))
 {
 }
 
@@ -139,13 +140,16 @@ bool Desktop::start(QString* error)
     if (!error->isEmpty()) {
         return false;
     }
+    QByteArray ini = options_.ini;
     if (!schoolServer_.isEmpty()) {
-        QFile ini(QDir(data).filePath(QStringLiteral("KVAPP.INI")));
-        if (!ini.open(QIODevice::WriteOnly)) {
+        ini += "[Datos]\r\nServidor=" + schoolServer_.toUtf8() + "\r\n";
+    }
+    if (!ini.isEmpty()) {
+        QFile file(QDir(data).filePath(QStringLiteral("KVAPP.INI")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(ini) != ini.size()) {
             *error = QStringLiteral("cannot write KVAPP.INI");
             return false;
         }
-        ini.write("[Datos]\r\nServidor=" + schoolServer_.toUtf8() + "\r\n");
     }
     QProcess admin;
     admin.start(QStringLiteral(KV_KVADMIN), placeArgs() << QStringLiteral("demo"));
@@ -154,7 +158,7 @@ bool Desktop::start(QString* error)
             = QStringLiteral("kvadmin demo failed: %1").arg(QString::fromUtf8(admin.readAllStandardError()));
         return false;
     }
-    if (!server_.start(error)) {
+    if (!server_.start(options_.screen, error)) {
         return false;
     }
 
@@ -164,6 +168,11 @@ bool Desktop::start(QString* error)
     env.insert(QStringLiteral("DISPLAY"), server_.display());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+    env.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
+    if (!options_.scaleFactor.isEmpty()) {
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), options_.scaleFactor);
+    }
     program_.setProcessEnvironment(env);
     program_.setWorkingDirectory(data);
     program_.setStandardOutputFile(folder_.filePath(QStringLiteral("kvapp.log")));

@@ -36,6 +36,15 @@ struct Place {
     int yDu;
 };
 
+// The screen a desktop shows and what the program is told of it.
+struct DesktopOptions {
+    QSize screen {1920, 1080}; // pixels of the X screen
+    // The toolkit's scale for the program (QT_SCALE_FACTOR), empty for none.
+    QString scaleFactor;
+    // Lines put into the data folder's KVAPP.INI before the program starts.
+    QByteArray ini;
+};
+
 // A window found on the screen.
 struct ShownWindow {
     QString id;
@@ -53,7 +62,7 @@ struct ExportedTable {
 
 class Desktop {
 public:
-    explicit Desktop(QString name);
+    explicit Desktop(QString name, DesktopOptions options = {});
     ~Desktop();
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
@@ -71,6 +80,9 @@ public:
     std::optional<QString> caption(const WindowShape& shape);
     // Waits until no such window is shown.
     bool waitGone(const WindowShape& shape, int timeoutMs = 10000);
+    // The X screen, in the pixels window places are given in (a shown
+    // window's place is its frame's: no window manager draws one).
+    QRect screenRect() const { return QRect(QPoint(0, 0), options_.screen); }
 
     // Keys and text go to whatever has the focus; then the program gets
     // a moment to act on them.
@@ -108,6 +120,7 @@ private:
     QStringList placeArgs() const;
 
     QString name_;
+    DesktopOptions options_;
     QTemporaryDir folder_;
     XServer server_;
     QProcess program_;

@@ -16,7 +16,7 @@ QString currentJourneyName()
 
 void Journey::SetUp()
 {
-    desktop = std::make_unique<Desktop>(currentJourneyName());
+    desktop = std::make_unique<Desktop>(currentJourneyName(), desktopOptions());
     QString error;
     ASSERT_TRUE(desktop->start(&error)) << error.toStdString();
     ASSERT_TRUE(desktop->waitFor(kLogin)) << "the login window did not come up";

@@ -35,6 +35,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The screen of the journey's desktop (1920x1080 unless a journey asks otherwise).
+    virtual DesktopOptions desktopOptions() const { return {}; }
+
     // Takes the steps: ASSERT_TRUE(walk(...)) ends the journey at the
     // first step that fails.
     ::testing::AssertionResult walk(const Steps& steps);

@@ -51,6 +51,7 @@ inline const Place kSalir = placeIn(kLogin, layout::kExitButton.centre());
 namespace tracking {
 namespace layout = tracking_layout;
 inline const Place kSalir = placeIn(kTracking, layout::kExitButton.centre());
+inline const Place kEditar = placeIn(kTracking, layout::kEditGradesButton.centre());
 inline const Place kPlanilla = placeIn(kTracking, layout::kPrintProgressButton.centre());
 // The tabs, on their bar: "Informe de Progreso" first, then "Contenidos".
 inline const Place kGradeBookTab {&kTracking, 30, layout::kTabBarY + 6};
@@ -59,6 +60,8 @@ inline const Place kContenidosTab {&kTracking, 108, layout::kTabBarY + 6};
 inline const Place kGradeBookList = placeIn(kTracking, layout::kGradeBook.at(296, 42));
 inline const Place kStudentList = placeIn(kTracking, layout::kStudents.at(96, 42));
 inline const Place kTrackingList = placeIn(kTracking, layout::kTrackingRows.at(244, 30));
+// The "PPI" cell of that tracking row, the list's fourth mark column.
+inline const Place kTrackingListPpi = placeIn(kTracking, layout::kTrackingRows.at(537, 30));
 // The "ETAPA 2" cell of that grade-book row (the columns' widths place it).
 inline const Place kGradeBookEtapa2 = placeIn(kTracking, layout::kGradeBook.at(726, 42));
 inline const Place kContenidosButton = placeIn(kTracking, layout::kContentsButton.centre());

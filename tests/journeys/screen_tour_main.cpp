@@ -2,7 +2,8 @@
 // the login in both states, the tracking window's two tabs with a cell
 // being edited, the catalogue's list and form and the question before an
 // entry's marks go, the preview of both sheets.
-// Usage: kv_screen_tour OUTPUT_FOLDER
+// Usage: kv_screen_tour OUTPUT_FOLDER [WIDTHxHEIGHT [SCALE]]
+// (the X screen, 1920x1080 unless given; SCALE the program's QT_SCALE_FACTOR)
 
 #include "tests/journeys/desktop.h"
 #include "tests/journeys/screen_places.h"
@@ -66,13 +67,23 @@ const std::vector<Shot> kTour {
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::cerr << "usage: kv_screen_tour OUTPUT_FOLDER\n";
+    DesktopOptions options;
+    if (argc >= 3) {
+        const QStringList size = QString::fromLocal8Bit(argv[2]).split(QLatin1Char('x'));
+        if (size.size() == 2) {
+            options.screen = QSize(size[0].toInt(), size[1].toInt());
+        }
+    }
+    if (argc == 4) {
+        options.scaleFactor = QString::fromLocal8Bit(argv[3]);
+    }
+    if (argc < 2 || argc > 4 || options.screen.isEmpty()) {
+        std::cerr << "usage: kv_screen_tour OUTPUT_FOLDER [WIDTHxHEIGHT [SCALE]]\n";
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
     QDir().mkpath(out.path());
-    Desktop desktop(QStringLiteral("tour"));
+    Desktop desktop(QStringLiteral("tour"), options);
     QString error;
     if (!desktop.start(&error) || !desktop.waitFor(kLogin)) {
         std::cerr << "KVAPP did not come up: " << error.toStdString() << "\n";

@@ -10,6 +10,28 @@ QString windowName(const WindowShape& w)
     return w.title.isEmpty() ? QStringLiteral("the login window") : QStringLiteral("\"%1\"").arg(w.title);
 }
 
+// Empty when the window is shown and lies wholly on the screen.
+QString offScreen(Desktop& desktop, const WindowShape& window)
+{
+    const auto shown = desktop.waitFor(window);
+    if (!shown) {
+        return windowName(window) + " is not shown";
+    }
+    const QRect& f = shown->rect;
+    const QRect screen = desktop.screenRect();
+    if (screen.contains(f)) {
+        return {};
+    }
+    return QStringLiteral("%1 at %2,%3 %4x%5 is not wholly on the %6x%7 screen")
+        .arg(windowName(window))
+        .arg(f.x())
+        .arg(f.y())
+        .arg(f.width())
+        .arg(f.height())
+        .arg(screen.width())
+        .arg(screen.height());
+}
+
 QString take(Desktop& desktop, const Step& step)
 {
     switch (step.kind) {
@@ -36,6 +58,8 @@ QString take(Desktop& desktop, const Step& step)
                                                              : QString();
     case Step::Kind::Gone:
         return desktop.waitGone(*step.window) ? QString() : windowName(*step.window) + " stayed open";
+    case Step::Kind::OnScreen:
+        return offScreen(desktop, *step.window);
     }
     return QStringLiteral("unknown step");
 }

@@ -10,7 +10,7 @@
 namespace kv::journey {
 
 struct Step {
-    enum class Kind { Type, Keys, Click, DoubleClick, ClickLastToolButton, Shown, NotShown, Gone };
+    enum class Kind { Type, Keys, Click, DoubleClick, ClickLastToolButton, Shown, NotShown, Gone, OnScreen };
     Kind kind;
     QString text;
     Place place {};
@@ -53,6 +53,12 @@ inline Step notShown(const WindowShape& window)
 inline Step gone(const WindowShape& window)
 {
     return {Step::Kind::Gone, {}, {}, &window};
+}
+
+// The window is shown and lies wholly on the screen.
+inline Step onScreen(const WindowShape& window)
+{
+    return {Step::Kind::OnScreen, {}, {}, &window};
 }
 
 using Steps = std::vector<Step>;

@@ -70,7 +70,7 @@ void endWithThisProcess(QProcess& process)
     process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
 }
 
-bool XServer::start(QString* error)
+bool XServer::start(QSize screen, QString* error)
 {
     // -displayfd: the server picks a free display and writes its number to
     // our pipe once it is ready, so parallel journeys never collide.
@@ -79,8 +79,8 @@ bool XServer::start(QString* error)
     // and refusing the program if it comes at that moment.
     process_.setProgram(QStringLiteral("Xvfb"));
     process_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-        QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-        QStringLiteral("tcp"), QStringLiteral("-noreset")});
+        QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+        QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     endWithThisProcess(process_);
     process_.start();

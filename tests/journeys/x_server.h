@@ -4,6 +4,7 @@
 // ended by its process id when the object goes.
 
 #include <QProcess>
+#include <QSize>
 #include <QString>
 
 namespace kv::journey {
@@ -19,9 +20,9 @@ public:
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
 
-    // Starts the server and waits until it accepts clients; on failure the
-    // reason is in `error`.
-    bool start(QString* error);
+    // Starts the server with one screen of that size and waits until it
+    // accepts clients; on failure the reason is in `error`.
+    bool start(QSize screen, QString* error);
     // ":N", once started.
     const QString& display() const { return display_; }
 

@@ -62,33 +62,6 @@ TEST(DialogUnitsTest, LayoutFacesResolveToInstalledTwins)
     }
 }
 
-TEST(TitleAreaTest, MustBeGrabbableOnSomeScreen)
-{
-    const QList<QRect> screens = {QRect(0, 0, 800, 600), QRect(800, 0, 1024, 768)};
-    struct Case {
-        QPoint topLeft;
-        int width;
-        bool visible;
-    };
-    const Case cases[] = {
-        {{100, 100}, 300, true},
-        {{-260, 0}, 300, true}, // 40 pixels left on the first screen
-        {{-261, 0}, 300, false}, // 39 pixels
-        {{0, 580}, 300, true}, // title area exactly on the bottom
-        {{0, 581}, 300, false}, // one pixel of it below
-        {{0, -1}, 300, false}, // title bar above the screen
-        {{1500, 700}, 300, true}, // second, taller screen
-        {{1500, 750}, 300, false},
-        {{790, 0}, 20, false}, // 10 pixels on each screen: neither is enough
-        {{780, 0}, 20, true}, // a narrow window needs only its own width
-        {{5000, 5000}, 300, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.topLeft.x() << "," << c.topLeft.y() << " width " << c.width);
-        EXPECT_EQ(titleAreaOnScreen(c.topLeft, c.width, screens), c.visible);
-    }
-}
-
 class WindowPlacementTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -104,22 +77,51 @@ protected:
     const QPoint designed_ {120, 90};
 };
 
-TEST_F(WindowPlacementTest, PositionOffEveryScreenKeepsTheDesignedPlace)
+// A placement kept from a larger screen (or another screen layout) brings
+// the window, frame included, just onto the screen; one that lies on it
+// stays where it was kept.
+TEST_F(WindowPlacementTest, PlacementOffTheScreenIsMovedJustOntoIt)
 {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const DialogUnits units(window_.font());
-    const int right = units.xFromPixels(screen.right() + 10);
-    const int below = units.yFromPixels(screen.bottom() + 10);
-    const int left = units.xFromPixels(screen.left() - 400);
-    const QPoint positions[] = {{right, 10}, {10, below}, {left, 10}, {1000000, 1000000}};
-    for (const QPoint& position : positions) {
-        SCOPED_TRACE(testing::Message() << position.x() << "," << position.y());
-        ini_.update(QStringLiteral("Main"), {false, false, position.x(), position.y(), 150, 60}, true);
+    const QMargins frame = frameMarginsOf(&window_);
+    const QSize size(units.xToPixels(150), units.yToPixels(60));
+    const QSize outer = size.grownBy(frame);
+    struct Case {
+        const char* name;
+        QPoint stored; // dialog units
+        QPoint expected; // pixels, the frame's corner
+    };
+    const int lowY = units.yFromPixels(screen.bottom() - 10);
+    const int rightX = units.xFromPixels(screen.right() - 10);
+    const Case cases[] = {
+        {"on the screen", {20, 30}, {units.xToPixels(20), units.yToPixels(30)}},
+        {"low on the screen", {20, lowY}, {units.xToPixels(20), screen.bottom() + 1 - outer.height()}},
+        {"far right", {rightX, 30}, {screen.right() + 1 - outer.width(), units.yToPixels(30)}},
+        {"off to the left and above", {-400, -400}, {screen.left(), screen.top()}},
+        {"far off", {1000000, 1000000},
+            {screen.right() + 1 - outer.width(), screen.bottom() + 1 - outer.height()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ini_.update(QStringLiteral("Main"), {false, false, c.stored.x(), c.stored.y(), 150, 60}, true);
         window_.move(designed_);
         restorePlacement(ini_, QStringLiteral("Main"), &window_, true);
-        EXPECT_EQ(window_.pos(), designed_);
-        EXPECT_EQ(window_.size(), QSize(units.xToPixels(150), units.yToPixels(60)));
+        EXPECT_EQ(window_.pos(), c.expected);
+        EXPECT_EQ(window_.size(), size);
     }
+}
+
+// A resizable window kept larger than the screen is shrunk to it.
+TEST_F(WindowPlacementTest, ResizableWindowLargerThanTheScreenIsShrunkToIt)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const DialogUnits units(window_.font());
+    ini_.update(QStringLiteral("Main"),
+        {false, false, 0, 0, units.xFromPixels(screen.width() * 2), units.yFromPixels(screen.height() * 2)},
+        true);
+    restorePlacement(ini_, QStringLiteral("Main"), &window_, true);
+    EXPECT_EQ(QRect(window_.pos(), window_.size().grownBy(frameMarginsOf(&window_))), screen);
 }
 
 TEST_F(WindowPlacementTest, SavedPlacementRestoresOnAnotherWindow)

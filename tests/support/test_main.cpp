@@ -1,14 +1,15 @@
 // One main for every test executable: a QApplication on the offscreen
-// platform (so GUI tests run without a display), then GoogleTest.
+// platform (so GUI tests run without a display) with a full-HD screen,
+// then GoogleTest.
+
+#include "shell/offscreen_screen.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    kv::useFullHdOffscreenScreen();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
