@@ -17,8 +17,16 @@ public:
     void setHighlight(const QColor& text, const QColor& background);
     void paint(
         QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A cell that cuts its text shows it whole in a tooltip; one that shows
+    // all of it has none.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+        const QModelIndex& index) override;
 
 private:
+    QRect textRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    bool cutsText(
+        const QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
     const BrowseModel& model_;
     DialogUnits du_;
     QColor highlightText_ = Qt::white;
