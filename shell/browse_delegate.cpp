@@ -6,6 +6,12 @@
 #include <QToolTip>
 
 namespace kv {
+namespace {
+
+// A tooltip's lines wrap at about this many characters.
+constexpr int kTipColumns = 70;
+
+} // namespace
 
 BrowseDelegate::BrowseDelegate(const BrowseModel& model, const DialogUnits& du, QObject* parent)
     : QStyledItemDelegate(parent)
@@ -86,12 +92,20 @@ bool BrowseDelegate::helpEvent(
         QToolTip::hideText();
         return true;
     }
-    // As rich text the tooltip wraps long lines to the screen; the text's own
-    // line breaks stay where they are.
+    // As rich text the tooltip wraps long lines, here in a column of a
+    // readable width; the text's own line breaks stay where they are.
     QString whole = index.data(Qt::ToolTipRole).toString();
     whole.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QFontMetrics tipMetrics(QToolTip::font());
+    int widest = 0;
+    for (const QString& line : whole.split(QLatin1Char('\n'))) {
+        widest = std::max(widest, tipMetrics.horizontalAdvance(line));
+    }
+    const int width = std::min(widest + 2, tipMetrics.averageCharWidth() * kTipColumns);
     QToolTip::showText(event->globalPos(),
-        QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(whole.toHtmlEscaped()),
+        QStringLiteral("<table width=\"%1\"><tr><td style=\"white-space:pre-wrap\">%2</td></tr></table>")
+            .arg(width)
+            .arg(whole.toHtmlEscaped()),
         view->viewport(), option.rect);
     return true;
 }
