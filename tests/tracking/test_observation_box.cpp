@@ -140,6 +140,11 @@ void salir(TrackingWindow& w)
 {
     test::clickAt(w.exitButton());
 }
+// What the desktop sends when its close button or key is used.
+void closeRequest(TrackingWindow& w)
+{
+    w.close();
+}
 
 const Leaving kLeavings[] = {
     {"another tracking row", otherRow},
@@ -147,6 +152,7 @@ const Leaving kLeavings[] = {
     {"another subject", otherSubject},
     {"the other tab", otherTab},
     {"Salir", salir},
+    {"a close request", closeRequest},
 };
 
 TEST_F(ObservationTest, ATypedObservationIsStoredWhenItsRowIsLeft)
