@@ -23,9 +23,9 @@ BrowseSetup catalogueSetup()
         // clang-format off
         .columns = {
             {.source = "KVAP:CONTENIDO_PRIORIZADO", .width = 200, .indent = 2, .border = true,
-                .underline = true, .header = "CONTENIDO_PRIORIZADO", .picture = "@s255"},
+                .underline = true, .header = "CONTENIDO_PRIORIZADO", .picture = "@s255", .wholeTextTip = true},
             {.source = "KVAP:APRENDIZAJE_TRABAJO", .width = 1020, .indent = 2, .border = true,
-                .underline = true, .picture = "@s255"},
+                .underline = true, .picture = "@s255", .wholeTextTip = true},
             {.source = "KVAP:DOCENTE", .width = 240, .indent = 2, .border = true, .underline = true,
                 .header = "DOCENTE", .picture = "@s60"},
             {.source = "KVAP:MATERIAS", .width = 240, .indent = 2, .border = true, .underline = true,

@@ -1,7 +1,10 @@
 #include "shell/browse_delegate.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace kv {
 namespace {
@@ -11,6 +14,9 @@ bool holdsFocus(const QWidget* list)
     const QWidget* focus = QApplication::focusWidget();
     return focus && (focus == list || list->isAncestorOf(focus));
 }
+
+// A tooltip's lines wrap at about this many characters.
+constexpr int kTipColumns = 70;
 
 } // namespace
 
@@ -51,11 +57,10 @@ void BrowseDelegate::paint(
     painter->fillRect(r, background);
     painter->setPen(text);
     painter->setFont(option.font);
-    const int indent = du_.xToPixels(f.indent) + 1;
-    const QRect textRect = r.adjusted(indent, 0, -indent, 0);
+    const QRect shownRect = textRect(option, index);
     const QString shown = index.data(Qt::DisplayRole).toString();
-    painter->drawText(textRect, static_cast<int>(f.align | Qt::AlignVCenter),
-        option.fontMetrics.elidedText(shown, Qt::ElideNone, textRect.width()));
+    painter->drawText(shownRect, static_cast<int>(f.align | Qt::AlignVCenter),
+        option.fontMetrics.elidedText(shown, Qt::ElideNone, shownRect.width()));
     painter->setPen(QColor(160, 160, 160));
     if (f.border) {
         painter->drawLine(r.topRight(), r.bottomRight());
@@ -64,6 +69,57 @@ void BrowseDelegate::paint(
         painter->drawLine(r.bottomLeft(), r.bottomRight());
     }
     painter->restore();
+}
+
+QRect BrowseDelegate::textRect(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const int indent = du_.xToPixels(model_.columns()[index.column()].format.indent) + 1;
+    return option.rect.adjusted(indent, 0, -indent, 0);
+}
+
+bool BrowseDelegate::cutsText(
+    const QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QString whole = index.data(Qt::ToolTipRole).toString();
+    const QString shown = index.data(Qt::DisplayRole).toString();
+    if (whole.isEmpty()) {
+        return false;
+    }
+    if (shown != whole) {
+        return true; // cut by the picture, or its line breaks shown as spaces
+    }
+    // Cut by the column's width, or by the list's edge.
+    QStyleOptionViewItem visible = option;
+    visible.rect = option.rect.intersected(view->viewport()->rect());
+    return option.fontMetrics.horizontalAdvance(shown) > textRect(visible, index).width();
+}
+
+bool BrowseDelegate::helpEvent(
+    QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid()) {
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+    if (!cutsText(view, option, index)) {
+        QToolTip::hideText();
+        return true;
+    }
+    // As rich text the tooltip wraps long lines, here in a column of a
+    // readable width; the text's own line breaks stay where they are.
+    QString whole = index.data(Qt::ToolTipRole).toString();
+    whole.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QFontMetrics tipMetrics(QToolTip::font());
+    int widest = 0;
+    for (const QString& line : whole.split(QLatin1Char('\n'))) {
+        widest = std::max(widest, tipMetrics.horizontalAdvance(line));
+    }
+    const int width = std::min(widest + 2, tipMetrics.averageCharWidth() * kTipColumns);
+    QToolTip::showText(event->globalPos(),
+        QStringLiteral("<table width=\"%1\"><tr><td style=\"white-space:pre-wrap\">%2</td></tr></table>")
+            .arg(width)
+            .arg(whole.toHtmlEscaped()),
+        view->viewport(), option.rect);
+    return true;
 }
 
 } // namespace kv

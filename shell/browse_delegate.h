@@ -24,8 +24,16 @@ public:
     static const QColor kInactiveBackground;
     void paint(
         QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A cell that cuts its text shows it whole in a tooltip; one that shows
+    // all of it has none.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+        const QModelIndex& index) override;
 
 private:
+    QRect textRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    bool cutsText(
+        const QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
     const BrowseModel& model_;
     DialogUnits du_;
     QColor highlightText_ = Qt::white;

@@ -164,17 +164,30 @@ QString BrowseModel::cellText(const Record& record, int column) const
     return {};
 }
 
+QString BrowseModel::wholeText(const Record& record, int column) const
+{
+    const BrowseColumn& c = columns_[column];
+    if (c.field >= 0) {
+        return record.text(c.field);
+    }
+    if (c.memo >= 0) {
+        return record.memo(c.memo);
+    }
+    return {};
+}
+
 QVariant BrowseModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount()) {
         return {};
     }
     const ListColumn& f = columns_[index.column()].format;
+    const Record& r = (index.row() == editedRow_ && edited_) ? *edited_ : rows_[index.row()].record;
     switch (role) {
-    case Qt::DisplayRole: {
-        const Record& r = (index.row() == editedRow_ && edited_) ? *edited_ : rows_[index.row()].record;
+    case Qt::DisplayRole:
         return oneLine(cellText(r, index.column()));
-    }
+    case Qt::ToolTipRole:
+        return f.wholeTextTip ? QVariant(wholeText(r, index.column())) : QVariant();
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(f.align | Qt::AlignVCenter);
     case Qt::BackgroundRole:

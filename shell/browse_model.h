@@ -66,6 +66,8 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
     QString cellText(const Record& record, int column) const;
+    // The stored text of a text column, without its picture's cut.
+    QString wholeText(const Record& record, int column) const;
 
     static constexpr int kPage = 40;
 

@@ -23,6 +23,9 @@ struct ListColumn {
     std::optional<QColor> background = std::nullopt;
     std::optional<QColor> selectedText = std::nullopt;
     std::optional<QColor> selectedBackground = std::nullopt;
+    // A text the cell cuts (by its picture or its width) shows whole in the
+    // cell's tooltip, line breaks included.
+    bool wholeTextTip = false;
 };
 
 } // namespace kv

@@ -3,6 +3,7 @@
 #include "data/cp1252.h"
 
 #include <QApplication>
+#include <QMimeData>
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -65,10 +66,10 @@ StorableTextEdit::StorableTextEdit(int maxChars, QString what, QWidget* parent)
 
 void StorableTextEdit::setStoredText(const QString& text)
 {
-    accepted_ = text;
-    acceptedCursor_ = 0;
     const QSignalBlocker block(this);
     setPlainText(text);
+    accepted_ = storableText();
+    acceptedCursor_ = 0;
 }
 
 QString StorableTextEdit::storableText() const
@@ -77,6 +78,33 @@ QString StorableTextEdit::storableText() const
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     text.replace(QChar::LineSeparator, QLatin1Char('\n'));
     return text;
+}
+
+void StorableTextEdit::insertFromMimeData(const QMimeData* source)
+{
+    QString text = source->text();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QTextCursor cursor = textCursor();
+    const qsizetype room
+        = maxChars_ - (storableText().size() - (cursor.selectionEnd() - cursor.selectionStart()));
+    // Text with a character the files cannot hold is refused whole, as typed text is.
+    if (!cutsInsertions_ || !source->hasText() || text.size() <= room || room <= 0 || !cp1252::encode(text)) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    cursor.insertText(text.left(room));
+    setTextCursor(cursor);
+    QString what = what_;
+    if (!what.isEmpty()) {
+        what[0] = what[0].toLower();
+    }
+    emit insertionCut(
+        QStringLiteral("Se pegaron solo los primeros %1 de %2 caracteres: %3 admite como máximo %4.")
+            .arg(room)
+            .arg(text.size())
+            .arg(what)
+            .arg(maxChars_));
 }
 
 void StorableTextEdit::check()

@@ -40,6 +40,11 @@ class StorableTextEdit : public QPlainTextEdit {
 public:
     StorableTextEdit(int maxChars, QString what, QWidget* parent = nullptr);
 
+    int maxChars() const { return maxChars_; }
+    // A paste or drop longer than the room left keeps the part that fits and
+    // says so (insertionCut); otherwise such an edit is refused whole.
+    void setCutsLongInsertions(bool cuts) { cutsInsertions_ = cuts; }
+
     void setStoredText(const QString& text);
     // The text as it is to be stored: line breaks as "\n" and every other
     // character as typed (the plain text of the editor would turn
@@ -48,12 +53,17 @@ public:
 
 signals:
     void refused(const QString& why);
+    void insertionCut(const QString& why);
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void check();
 
     int maxChars_;
     QString what_;
+    bool cutsInsertions_ = false;
     QString accepted_;
     int acceptedCursor_ = 0;
 };

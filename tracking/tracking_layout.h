@@ -33,6 +33,8 @@ inline constexpr DialogRect kStudents {4, 88, 248, 348};
 inline constexpr DialogRect kTrackingRows {256, 120, 640, 212};
 inline constexpr DialogRect kObservationBox {256, 336, 280, 52};
 inline constexpr DialogRect kSaveObservationButton {256, 392, 92, 24};
+// Beside the button: the characters left in the box, or what became of an edit.
+inline constexpr DialogRect kObservationRoom {352, 392, 184, 24};
 inline constexpr DialogRect kPrintContentsButton {636, 8, 80, 24};
 inline constexpr DialogRect kMarksHint {651, 100};
 inline constexpr DialogRect kContentsButton {256, 92, 80, 24};

@@ -135,9 +135,9 @@ BrowseSetup trackingListSetup()
         // clang-format off
         .columns = {
             {.source = "KVG:CONTENIDO_PRIORIZADO", .width = 167, .indent = 2, .border = true,
-                .underline = true, .header = "CONTENIDO PRIORIZADO", .picture = "@s255"},
+                .underline = true, .header = "CONTENIDO PRIORIZADO", .picture = "@s255", .wholeTextTip = true},
             {.source = "KVG:APRENDIZAJE_TRABAJO", .width = 220, .indent = 2, .border = true,
-                .underline = true, .header = "APRENDIZAJE", .picture = "@s255"},
+                .underline = true, .header = "APRENDIZAJE", .picture = "@s255", .wholeTextTip = true},
             {.source = "KVG:LOGRADO", .width = 43, .align = Qt::AlignHCenter, .border = true,
                 .underline = true, .header = "LOGRADO", .picture = "@s1"},
             {.source = "KVG:PENDIENTE", .width = 43, .align = Qt::AlignHCenter, .border = true,
@@ -147,7 +147,7 @@ BrowseSetup trackingListSetup()
             {.source = "KVG:PPI", .width = 43, .align = Qt::AlignHCenter, .border = true, .underline = true,
                 .header = "PPI", .picture = "@s1"},
             {.source = "KVG:OBSPPI", .width = 62, .indent = 2, .border = true, .underline = true,
-                .header = "OBSPPI", .picture = "@s255"},
+                .header = "OBSPPI", .picture = "@s255", .wholeTextTip = true},
             {.source = "KVG:NRO_ORDEN", .width = 28, .align = Qt::AlignRight, .indent = 2, .border = true,
                 .underline = true, .header = "NRO_ORDEN", .headerAlign = Qt::AlignLeft, .picture = "@n-7"},
             {.source = "KVG:ALUMNO", .width = 240, .align = Qt::AlignRight, .indent = 2, .border = true,

@@ -8,7 +8,9 @@
 #include "format/picture.h"
 #include "shell/browse_combo.h"
 #include "shell/layout_helpers.h"
+#include "shell/text_room_label.h"
 #include "shell/text_rules.h"
+#include "tracking/observation_keeper.h"
 #include "tracking/tracking_layout.h"
 #include "tracking/tracking_lists.h"
 
@@ -23,13 +25,17 @@
 #include <QShortcut>
 #include <QTabBar>
 #include <QTableView>
+#include <QTimer>
 
 namespace kv {
 namespace {
 
 const QColor kGrey(230, 230, 230);
 const QColor kBlue(0, 128, 255);
-constexpr int kObservationLength = 1500;
+// The box takes what the record's memo holds, one character a byte, a line break one.
+const int kObservationLength = kvseguirFile().memos[KVG::OBSPPI].size;
+// The characters left are counted from here down.
+constexpr int kObservationRoomShownFrom = 100;
 
 QTableView* listView(QWidget* parent, const QString& name, const QFont& font)
 {
@@ -161,6 +167,7 @@ void TrackingWindow::buildContentsTab(const DialogUnits& du)
     place(trackingView_, du, tracking_layout::kTrackingRows);
     observationBox_ = new StorableTextEdit(kObservationLength, QStringLiteral("La observación"), this);
     observationBox_->setObjectName(QStringLiteral("?AUXPPI"));
+    observationBox_->setCutsLongInsertions(true);
     observationBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     observationBox_->setTabChangesFocus(true); // Tab goes on to "Grabar Observacion PPI"
     setEntryColours(observationBox_);
@@ -171,6 +178,11 @@ void TrackingWindow::buildContentsTab(const DialogUnits& du)
         this, QStringLiteral("?BUTTON11"), QStringLiteral("Grabar Observacion PPI"), QStringLiteral("OK01"));
     place(saveObservationButton_, du, tracking_layout::kSaveObservationButton);
     saveObservationButton_->hide();
+    // Shows itself with the box, when few characters are left or an edit was refused or cut.
+    observationRoom_ = new TextRoomLabel(*observationBox_, kObservationRoomShownFrom,
+        QStringLiteral("Caracteres que quedan en la observación"), this);
+    observationRoom_->setObjectName(QStringLiteral("?AUXPPI:RESTO"));
+    place(observationRoom_, du, tracking_layout::kObservationRoom);
     printContentsButton_ = commandButton(
         this, QStringLiteral("?BUTTON9"), QStringLiteral("&Planilla"), QStringLiteral("IMPPREV"));
     place(printContentsButton_, du, tracking_layout::kPrintContentsButton);
@@ -191,7 +203,9 @@ void TrackingWindow::connectCommands()
     connect(tabs_, &QTabBar::currentChanged, this, &TrackingWindow::showTab);
     connect(exitButton_, &QPushButton::clicked, this, [this] {
         completeEditing();
-        accept();
+        if (keepObservation()) {
+            accept();
+        }
     });
     connect(editGradesButton_, &QPushButton::clicked, this, [this] {
         // "&Editar" edits the grade book: show it first when the other tab is up.
@@ -218,6 +232,7 @@ void TrackingWindow::buildLists()
     trackingRows_ = new BrowseList(d.kvseguir, trackingView_, du, trackingListSetup());
     gradeEditor_ = new EditInPlace(*grades_, gradeBookEditing());
     trackingEditor_ = new EditInPlace(*trackingRows_, trackingEditing());
+    observation_ = std::make_unique<ObservationKeeper>(*trackingRows_, *observationBox_);
 
     connect(subjects_, &BrowseList::highlightChanged, this, &TrackingWindow::subjectChanged);
     connect(students_, &BrowseList::highlightChanged, this, &TrackingWindow::studentChanged);
@@ -300,6 +315,9 @@ void TrackingWindow::prepare()
 void TrackingWindow::showTab(int index)
 {
     const bool progress = index == 0;
+    if (progress && !keepObservation()) {
+        return; // back on "Contenidos", at the observation's row
+    }
     for (QWidget* w : std::initializer_list<QWidget*> {gradeBookView_, printProgressButton_}) {
         w->setVisible(progress);
     }
@@ -328,7 +346,7 @@ void TrackingWindow::showSubject()
 
 void TrackingWindow::subjectChanged()
 {
-    if (refreshing_) {
+    if (refreshing_ || !keepObservation()) {
         return;
     }
     refreshing_ = true;
@@ -347,7 +365,7 @@ void TrackingWindow::subjectChanged()
 
 void TrackingWindow::studentChanged()
 {
-    if (refreshing_) {
+    if (refreshing_ || !keepObservation()) {
         return;
     }
     refreshing_ = true;
@@ -359,21 +377,74 @@ void TrackingWindow::studentChanged()
 
 void TrackingWindow::trackingRowChanged()
 {
-    if (!refreshing_) {
-        showObservationBoxIfPpi();
+    if (refreshing_) {
+        return;
     }
+    const bool storing = observation_->pending();
+    if (!keepObservation()) {
+        return;
+    }
+    if (storing && !trackingEditor_->isEditing()) {
+        // The row left shows its new observation.
+        refreshing_ = true;
+        trackingRows_->resetFromFile();
+        refreshing_ = false;
+    }
+    showObservationBoxIfPpi();
 }
 
 void TrackingWindow::showObservationBoxIfPpi()
 {
+    if (returning_) {
+        return;
+    }
     const Record& g = trackingRows_->highlighted();
     const bool ppi
         = trackingRows_->hasRows() && g.text(KVG::PPI) == QLatin1String("X") && tabs_->currentIndex() == 1;
-    if (ppi) {
-        observationBox_->setStoredText(g.memo(KVG::OBSPPI));
+    // A text not stored yet stays in the box until it is.
+    if (ppi && !observation_->pending()) {
+        observation_->show(*highlightedPosition(*trackingRows_), g);
+        observationSubjectRow_ = subjects_->currentRow();
+        observationStudentRow_ = students_->currentRow();
     }
     observationBox_->setVisible(ppi);
     saveObservationButton_->setVisible(ppi);
+}
+
+bool TrackingWindow::keepObservation()
+{
+    if (returning_ || !observation_ || !observation_->pending()) {
+        return true;
+    }
+    if (observation_->store()) {
+        return true;
+    }
+    // Once the click or key that moved the highlight has been handled whole:
+    // a list that is still taking a click would highlight the clicked row again.
+    returning_ = true;
+    QTimer::singleShot(0, this, &TrackingWindow::returnToObservation);
+    return false;
+}
+
+void TrackingWindow::returnToObservation()
+{
+    tabs_->setCurrentIndex(1);
+    if (subjects_->currentRow() != observationSubjectRow_) {
+        subjects_->setCurrentRow(observationSubjectRow_); // the lists follow it
+    }
+    if (students_->currentRow() != observationStudentRow_) {
+        students_->model().fetchAll();
+        students_->setCurrentRow(observationStudentRow_);
+    }
+    if (highlightedPosition(*trackingRows_) != observation_->row()) {
+        refreshing_ = true;
+        trackingRows_->reloadAt(*observation_->row());
+        refreshing_ = false;
+    }
+    returning_ = false;
+    showObservationBoxIfPpi();
+    observationRoom_->tell(QStringLiteral("La observación no se guardó: sigue aquí para grabarla de nuevo."));
+    observationBox_->setFocus();
 }
 
 void TrackingWindow::completeEditing()
@@ -391,17 +462,24 @@ void TrackingWindow::saveObservation()
     if (!trackingRows_->hasRows()) {
         return; // no row to store it in
     }
-    // The box takes only what the file can hold; its first 1000 characters are stored.
-    Record& g = app().dict.kvseguir.buffer;
-    g.setMemoCut(KVG::OBSPPI, observationBox_->storableText().left(1000));
-    app().dict.kvseguir.access.update();
+    // Written even when unchanged, over what another station may have written meanwhile.
+    if (!observation_->store()) {
+        observationRoom_->tell(
+            QStringLiteral("La observación no se guardó: sigue aquí para grabarla de nuevo."));
+        return;
+    }
+    refreshing_ = true;
     trackingRows_->resetFromFile();
+    refreshing_ = false;
     showObservationBoxIfPpi();
 }
 
 void TrackingWindow::editCatalogue()
 {
     completeEditing();
+    if (!keepObservation()) {
+        return; // the synchronisation may remove the observation's row
+    }
     const Record shown = subject();
     if (app().procedures.contentList) {
         app().procedures.contentList(app(), shown);
@@ -423,6 +501,9 @@ void TrackingWindow::editCatalogue()
 void TrackingWindow::printSheet(bool progress)
 {
     completeEditing();
+    if (!keepObservation()) {
+        return; // the sheet would print the observation as it was
+    }
     const Record shown = subject();
     auto& procedure = progress ? app().procedures.progressSheet : app().procedures.contentsSheet;
     if (procedure) {
@@ -441,6 +522,10 @@ void TrackingWindow::closeEvent(QCloseEvent* e)
 {
     // A close request from the desktop acts as "Salir", after completing the row being edited.
     completeEditing();
+    if (!keepObservation()) {
+        e->ignore();
+        return;
+    }
     ProcedureWindow::closeEvent(e);
 }
 

@@ -7,6 +7,8 @@
 
 #include "shell/procedure_window.h"
 
+#include <memory>
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -18,7 +20,9 @@ namespace kv {
 class BrowseList;
 class DialogUnits;
 class EditInPlace;
+class ObservationKeeper;
 class StorableTextEdit;
+class TextRoomLabel;
 
 class TrackingWindow : public ProcedureWindow {
     Q_OBJECT
@@ -47,6 +51,7 @@ public:
     QPushButton* contentsButton() const { return contentsButton_; }
     QPushButton* saveObservationButton() const { return saveObservationButton_; }
     StorableTextEdit* observationBox() const { return observationBox_; }
+    TextRoomLabel* observationRoom() const { return observationRoom_; }
     QLabel* teacherName() const { return teacherName_; }
     QLabel* subjectName() const { return subjectName_; }
 
@@ -74,6 +79,13 @@ private:
     void studentChanged();
     void trackingRowChanged();
     void showObservationBoxIfPpi();
+    // Before the highlight leaves the observation's row (another row,
+    // student or subject, the other tab, a command): a changed observation
+    // is stored. When that fails the answer is false and the teacher is
+    // brought back to its row (once the event at hand is handled), the text
+    // still in the box.
+    bool keepObservation();
+    void returnToObservation();
     // What the window's buttons do first: a row being edited is completed,
     // then every list's highlighted record is read again.
     void completeEditing();
@@ -100,6 +112,7 @@ private:
     QTableView* studentView_;
     QTableView* trackingView_;
     StorableTextEdit* observationBox_;
+    TextRoomLabel* observationRoom_;
     QPushButton* saveObservationButton_;
     QPushButton* printContentsButton_;
     QLabel* marksHint_;
@@ -112,7 +125,12 @@ private:
     BrowseList* trackingRows_ = nullptr;
     EditInPlace* gradeEditor_ = nullptr;
     EditInPlace* trackingEditor_ = nullptr;
+    std::unique_ptr<ObservationKeeper> observation_;
+    // Where the observation's row was highlighted: the subject's and the student's rows.
+    int observationSubjectRow_ = -1;
+    int observationStudentRow_ = -1;
     bool refreshing_ = false;
+    bool returning_ = false; // bringing the teacher back to the observation's row
 };
 
 void runTrackingWindow(AppState& app, const Teacher& teacher);

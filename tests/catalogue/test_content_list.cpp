@@ -118,8 +118,11 @@ TEST_F(ContentListTest, OnlyTheSubjectsEntriesInOrderNumberOrder)
         for (const BrowseColumn& c : w.list().model().columns()) {
             EXPECT_TRUE(c.field >= 0 || c.memo >= 0) << c.format.source;
         }
-        // A line break in the learning reads as a space, on the one line of the row.
+        // A line break in the learning reads as a space, on the one line of the row, and
+        // as it is in the tooltip that shows the text whole.
         EXPECT_EQ(w.list().model().index(0, 1).data().toString(), QStringLiteral("Lee y escribe"));
+        EXPECT_EQ(
+            w.list().model().index(0, 1).data(Qt::ToolTipRole).toString(), QStringLiteral("Lee\ny escribe"));
         // The highlight moves by rows, the list never sideways; Tab goes on to "Salir".
         ASSERT_EQ(QApplication::focusWidget(), w.listView());
         test::pressOnFocus(Qt::Key_End);

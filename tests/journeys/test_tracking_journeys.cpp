@@ -291,5 +291,43 @@ INSTANTIATE_TEST_SUITE_P(Columns, MarkJourney,
         MarkRow {"PpiWithObservation", 3, QStringLiteral("Lee con apoyo de imágenes.")}),
     rowName<MarkRow>);
 
+struct LeaveObservationRow {
+    std::string name;
+    Steps leave; // from the PPI box, away from its row
+};
+
+class LeaveObservationJourney : public JourneyTable<LeaveObservationRow> { };
+
+// An observation typed into the PPI box and never stored by its button is
+// stored all the same when the teacher goes on elsewhere.
+TEST_P(LeaveObservationJourney, ObservationIsStored)
+{
+    const LeaveObservationRow& row = GetParam();
+    ASSERT_TRUE(walk(logInByEnter()));
+    const FirstSubject before(*desktop);
+    const auto students = before.courseStudents();
+    const QString rowId
+        = before.trackingRowsOf(students.front().at(QStringLiteral("KVA:LEGAJO"))).front().at(kSeguirId);
+    const QString observation = QStringLiteral("Escribe oraciones con ayuda.");
+
+    ASSERT_TRUE(walk(kOpenContenidosTab
+        + Steps {keys(QStringLiteral("alt+m")), keys(QStringLiteral("Tab Tab Tab")),
+            type(QStringLiteral("x")), kEnter, click(tracking::kObservationBox), type(observation)}
+        + row.leave));
+
+    const auto stored = rowsWhere(FirstSubject(*desktop, before).tracking, kSeguirId, rowId);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].at(QStringLiteral("KVG:OBSPPI")), observation);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LeaveObservationJourney,
+    ::testing::Values(
+        // Shift+Tab goes back to the tracking list, where Down highlights the next row.
+        LeaveObservationRow {"DownInTrackingList", {keys(QStringLiteral("shift+Tab Down"))}},
+        LeaveObservationRow {"OtherStudentClicked", {click(tracking::kStudentList)}},
+        LeaveObservationRow {"OtherTabClicked", {click(tracking::kGradeBookTab)}},
+        LeaveObservationRow {"Salir", {click(tracking::kSalir), gone(kTracking)}}),
+    rowName<LeaveObservationRow>);
+
 } // namespace
 } // namespace kv::journey
