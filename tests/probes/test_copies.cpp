@@ -324,6 +324,10 @@ TEST(CopiesProbe, EveryFileThatHoldsRecordsIsTheOwnersAloneUnlessTheSchoolShares
         {"--mode 0660", "", {QStringLiteral("--mode"), QStringLiteral("0660")}, 0660, 0770},
     };
     const Umask desktop(022);
+    // The program's mode goes back to the default however the test ends.
+    struct DefaultModeAfter {
+        ~DefaultModeAfter() { permissions::setFileMode(permissions::kOwnerOnly); }
+    } const defaultModeAfter;
     for (const Setting& setting : settings) {
         for (const WritingPath& path : kWritingPaths) {
             SCOPED_TRACE(std::string(setting.name) + ": " + path.name);
@@ -347,7 +351,6 @@ TEST(CopiesProbe, EveryFileThatHoldsRecordsIsTheOwnersAloneUnlessTheSchoolShares
             }
         }
     }
-    permissions::setFileMode(permissions::kOwnerOnly);
 }
 
 // A copy's KVSEGUIR.TPS with 8 bytes of one key's sort value flipped, in a
