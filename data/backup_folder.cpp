@@ -189,7 +189,8 @@ std::vector<Copy> list(const QString& dataDir)
 {
     std::vector<Copy> copies;
     const QDir root(folder(dataDir));
-    for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+    for (const QString& name :
+        root.entryList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name)) {
         const QRegularExpressionMatch match = copyName().match(name);
         if (!match.hasMatch()) {
             continue;
