@@ -206,11 +206,10 @@ QString newestCopy(const QString& dir)
     return copies.empty() ? QString() : copies.back().path;
 }
 
-Written ranCommand(const QString& dir, const QStringList& options, const QStringList& args)
+void ranCommand(const QString& dir, const QStringList& options, const QStringList& args)
 {
     const test::AdminOutcome outcome = kvadmin(dir, options + args);
     EXPECT_EQ(outcome.code, 0) << outcome.err.toStdString();
-    return {};
 }
 
 const WritingPath kWritingPaths[] = {
