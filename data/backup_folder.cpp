@@ -1,12 +1,20 @@
 #include "data/backup_folder.h"
 
 #include "data/files/all_files.h"
+#include "data/record_permissions.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <optional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace kv::backups {
 namespace {
@@ -20,39 +28,154 @@ const QRegularExpression& copyName()
     return re;
 }
 
-// Removes a copy that holds nothing but our files. A folder where anything
-// else was put is kept whole.
-bool removeCopy(const QString& path)
-{
-    QStringList ours;
-    for (const FileDef* def : allFiles()) {
-        ours << dataFileName(*def) << dataFileName(*def) + QStringLiteral("-journal");
+// A folder opened without following a link, so that what is looked at and
+// removed is the folder itself and never what a link points at.
+class FolderHandle {
+public:
+    FolderHandle() = default;
+    FolderHandle(int at, const QString& name)
+        : fd_(::openat(
+            at, QFile::encodeName(name).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+    {
     }
-    QDir dir(path);
-    const QStringList present = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString& name : present) {
-        if (!ours.contains(name)) {
-            return false;
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    FolderHandle(FolderHandle&& other) noexcept
+        : fd_(std::exchange(other.fd_, -1))
+    {
+    }
+    FolderHandle& operator=(FolderHandle&& other) noexcept
+    {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    ~FolderHandle()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
         }
     }
-    for (const QString& name : present) {
-        dir.remove(name);
+    int fd() const { return fd_; }
+    bool isOpen() const { return fd_ >= 0; }
+    // The lock a copy being filled holds until it is published or removed.
+    bool lock(bool wait) { return ::flock(fd_, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0; }
+    // False once the folder was removed under this handle.
+    bool stillThere() const
+    {
+        struct stat info { };
+        return ::fstat(fd_, &info) == 0 && info.st_nlink > 0;
     }
-    return QDir().rmdir(path);
+
+private:
+    int fd_ = -1;
+};
+
+// The names a copy may hold: the five files and their journals.
+const QStringList& namesInACopy()
+{
+    static const QStringList names = [] {
+        QStringList ours;
+        for (const FileDef* def : allFiles()) {
+            ours << dataFileName(*def) << dataFileName(*def) + QStringLiteral("-journal");
+        }
+        return ours;
+    }();
+    return names;
 }
 
-// A new empty folder with a name no copy has yet; mkdir is atomic, so two
-// programs making a copy in the same second get two folders.
-QString reserveFolder(const QString& root, const QString& stamp, const QString& suffix)
+// The entries of an open folder; nothing when one is not a plain file of a
+// copy (another name, a link, a folder).
+std::optional<QStringList> filesOfACopy(const FolderHandle& folder)
+{
+    DIR* listing = ::fdopendir(::dup(folder.fd()));
+    if (!listing) {
+        return std::nullopt;
+    }
+    QStringList names;
+    bool onlyOurs = true;
+    while (const dirent* entry = ::readdir(listing)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name == QLatin1String(".") || name == QLatin1String("..")) {
+            continue;
+        }
+        struct stat info { };
+        if (!namesInACopy().contains(name)
+            || ::fstatat(folder.fd(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(info.st_mode)) {
+            onlyOurs = false;
+            break;
+        }
+        names << name;
+    }
+    ::closedir(listing);
+    return onlyOurs ? std::optional(names) : std::nullopt;
+}
+
+// Removes the copy `name` of `root` when it is a real folder holding nothing
+// but our files. A link is never followed (nor removed), and a folder where
+// anything else was put is kept whole. `unlessBusy`: a folder whose lock
+// another program holds (a copy being made) is left alone.
+bool removeCopy(const FolderHandle& root, const QString& name, bool unlessBusy = false)
+{
+    FolderHandle copy(root.fd(), name);
+    if (!copy.isOpen() || (unlessBusy && !copy.lock(false))) {
+        return false;
+    }
+    const auto files = filesOfACopy(copy);
+    if (!files) {
+        return false;
+    }
+    for (const QString& file : *files) {
+        ::unlinkat(copy.fd(), QFile::encodeName(file).constData(), 0);
+    }
+    return ::unlinkat(root.fd(), QFile::encodeName(name).constData(), AT_REMOVEDIR) == 0;
+}
+
+FolderHandle openRoot(const QString& root)
+{
+    // The backups folder itself may be a link (to a stick, another disk).
+    return FolderHandle(AT_FDCWD, root);
+}
+
+// A new empty folder with a name no copy has yet, locked while it is
+// filled; mkdir is atomic, so two programs making a copy in the same second
+// get two folders.
+struct Reserved {
+    QString path;
+    FolderHandle handle;
+};
+Reserved reserveFolder(const QString& root, const QString& stamp, const QString& suffix)
 {
     for (int n = 1; n < 100; ++n) {
         const QString name = n == 1 ? stamp : QStringLiteral("%1-%2").arg(stamp).arg(n);
         const QString path = QDir(root).filePath(name + suffix);
-        if (!QFileInfo::exists(QDir(root).filePath(name)) && QDir().mkdir(path)) {
-            return path;
+        if (QFileInfo::exists(QDir(root).filePath(name)) || !permissions::makeNewFolder(path)) {
+            continue;
+        }
+        FolderHandle handle(AT_FDCWD, path);
+        // A next copy that cleaned the folder up before the lock was taken
+        // removed it: another name then.
+        if (handle.isOpen() && handle.lock(true) && handle.stillThere()) {
+            return {path, std::move(handle)};
         }
     }
     return {};
+}
+
+// Copies cut short (a program killed while it filled one) are removed: a
+// folder named like a copy being made whose lock nobody holds.
+void removeAbandoned(const QString& root)
+{
+    const FolderHandle rootHandle = openRoot(root);
+    if (!rootHandle.isOpen()) {
+        return;
+    }
+    const QString suffix = QStringLiteral(".partial");
+    for (const QString& name : QDir(root).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (name.endsWith(suffix) && copyName().match(name.chopped(suffix.size())).hasMatch()) {
+            removeCopy(rootHandle, name, true);
+        }
+    }
 }
 
 } // namespace
@@ -66,7 +189,8 @@ std::vector<Copy> list(const QString& dataDir)
 {
     std::vector<Copy> copies;
     const QDir root(folder(dataDir));
-    for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+    for (const QString& name :
+        root.entryList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name)) {
         const QRegularExpressionMatch match = copyName().match(name);
         if (!match.hasMatch()) {
             continue;
@@ -91,14 +215,16 @@ CopyResult makeCopyWith(const QString& dataDir, const QDateTime& now, const Fill
 {
     const QString root = folder(dataDir);
     CopyResult result;
-    if (!QDir().mkpath(root)) {
+    if (!permissions::makeFolder(root)) {
         result.error = QStringLiteral("cannot create the folder %1").arg(root);
         return result;
     }
+    removeAbandoned(root);
     // Filled under a name that is not a copy's, published by a rename: a copy
     // cut short never looks like a copy.
     const QString stamp = now.toString(QLatin1String(kStampFormat));
-    const QString pending = reserveFolder(root, stamp, QStringLiteral(".partial"));
+    const Reserved reserved = reserveFolder(root, stamp, QStringLiteral(".partial"));
+    const QString& pending = reserved.path;
     if (pending.isEmpty()) {
         result.error = QStringLiteral("cannot create a folder in %1").arg(root);
         return result;
@@ -113,7 +239,7 @@ CopyResult makeCopyWith(const QString& dataDir, const QDateTime& now, const Fill
         result.error.replace(pending, published);
     }
     if (!result.ok) {
-        removeCopy(pending);
+        removeCopy(openRoot(root), QFileInfo(pending).fileName());
         return result;
     }
     if (made) {
@@ -147,9 +273,10 @@ DailyCopy makeDailyCopy(const QString& dataDir, const QDateTime& now)
 int prune(const QString& dataDir, int kept)
 {
     const std::vector<Copy> copies = list(dataDir);
+    const FolderHandle root = openRoot(folder(dataDir));
     int removed = 0;
-    for (std::size_t i = 0; i + static_cast<std::size_t>(kept) < copies.size(); ++i) {
-        removed += removeCopy(copies[i].path) ? 1 : 0;
+    for (std::size_t i = 0; root.isOpen() && i + static_cast<std::size_t>(kept) < copies.size(); ++i) {
+        removed += removeCopy(root, copies[i].name) ? 1 : 0;
     }
     return removed;
 }

@@ -2,8 +2,11 @@
 
 // The backups folder: "Copias" beside the data files, one subfolder per copy
 // named after the moment it was made ("2026-12-12_081502"), the last ten
-// kept. Only folders with such a name are ours; nothing else in "Copias" is
-// ever looked at or removed.
+// kept. Only real folders with such a name are ours, and one is removed only
+// while it holds nothing but our files; nothing else in "Copias" is ever
+// removed, and a link there is never followed. A copy is filled under the
+// name "….partial", locked while it is filled; one whose maker was killed
+// is removed by the next copy.
 
 #include "data/data_copy.h"
 
@@ -24,7 +27,7 @@ struct Copy {
     QDateTime madeAt;
 };
 
-// Our copies, oldest first.
+// Our copies, oldest first (links named like a copy are not ours).
 std::vector<Copy> list(const QString& dataDir);
 
 // Fills a new folder; the folder is published as a copy only when it succeeds.

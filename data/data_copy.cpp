@@ -1,7 +1,9 @@
 #include "data/data_copy.h"
 
+#include "data/copy_soundness.h"
 #include "data/file_manager_internal.h"
 #include "data/files/all_files.h"
+#include "data/record_permissions.h"
 #include "data/sqlite_db.h"
 #include "data/table_schema.h"
 
@@ -62,6 +64,11 @@ std::optional<QString> backUpInto(sqlite3* source, const QString& path)
     if (!dest) {
         return error;
     }
+    // Before the first page is written: SQLite gives its journal the
+    // file's mode too.
+    if (!permissions::applyToFile(path)) {
+        return QStringLiteral("cannot set the permissions of %1").arg(path);
+    }
     return backUp(source, dest.get());
 }
 
@@ -98,13 +105,13 @@ private:
 
 bool makeFolder(const QString& dir, CreatedPaths& created)
 {
-    if (QFileInfo(dir).isDir()) {
-        return true;
-    }
-    if (!QDir().mkpath(dir)) {
+    bool made = false;
+    if (!permissions::makeFolder(dir, &made)) {
         return false;
     }
-    created.setFolder(dir);
+    if (made) {
+        created.setFolder(dir);
+    }
     return true;
 }
 
@@ -126,42 +133,40 @@ CopyResult failed(const QString& error)
     return result;
 }
 
-// A restore's source: readable, sound, and a data file of ours (or a file of
-// ours that another program asked to be rebuilt).
+// What a failed read of a copy says: a damaged file is named as such.
+QString readFailure(const sql::Database& db)
+{
+    const int code = db.errorCode() & 0xff;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB
+        ? QStringLiteral("the file is damaged (%1)").arg(db.errorText())
+        : db.errorText();
+}
+
+// A restore's source: readable, a data file of ours (or a file of ours that
+// another program asked to be rebuilt), and sound in every page and key.
 std::optional<QString> checkRestorable(sql::Database& db, const FileDef& def)
 {
     if (!holdForReading(db)) {
-        return db.errorText();
-    }
-    sql::Statement* check = db.cached("PRAGMA quick_check");
-    if (!check) {
-        return db.errorText();
-    }
-    {
-        sql::StatementUse use(*check);
-        if (use->step() != SQLITE_ROW) {
-            return db.errorText();
-        }
-        if (use->columnText(0) != "ok") {
-            return QStringLiteral("the file is damaged (%1)").arg(QString::fromUtf8(use->columnText(0)));
-        }
+        return readFailure(db);
     }
     sql::Statement* id = db.cached("PRAGMA application_id");
     sql::Statement* table = db.cached("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?1");
     if (!id || !table) {
-        return db.errorText();
+        return readFailure(db);
     }
-    sql::StatementUse idUse(*id);
-    sql::StatementUse tableUse(*table);
-    tableUse->bindText(1, std::string(def.label));
-    if (idUse->step() != SQLITE_ROW || tableUse->step() != SQLITE_ROW) {
-        return db.errorText();
+    {
+        sql::StatementUse idUse(*id);
+        sql::StatementUse tableUse(*table);
+        tableUse->bindText(1, std::string(def.label));
+        if (idUse->step() != SQLITE_ROW || tableUse->step() != SQLITE_ROW) {
+            return readFailure(db);
+        }
+        const auto applicationId = idUse->columnInt(0);
+        if ((applicationId != 0 && applicationId != schema::kApplicationId) || tableUse->columnInt(0) == 0) {
+            return QStringLiteral("not a data file of this program");
+        }
     }
-    const auto applicationId = idUse->columnInt(0);
-    if ((applicationId != 0 && applicationId != schema::kApplicationId) || tableUse->columnInt(0) == 0) {
-        return QStringLiteral("not a data file of this program");
-    }
-    return std::nullopt;
+    return checkSoundness(db, def);
 }
 
 } // namespace
@@ -275,6 +280,10 @@ public:
             QString error;
             sql::Database db
                 = openFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, kRestoreLockWaitMs, &error);
+            if (db && !existed_.back() && !permissions::applyToFile(path)) {
+                error = QStringLiteral("cannot set the permissions of the file");
+                db.close();
+            }
             if (db
                 && !(db.exec("PRAGMA locking_mode=EXCLUSIVE") && db.exec("BEGIN EXCLUSIVE")
                     && db.exec("COMMIT"))) {

@@ -3,6 +3,7 @@
 
 #include "data/file_manager_internal.h"
 #include "data/key_encoding.h"
+#include "data/record_permissions.h"
 #include "data/row_codec.h"
 #include "data/schema_inspector.h"
 #include "data/sqlite_store.h"
@@ -137,6 +138,11 @@ QString SqliteStore::buildEmptyFile()
     const QString staged = placement::stageBeside(path_, &error);
     if (staged.isEmpty()) {
         lastError_ = error;
+        return {};
+    }
+    if (!permissions::applyToFile(staged)) {
+        lastError_ = QStringLiteral("cannot set the permissions of %1").arg(staged);
+        QFile::remove(staged);
         return {};
     }
     sqlite3* raw = nullptr;

@@ -1,12 +1,14 @@
 #include "shell/startup.h"
 
+#include "data/ini_file.h"
+#include "data/record_permissions.h"
 #include "shell/app_state.h"
 #include "shell/daily_copy.h"
-#include "shell/ini_file.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
 
 namespace kv {
@@ -27,6 +29,14 @@ StorageChoice storageChoice(const QString& directory)
 
 void startUp(AppState& app)
 {
+    // Set before anything is written: every file that holds records gets it.
+    const auto mode = permissions::fromIni(app.where.folder);
+    if (!mode) {
+        std::fputs("KVAPP: [Datos] Permisos= de KVAPP.INI no es un modo como 0600 o 0660; los archivos "
+                   "se crean solo para el propietario (0600)\n",
+            stderr);
+    }
+    permissions::setFileMode(mode.value_or(permissions::kOwnerOnly));
     if (app.where.onServer()) {
         FileManager& first = app.dict.kvmaterias.access;
         if (!first.open()) {

@@ -16,6 +16,7 @@ class AppState;
 StorageChoice storageChoice(const QString& directory);
 
 // What the program does once its services are up, before the first window:
+// the mode of the files it writes is taken from KVAPP.INI ([Datos] Permisos=);
 // on the school server the server is reached at once, so that one that
 // cannot be reached ends the program with the file-open message before
 // the teacher types anything. Then the daily copy (of a folder only).

@@ -7,15 +7,18 @@
 #include "app/admin/print_command.h"
 #include "app/admin/sync_command.h"
 #include "app/admin/transfer_commands.h"
+#include "data/record_permissions.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <optional>
 #include <utility>
 
 namespace kv::admin {
 namespace {
 
 constexpr char kUsageText[]
-    = "usage: kvadmin [--dir DIR | --server CONNINFO] COMMAND ...\n"
+    = "usage: kvadmin [--mode MODE] [--dir DIR | --server CONNINFO] COMMAND ...\n"
       "\n"
       "  import LABEL [--encoding utf-8|windows-1252] FILE.csv\n"
       "      add the rows of a CSV file to a data file, all or nothing; the\n"
@@ -55,7 +58,11 @@ constexpr char kUsageText[]
       "defaults to the current folder. --server CONNINFO, or else the environment\n"
       "variable KVAPP_SERVER, keeps the files on the school server instead: a\n"
       "libpq connection string such as \"host=server dbname=kvapp\" or\n"
-      "\"service=kvapp\", without a password (~/.pgpass supplies it).\n";
+      "\"service=kvapp\", without a password (~/.pgpass supplies it).\n"
+      "--mode MODE sets the permissions of the files kvadmin writes that hold\n"
+      "records (data files, copies, restored files): 0600 by default, owner only,\n"
+      "or 0660 to share them with the group (folders then get 0770); without it,\n"
+      "[Datos] Permisos= of DIR/KVAPP.INI is used.\n";
 
 int runDemo(const Context& ctx, const QStringList& args)
 {
@@ -72,6 +79,32 @@ int runDemo(const Context& ctx, const QStringList& args)
     return kSucceeded;
 }
 
+// The mode of the files written: --mode, or else [Datos] Permisos= of the
+// folder's KVAPP.INI (owner only when neither says).
+bool takeFileMode(const Context& ctx, const std::optional<QString>& given)
+{
+    if (given) {
+        const auto mode = permissions::parseMode(*given);
+        if (!mode) {
+            usageError(ctx,
+                QStringLiteral("--mode takes read and write bits with the owner's, such as 0600 or 0660: %1")
+                    .arg(*given));
+            return false;
+        }
+        permissions::setFileMode(*mode);
+        return true;
+    }
+    const auto mode = permissions::fromIni(ctx.directory);
+    if (!mode) {
+        print(ctx.err,
+            QStringLiteral("kvadmin: [Datos] Permisos= of %1 is not a mode such as 0600 or 0660; files are "
+                           "written for their owner only (0600)\n")
+                .arg(QDir(ctx.directory).filePath(QStringLiteral("KVAPP.INI"))));
+    }
+    permissions::setFileMode(mode.value_or(permissions::kOwnerOnly));
+    return true;
+}
+
 } // namespace
 
 int run(const QStringList& args, std::FILE* out, std::FILE* err, const QString& serverFromEnvironment)
@@ -80,8 +113,18 @@ int run(const QStringList& args, std::FILE* out, std::FILE* err, const QString& 
     QStringList rest = args;
     bool dirGiven = false;
     bool serverGiven = false;
+    std::optional<QString> modeGiven;
     while (!rest.isEmpty()
-        && (rest.front() == QLatin1String("--dir") || rest.front() == QLatin1String("--server"))) {
+        && (rest.front() == QLatin1String("--dir") || rest.front() == QLatin1String("--server")
+            || rest.front() == QLatin1String("--mode"))) {
+        if (rest.front() == QLatin1String("--mode")) {
+            if (rest.size() < 2) {
+                return usageError(ctx, QStringLiteral("--mode needs a mode such as 0600 or 0660"));
+            }
+            modeGiven = rest[1];
+            rest.remove(0, 2);
+            continue;
+        }
         const bool dir = rest.front() == QLatin1String("--dir");
         if (rest.size() < 2) {
             return usageError(ctx,
@@ -110,6 +153,9 @@ int run(const QStringList& args, std::FILE* out, std::FILE* err, const QString& 
     } else if (!dirGiven) {
         // An explicit folder wins over the environment's server.
         ctx.server = serverFromEnvironment.trimmed();
+    }
+    if (!takeFileMode(ctx, modeGiven)) {
+        return kUsage;
     }
     if (rest.isEmpty()) {
         std::fputs(kUsageText, err);

@@ -3,6 +3,7 @@
 #include "app/admin/school_copy.h"
 #include "app/admin/school_files.h"
 #include "data/data_copy.h"
+#include "data/record_permissions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -125,7 +126,7 @@ int copyToFolder(const Context& ctx, const CopyArgs& args, Dictionary& source, S
 {
     const QString folder = args.to.folder;
     const bool existed = QFileInfo(folder).isDir();
-    if (!existed && !QDir().mkpath(folder)) {
+    if (!existed && !permissions::makeFolder(folder)) {
         return failedWith(ctx, QStringLiteral("nothing was copied: cannot create the folder %1").arg(folder));
     }
     // A folder this command made is removed again unless the copy is there.

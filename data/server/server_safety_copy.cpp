@@ -72,13 +72,65 @@ private:
     bool started_ = false;
 };
 
-// Drops the copies of `school` beyond the last kCopiesKept. A copy that
-// cannot be dropped (another role's) stays; that is no reason to refuse.
+// Written on every schema a copy is made in: only a schema that carries it
+// is ever taken for a copy and dropped.
+constexpr std::string_view kCopyMark = "kvapp: copia de seguridad";
+
+// The tables a copy is made of, as the server names them.
+QByteArrayList tablesOfACopy()
+{
+    QByteArrayList names {"kvapp_layout"};
+    for (const FileDef* def : allFiles()) {
+        names << QByteArray(def->label.data(), qsizetype(def->label.size()));
+    }
+    return names;
+}
+
+// The tables of the copy `schema` when it holds nothing else: every object
+// in it is one of our tables or a sequence one of them owns (indexes and row
+// types belong to their tables). Nothing when anything else was put there.
+std::optional<std::vector<std::string>> onlyOurTables(pg::Connection& db, const std::string& schema)
+{
+    pg::Result r = db.exec(
+        "WITH s AS (SELECT oid FROM pg_namespace WHERE nspname = $1),"
+        " inside AS (SELECT d.classid, d.objid FROM pg_depend d, s WHERE d.refclassid = "
+        "'pg_namespace'::regclass AND d.refobjid = s.oid AND d.deptype = 'n'),"
+        " ours AS (SELECT c.oid FROM pg_class c, s WHERE c.relnamespace = s.oid AND c.relkind = 'r'"
+        " AND c.relname = ANY(string_to_array($2, ',')))"
+        " SELECT c.relname::text, c.relkind::text,"
+        " EXISTS (SELECT 1 FROM pg_depend o WHERE o.classid = 'pg_class'::regclass AND o.objid = c.oid"
+        " AND o.refclassid = 'pg_class'::regclass AND o.refobjid IN (SELECT oid FROM ours)"
+        " AND o.deptype IN ('a', 'i'))::text, c.oid IN (SELECT oid FROM ours)"
+        " FROM inside LEFT JOIN pg_class c ON inside.classid = 'pg_class'::regclass AND c.oid = inside.objid",
+        pg::Params().text(schema).text(tablesOfACopy().join(',').toStdString()));
+    if (!r.ok()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> tables;
+    for (int i = 0; i < r.rows(); ++i) {
+        const bool ourTable = r.value(i, 3) == "t";
+        const bool ownedSequence = r.value(i, 1) == "S" && r.value(i, 2) == "true";
+        if (r.isNull(i, 0) || !(ourTable || ownedSequence)) {
+            return std::nullopt; // not a table or sequence, or not ours
+        }
+        if (ourTable) {
+            tables.emplace_back(r.value(i, 0));
+        }
+    }
+    return tables;
+}
+
+// Drops the copies of `school` beyond the last kCopiesKept: each only when
+// it is marked as a copy and holds nothing but our tables, which are
+// dropped by name before the empty schema, never with CASCADE. A copy that
+// cannot be dropped (another role's, or one where a table of the user's
+// was put) stays; that is no reason to refuse.
 void pruneCopies(pg::Connection& db, const std::string& school)
 {
     const std::string prefix = school + std::string(kCopyInfix);
-    pg::Result r = db.exec("SELECT nspname FROM pg_namespace WHERE starts_with(nspname, $1) ORDER BY nspname",
-        pg::Params().text(prefix));
+    pg::Result r = db.exec("SELECT nspname FROM pg_namespace WHERE starts_with(nspname, $1)"
+                           " AND obj_description(oid, 'pg_namespace') = $2 ORDER BY nspname",
+        pg::Params().text(prefix).text(std::string(kCopyMark)));
     if (!r.ok()) {
         return;
     }
@@ -92,7 +144,13 @@ void pruneCopies(pg::Connection& db, const std::string& school)
     }
     for (std::size_t i = 0; i + backups::kCopiesKept < copies.size(); ++i) {
         Step drop(db, "kv_prune");
-        drop.end(drop.started().ok() && db.exec("DROP SCHEMA " + sql::quoted(copies[i]) + " CASCADE").ok());
+        const auto tables = drop.started().ok() ? onlyOurTables(db, copies[i]) : std::nullopt;
+        bool dropped = tables.has_value();
+        for (std::size_t t = 0; dropped && t < tables->size(); ++t) {
+            dropped = db.exec("DROP TABLE " + sql::quoted(copies[i]) + "." + sql::quoted((*tables)[t])).ok();
+        }
+        dropped = dropped && db.exec("DROP SCHEMA " + sql::quoted(copies[i])).ok();
+        drop.end(dropped);
     }
 }
 
@@ -170,6 +228,7 @@ Status ServerStore::copySchool(pg::Connection& db, const QDateTime& now, QString
     const std::string from = sql::quoted(school) + ".";
     Statements run(db);
     run.run("CREATE SCHEMA " + sql::quoted(name))
+        .run("COMMENT ON SCHEMA " + sql::quoted(name) + " IS '" + std::string(kCopyMark) + "'")
         .run("SELECT set_config('search_path', $1, true)", pg::Params().text(sql::quoted(name)))
         .run(kCreateLayoutTable)
         .run("INSERT INTO kvapp_layout SELECT * FROM " + from + "kvapp_layout");

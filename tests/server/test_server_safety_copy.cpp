@@ -188,5 +188,68 @@ TEST(ServerSafetyCopy, TheLastTenCopiesAreKept)
     EXPECT_EQ(copiesOf(db, school), expected);
 }
 
+TEST(ServerSafetyCopy, PruningDropsOnlyACopyThatHoldsNothingButItsOwnTables)
+{
+    struct Case {
+        const char* stamp; // the oldest copies, which the pruning tries first
+        bool marked; // made as a copy; otherwise a schema of the user's named like one
+        const char* userAdds; // what the user put in it, {} for nothing
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"20000101_000000", false, "CREATE TABLE %s.notas_propias (n int)", false},
+        {"20000101_000001", true, "CREATE TABLE %s.notas_propias (n int)", false},
+        {"20000101_000002", true, "CREATE VIEW %s.vista AS SELECT 1 AS uno", false},
+        {"20000101_000003", true, "CREATE FUNCTION %s.f() RETURNS int LANGUAGE sql AS 'SELECT 1'", false},
+        {"20000101_000004", true, "CREATE SEQUENCE %s.contador", false},
+        {"20000101_000005", true, nullptr, true},
+    };
+    const QString server = test::isolatedServer();
+    const std::string school = schemaOf(server).toStdString();
+    ServerStorage storage(server);
+    auto store = storage.storeFor(kvseguirFile());
+    ASSERT_TRUE(store->open().ok()) << store->errorText().toStdString();
+    pg::Connection db(server);
+    const auto schemaName = [&](const Case& c) { return school + "_copia_" + c.stamp; };
+    for (const Case& c : cases) {
+        const std::string name = schemaName(c);
+        if (c.marked) {
+            QString made;
+            const QDateTime at
+                = QDateTime::fromString(QString::fromLatin1(c.stamp), QStringLiteral("yyyyMMdd_HHmmss"));
+            ASSERT_EQ(store->keepSafetyCopy(at, made), Status::Ok) << store->errorText().toStdString();
+        } else {
+            ASSERT_TRUE(db.exec("CREATE SCHEMA " + name).ok());
+        }
+        if (c.userAdds) {
+            std::string sql = c.userAdds;
+            sql.replace(sql.find("%s"), 2, name);
+            pg::Result r = db.exec(sql);
+            ASSERT_TRUE(r.ok()) << sql << ": " << r.errorText().toStdString();
+        }
+    }
+    const QDateTime later(QDate(2026, 12, 1), QTime(8, 15, 0));
+    for (int i = 0; i < 10; ++i) {
+        QString made;
+        ASSERT_EQ(store->keepSafetyCopy(later.addSecs(i), made), Status::Ok)
+            << store->errorText().toStdString();
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stamp);
+        pg::Result r = db.exec(
+            "SELECT count(*) FROM pg_namespace WHERE nspname = $1", pg::Params().text(schemaName(c)));
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(r.value(0, 0) == "0", c.dropped);
+        if (c.userAdds && std::string_view(c.userAdds).find("TABLE") != std::string_view::npos) {
+            EXPECT_TRUE(db.exec("SELECT * FROM " + schemaName(c) + ".notas_propias").ok());
+        }
+        if (!c.dropped && c.marked) {
+            // Kept whole: the copy's own tables too.
+            EXPECT_TRUE(db.exec("SELECT * FROM " + schemaName(c) + ".\"KVSEGUIR\"").ok());
+        }
+    }
+}
+
 } // namespace
 } // namespace kv::server

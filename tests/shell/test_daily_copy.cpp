@@ -2,12 +2,15 @@
 // lets the program go on.
 
 #include "data/backup_folder.h"
+#include "data/record_permissions.h"
 #include "shell/app_state.h"
 #include "shell/daily_copy.h"
+#include "shell/startup.h"
 #include "tests/support/test_support.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace kv {
 namespace {
@@ -37,6 +40,49 @@ TEST(DailyCopyAtStart, IsMadeQuietlyAndAFailureIsOnlyANotice)
         }
         app.errors.setPresenter(nullptr);
     }
+}
+
+// KVAPP takes the mode of what it writes from KVAPP.INI at start, before the
+// daily copy: the copy, and the files it creates later, get it.
+TEST(DailyCopyAtStart, FilesAndFoldersGetTheModeOfKvappIni)
+{
+    struct Case {
+        const char* ini;
+        unsigned file, folder;
+    };
+    const Case cases[] = {
+        {"[Main]\r\nMaximize=No\r\n", 0600, 0700}, {"[Datos]\r\nPermisos=0660\r\n", 0660, 0770},
+        {"[Datos]\r\nPermisos=0777\r\n", 0600, 0700}, // not a mode of files: owner only
+    };
+    const mode_t umaskBefore = ::umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        test::TempFolder folder;
+        QFile ini(folder.file(QStringLiteral("KVAPP.INI")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(c.ini);
+        ini.close();
+        {
+            test::RecordedErrors seed;
+            Dictionary dict(seed.errors, folder.path());
+            ASSERT_TRUE(dict.kvaluap.access.open()); // a data file to copy
+        }
+        AppState app(folder.path());
+        startUp(app);
+        ASSERT_TRUE(app.dict.kvseguir.access.open()); // a file KVAPP creates
+        const auto copies = backups::list(folder.path());
+        ASSERT_EQ(copies.size(), 1u);
+        const auto mode = [](const QString& path) {
+            struct stat info { };
+            ::stat(QFile::encodeName(path).constData(), &info);
+            return info.st_mode & 0777u;
+        };
+        EXPECT_EQ(mode(copies[0].path), c.folder);
+        EXPECT_EQ(mode(copies[0].path + QStringLiteral("/KVAluAP.TPS")), c.file);
+        EXPECT_EQ(mode(folder.file(QStringLiteral("KVSEGUIR.TPS"))), c.file);
+    }
+    ::umask(umaskBefore);
+    permissions::setFileMode(permissions::kOwnerOnly);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "shell/ini_file.h"
+#include "data/ini_file.h"
 #include "shell/ini_manager.h"
 #include "tests/support/test_support.h"
 

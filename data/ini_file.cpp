@@ -1,4 +1,4 @@
-#include "shell/ini_file.h"
+#include "data/ini_file.h"
 
 #include "data/cp1252.h"
 
