@@ -95,13 +95,23 @@ public:
             if (!e.file->beginBatch() || !store || store->lockFileUntilBatchEnds() != Status::Ok) {
                 const QString why
                     = store && !store->errorText().isEmpty() ? store->errorText() : e.file->lastErrorText();
-                throw DemoFailure {QStringLiteral("%1 is being written by another program (perhaps another "
-                                                  "run filling the school): %2; nothing was changed")
+                throw DemoFailure {QStringLiteral("%1 cannot be held for writing (another program may be "
+                                                  "writing it, perhaps another run filling the school): %2")
                                        .arg(e.file->name(), why)};
             }
         }
         for (Entry& e : entries_) {
-            if (const std::int64_t n = e.file->recordCount(); n != 0) {
+            // A read that fails is no proof of an empty file.
+            bool holdsRecords = false;
+            const auto firstRecord = [&holdsRecords](const ColumnRow&) {
+                holdsRecords = true;
+                return false;
+            };
+            if (e.file->store()->readColumns({}, firstRecord) != Status::Ok) {
+                throw DemoFailure {
+                    QStringLiteral("%1: cannot read: %2").arg(e.file->name(), e.file->store()->errorText())};
+            }
+            if (const std::int64_t n = holdsRecords ? e.file->recordCount() : 0; n != 0) {
                 return QStringLiteral("%1 already holds %2 %3")
                     .arg(e.file->name())
                     .arg(n)
