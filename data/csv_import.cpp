@@ -4,6 +4,7 @@
 #include "data/csv.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <QStringList>
 #include <cstring>
 #include <limits>
@@ -52,23 +53,48 @@ QString decodeCell(std::string_view cell, Encoding encoding)
                                       : cp1252::decode(cell.data(), static_cast<qsizetype>(cell.size()));
 }
 
+// Digits, or digits grouped in thousands by dots as Spanish spreadsheets
+// write a D.N.I. ("50.123.456": one to three digits, then groups of
+// exactly three); the digits alone, or nothing.
+std::optional<QString> wholeDigits(QStringView t)
+{
+    QString digits;
+    qsizetype group = 0;
+    bool grouped = false;
+    for (const QChar c : t) {
+        if (c == QLatin1Char('.')) {
+            if (group == 0 || group > 3 || (grouped && group != 3)) {
+                return std::nullopt;
+            }
+            grouped = true;
+            group = 0;
+        } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            digits += c;
+            ++group;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (group == 0 || (grouped && group != 3)) {
+        return std::nullopt;
+    }
+    return digits;
+}
+
 std::optional<QString> parseWhole(
     const QString& raw, std::int64_t low, std::int64_t high, std::int64_t& value)
 {
-    const QString t = raw.trimmed();
+    QString t = raw.trimmed();
     if (t.isEmpty()) {
         value = 0;
         return std::nullopt;
     }
     const qsizetype first = (t[0] == QLatin1Char('-') || t[0] == QLatin1Char('+')) ? 1 : 0;
-    if (first == t.size()) {
+    const auto digits = wholeDigits(QStringView(t).mid(first));
+    if (!digits) {
         return QStringLiteral("\"%1\" is not a whole number").arg(raw);
     }
-    for (qsizetype i = first; i < t.size(); ++i) {
-        if (t[i] < QLatin1Char('0') || t[i] > QLatin1Char('9')) {
-            return QStringLiteral("\"%1\" is not a whole number").arg(raw);
-        }
-    }
+    t = t.left(first) + *digits;
     bool ok = false;
     value = t.toLongLong(&ok);
     if (!ok || value < low || value > high) {
@@ -86,7 +112,10 @@ std::optional<QString> parseDecimal(const QString& raw, int size, bool decimalCo
     const auto parsed = codec::parseHundredths(t);
     if (!parsed) {
         const qsizetype point = t.indexOf(QLatin1Char('.'));
-        if (point >= 0 && t.size() - point - 1 > 2) {
+        const auto digitsOnly = [](QStringView v) {
+            return std::ranges::all_of(v, [](QChar c) { return c.isDigit(); });
+        };
+        if (point >= 0 && t.size() - point - 1 > 2 && digitsOnly(QStringView(t).mid(point + 1))) {
             return QStringLiteral("\"%1\" has more than two decimals").arg(raw);
         }
         return QStringLiteral("\"%1\" is not a decimal number").arg(raw);
@@ -98,6 +127,18 @@ std::optional<QString> parseDecimal(const QString& raw, int size, bool decimalCo
     }
     hundredths = *parsed;
     return std::nullopt;
+}
+
+// A text cell without the apostrophe that a spreadsheet export put before it.
+std::string_view withoutSpreadsheetGuard(std::string_view cell, const CellFormat& format)
+{
+    if (!format.spreadsheetTexts || !cell.starts_with('\'')) {
+        return cell;
+    }
+    if (format.apostrophesTaken) {
+        ++*format.apostrophesTaken;
+    }
+    return cell.substr(1);
 }
 
 // The field that the file manager numbers (KVG:NRO_REGISTRO).
@@ -153,6 +194,7 @@ std::optional<QString> setFieldFromCell(
 {
     const FieldDef& fd = record.def().fields[field];
     if (fd.type == FieldType::Text) {
+        cell = withoutSpreadsheetGuard(cell, format);
         // Trailing spaces are the field's padding: they do not count.
         while (cell.ends_with(' ')) {
             cell.remove_suffix(1);
@@ -214,6 +256,7 @@ std::optional<QString> setMemoFromCell(
     Record& record, int memo, std::string_view cell, const CellFormat& format)
 {
     QByteArray bytes;
+    cell = withoutSpreadsheetGuard(cell, format);
     if (auto e = storableBytes(cell, record.def().memos[memo].size, format.encoding, bytes)) {
         return e;
     }
@@ -258,14 +301,17 @@ std::optional<ColumnMap> ColumnMap::fromHeader(
     return map;
 }
 
-std::optional<FieldError> ColumnMap::fill(
-    std::span<const std::string> cells, Record& record, const CellFormat& format) const
+std::optional<FieldError> ColumnMap::fill(std::span<const std::string> cells, Record& record,
+    const CellFormat& format, std::span<const unsigned char> quoted) const
 {
     record.clear();
+    CellFormat quotedFormat = format;
+    quotedFormat.decimalComma = true; // a comma between quotes is no separator
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         const Column& c = columns_[i];
-        const auto e = c.memo ? setMemoFromCell(record, c.index, cells[i], format)
-                              : setFieldFromCell(record, c.index, cells[i], format);
+        const CellFormat& cellFormat = i < quoted.size() && quoted[i] ? quotedFormat : format;
+        const auto e = c.memo ? setMemoFromCell(record, c.index, cells[i], cellFormat)
+                              : setFieldFromCell(record, c.index, cells[i], cellFormat);
         if (e) {
             const auto label = c.memo ? def_->memos[c.index].label : def_->fields[c.index].label;
             return FieldError {labelText(label), *e};
@@ -309,8 +355,8 @@ int badUtf8Line(const RowParser& parser)
     return 0;
 }
 
-std::optional<FieldError> refusedCells(
-    FileManager& file, const ColumnMap& columns, std::span<const std::string> cells, const CellFormat& format)
+std::optional<FieldError> refusedCells(FileManager& file, const ColumnMap& columns,
+    std::span<const std::string> cells, std::span<const unsigned char> quoted, const CellFormat& format)
 {
     if (cells.size() != columns.size()) {
         return FieldError {{},
@@ -319,7 +365,7 @@ std::optional<FieldError> refusedCells(
                 .arg(cells.size() == 1 ? QStringLiteral("cell") : QStringLiteral("cells"))
                 .arg(columns.size())};
     }
-    return columns.fill(cells, file.buffer(), format);
+    return columns.fill(cells, file.buffer(), format, quoted);
 }
 
 std::optional<FieldError> refusedWrite(FileManager& file, Status s, int duplicateKey, const QString& reason)
@@ -393,9 +439,10 @@ private:
 
 // Adds the rows after the header in one batch; on any failure the batch is
 // abandoned and nothing of it is kept.
-ImportResult loadRows(
-    FileManager& file, RowParser& parser, const ColumnMap& columns, const CellFormat& format)
+ImportResult loadRows(FileManager& file, RowParser& parser, const ColumnMap& columns, CellFormat format)
 {
+    std::int64_t apostrophesTaken = 0;
+    format.apostrophesTaken = &apostrophesTaken;
     if (!file.beginBatch()) {
         return failure(QStringLiteral("%1 cannot be written: %2").arg(file.name(), file.lastErrorText()));
     }
@@ -420,7 +467,7 @@ ImportResult loadRows(
                 return notUtf8(line);
             }
         }
-        if (const auto refused = refusedCells(file, columns, parser.cells(), format)) {
+        if (const auto refused = refusedCells(file, columns, parser.cells(), parser.quotedCells(), format)) {
             if (auto earlier = refusedEarlier()) {
                 return *earlier;
             }
@@ -443,7 +490,9 @@ ImportResult loadRows(
     if (!file.endBatch()) {
         return failure(QStringLiteral("the records were not saved: %1").arg(file.lastErrorText()));
     }
-    return {count, std::nullopt};
+    ImportResult done {count, std::nullopt};
+    done.apostrophesTaken = apostrophesTaken;
+    return done;
 }
 
 // Reads the input from its start into the file.
@@ -454,7 +503,9 @@ ImportResult loadFile(FileManager& file, QIODevice& input, const ImportOptions& 
     }
     // A UTF-8 byte-order mark is never part of a label, whatever the encoding asked for.
     RowParser parser(input, true, options.blockSize);
-    const CellFormat format {options.encoding, parser.detectSeparator() == ';'};
+    const bool semicolons = parser.detectSeparator() == ';';
+    const CellFormat format {
+        options.encoding, semicolons, options.spreadsheet || (semicolons && parser.hadByteOrderMark())};
     if (!parser.next()) {
         if (parser.error()) {
             return failure(*parser.error());

@@ -33,14 +33,21 @@ QString describe(int line, const FieldError& error);
 enum class Encoding { Utf8, Windows1252 };
 
 // How the cells of a file are written. Spreadsheets that separate cells
-// with ';' write decimals with a comma.
+// with ';' write decimals with a comma; so does one that separates them with
+// ',' inside a quoted cell (the reader sets decimalComma for such a cell).
 struct CellFormat {
     Encoding encoding = Encoding::Utf8; // UTF-8 cells must be well-formed
     bool decimalComma = false;
+    // Written for a spreadsheet (export --excel): a text that began with a
+    // character a spreadsheet would run as a formula, or with an apostrophe,
+    // got a leading apostrophe, which is taken off again.
+    bool spreadsheetTexts = false;
+    std::int64_t* apostrophesTaken = nullptr; // counts them, when set
 };
 
 // Sets one field or memo from its CSV text: texts and memos in
-// Windows-1252 within the size, whole numbers within 32 or 16 bits,
+// Windows-1252 within the size, whole numbers within 32 or 16 bits (thousands
+// may be grouped with dots, "50.123.456", three digits to every group),
 // decimals with at most two decimals within the packed size, dates as
 // YYYY-MM-DD or DD/MM/YYYY. An empty cell means an empty text, 0 or no date.
 // On a refusal the record is left unchanged and the reason returned.
@@ -62,9 +69,9 @@ public:
     std::size_t size() const { return columns_.size(); }
 
     // Clears the record and fills it from one row; the row must have one
-    // cell per column.
-    std::optional<FieldError> fill(
-        std::span<const std::string> cells, Record& record, const CellFormat& format) const;
+    // cell per column. `quoted`, when given, tells the cells that were quoted.
+    std::optional<FieldError> fill(std::span<const std::string> cells, Record& record,
+        const CellFormat& format, std::span<const unsigned char> quoted = {}) const;
     std::optional<FieldError> fill(const std::vector<QString>& cells, Record& record) const;
 
 private:
@@ -85,11 +92,15 @@ struct ImportResult {
     std::int64_t imported = 0;
     std::optional<QString> error; // set when nothing was imported
     bool notUtf8 = false; // the error is bytes that are not UTF-8
+    std::int64_t apostrophesTaken = 0; // see CellFormat::spreadsheetTexts
 };
 
 struct ImportOptions {
     Encoding encoding = Encoding::Utf8;
     qint64 blockSize = 1 << 18; // bytes read at a time
+    // The file was written by export --excel. Such a file is also
+    // recognised by what that export writes: a byte-order mark and ';'.
+    bool spreadsheet = false;
 };
 
 // Adds every row of a CSV file to the file through its buffer, all or

@@ -22,6 +22,7 @@ RowParser::RowParser(QIODevice& input, bool skipByteOrderMark, qint64 blockSize)
     while (buffer_.size() < 3 && refill(true)) { }
     if (buffer_.starts_with("\xEF\xBB\xBF")) {
         pos_ = 3;
+        hadByteOrderMark_ = true;
     }
 }
 
@@ -171,12 +172,15 @@ bool RowParser::next()
         if (count_ == cells_.size()) {
             cells_.emplace_back();
             cellLines_.push_back(0);
+            quoted_.push_back(0);
         }
         std::string& cell = cells_[count_];
         cell.clear();
         cellLines_[count_] = lineNumber_;
+        const bool quoted = available() && buffer_[pos_] == '"';
+        quoted_[count_] = quoted ? 1 : 0;
         ++count_;
-        const bool ok = available() && buffer_[pos_] == '"' ? readQuoted(cell) : readPlain(cell);
+        const bool ok = quoted ? readQuoted(cell) : readPlain(cell);
         if (!ok) {
             return false;
         }

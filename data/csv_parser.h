@@ -40,6 +40,11 @@ public:
     std::span<const std::string> cells() const { return {cells_.data(), count_}; }
     // The line on which each cell starts.
     std::span<const int> cellLines() const { return {cellLines_.data(), count_}; }
+    // Per cell, 1 when it was written between quotes: a comma in it cannot
+    // have been a separator.
+    std::span<const unsigned char> quotedCells() const { return {quoted_.data(), count_}; }
+    // The input began with a UTF-8 byte-order mark (skipped).
+    bool hadByteOrderMark() const { return hadByteOrderMark_; }
 
     const std::optional<SyntaxError>& error() const { return error_; }
     bool readFailed() const { return readFailed_; }
@@ -64,6 +69,8 @@ private:
     int line_ = 0;
     std::vector<std::string> cells_; // kept between rows to reuse their storage
     std::vector<int> cellLines_;
+    std::vector<unsigned char> quoted_;
+    bool hadByteOrderMark_ = false;
     std::size_t count_ = 0;
     std::optional<SyntaxError> error_;
 };

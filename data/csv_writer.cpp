@@ -25,6 +25,12 @@ void appendNumber(std::string& out, std::int64_t value, int minDigits = 1)
     out.append(digits, end);
 }
 
+// What a spreadsheet would take for the start of a formula, and the guard itself.
+bool needsFormulaGuard(std::string_view text)
+{
+    return !text.empty() && std::string_view("=+-@\t\r'").find(text.front()) != std::string_view::npos;
+}
+
 } // namespace
 
 RowWriter::RowWriter(const ByteSink& sink, const OutputFormat& format)
@@ -35,13 +41,14 @@ RowWriter::RowWriter(const ByteSink& sink, const OutputFormat& format)
 }
 
 // Quotes the cell when it holds the separator, a quote or a line break;
-// `append` writes a run of its bytes.
-template <class Append> void RowWriter::addCell(std::string_view bytes, bool lone, Append append)
+// `append` writes a run of its bytes. A `text` cell may get the formula guard.
+template <class Append> void RowWriter::addCell(std::string_view bytes, bool lone, bool text, Append append)
 {
     if (rowStarted_) {
         out_.push_back(format_.separator);
     }
     rowStarted_ = true;
+    const bool guarded = text && format_.guardFormulas && needsFormulaGuard(bytes);
     bool quoted = lone && bytes.empty(); // else the row would read as an empty line
     for (const char c : bytes) {
         if (c == format_.separator || c == '"' || c == '\r' || c == '\n') {
@@ -50,10 +57,16 @@ template <class Append> void RowWriter::addCell(std::string_view bytes, bool lon
         }
     }
     if (!quoted) {
+        if (guarded) {
+            out_.push_back('\'');
+        }
         append(bytes);
         return;
     }
     out_.push_back('"');
+    if (guarded) {
+        out_.push_back('\'');
+    }
     for (std::size_t from = 0;;) {
         const std::size_t quote = bytes.find('"', from);
         const bool last = quote == std::string_view::npos;
@@ -67,20 +80,20 @@ template <class Append> void RowWriter::addCell(std::string_view bytes, bool lon
     out_.push_back('"');
 }
 
-void RowWriter::addCell(std::string_view windows1252, bool lone)
+void RowWriter::addCell(std::string_view windows1252, bool lone, bool text)
 {
-    addCell(windows1252, lone, [this](std::string_view run) { cp1252::appendUtf8(run, out_); });
+    addCell(windows1252, lone, text, [this](std::string_view run) { cp1252::appendUtf8(run, out_); });
 }
 
 void RowWriter::addStoredText(std::string_view utf8, bool lone)
 {
-    addCell(utf8, lone, [this](std::string_view run) { out_.append(run); });
+    addCell(utf8, lone, true, [this](std::string_view run) { out_.append(run); });
 }
 
 void RowWriter::addMemo(const Record& record, int memo, bool lone)
 {
     const QByteArray& bytes = record.memoBytes()[memo];
-    addCell(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), lone);
+    addCell(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), lone, true);
 }
 
 void RowWriter::addField(const Record& record, int field)
@@ -92,17 +105,17 @@ void RowWriter::addField(const Record& record, int field)
         while (text.ends_with(' ')) {
             text.remove_suffix(1);
         }
-        addCell(text, record.def().fields.size() + record.def().memos.size() == 1);
+        addCell(text, record.def().fields.size() + record.def().memos.size() == 1, true);
         return;
     }
     case FieldType::Long:
     case FieldType::Short:
-        addCell({}, false);
+        addCell({}, false, false);
         appendNumber(out_, record.integer(field));
         return;
     case FieldType::Date: {
         const Date d = record.date(field);
-        addCell({}, false);
+        addCell({}, false, false);
         if (d.isNull()) {
             return;
         }
@@ -115,7 +128,7 @@ void RowWriter::addField(const Record& record, int field)
     }
     case FieldType::Decimal: {
         const std::int64_t hundredths = record.decimal(field);
-        addCell({}, false);
+        addCell({}, false, false);
         if (hundredths < 0) {
             out_.push_back('-');
         }
@@ -143,10 +156,10 @@ bool RowWriter::writeHeader(const FileDef& def)
     }
     const bool lone = def.fields.size() + def.memos.size() == 1;
     for (const FieldDef& f : def.fields) {
-        addCell(f.label, lone);
+        addCell(f.label, lone, false);
     }
     for (const MemoDef& m : def.memos) {
-        addCell(m.label, lone);
+        addCell(m.label, lone, false);
     }
     return endRow();
 }

@@ -19,10 +19,16 @@ struct OutputFormat {
     char separator = ',';
     bool decimalComma = false;
     bool byteOrderMark = false;
+    // A text that begins with '=', '+', '-', '@', a tab or a carriage return
+    // gets a leading apostrophe, so that a spreadsheet shows it instead of
+    // running it as a formula; so does one that begins with an apostrophe,
+    // so that an import can take every such apostrophe off again.
+    bool guardFormulas = false;
 
     // What a spreadsheet set to Spanish opens as it is: ';' between cells,
-    // decimal comma, and a byte-order mark that tells it the text is UTF-8.
-    static OutputFormat spreadsheet() { return {';', true, true}; }
+    // decimal comma, a byte-order mark that tells it the text is UTF-8, and
+    // no text taken for a formula.
+    static OutputFormat spreadsheet() { return {';', true, true, true}; }
 };
 
 class RowWriter {
@@ -48,8 +54,8 @@ public:
     bool endRow();
 
 private:
-    template <class Append> void addCell(std::string_view bytes, bool lone, Append append);
-    void addCell(std::string_view windows1252, bool lone);
+    template <class Append> void addCell(std::string_view bytes, bool lone, bool text, Append append);
+    void addCell(std::string_view windows1252, bool lone, bool text);
 
     const ByteSink& sink_;
     OutputFormat format_;

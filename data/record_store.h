@@ -175,6 +175,11 @@ public:
     // `made` names it; on failure errorText() says why.
     virtual Status keepSafetyCopy(const QDateTime& now, QString& made) = 0;
 
+    // Keeps every other program from writing this file until the open batch
+    // ends, so that what the batch reads stays true until it commits. A
+    // folder's batch already holds the file's write lock from its start.
+    virtual Status lockFileUntilBatchEnds() { return inBatch() ? Status::Ok : Status::Error; }
+
     // Holds a lock named `name` until the open batch ends; another program taking the same lock waits for it.
     virtual Status lockUntilBatchEnds(std::string_view name)
     {

@@ -20,16 +20,19 @@ namespace {
 constexpr char kUsageText[]
     = "usage: kvadmin [--mode MODE] [--dir DIR | --server CONNINFO] COMMAND ...\n"
       "\n"
-      "  import LABEL [--encoding utf-8|windows-1252] FILE.csv\n"
+      "  import LABEL [--encoding utf-8|windows-1252] [--excel] FILE.csv\n"
       "      add the rows of a CSV file to a data file, all or nothing; the\n"
-      "      separator (',' ';' or tab) is the one of the header line\n"
+      "      separator (',' ';' or tab) is the one of the header line; --excel (or\n"
+      "      a file with a byte-order mark and ';', as export --excel writes it)\n"
+      "      takes off the apostrophe export --excel puts before some texts\n"
       "  export LABEL [--key KEYLABEL] [--excel] [FILE.csv]\n"
       "      write a data file as CSV, in record order or in the order of a key,\n"
       "      to FILE.csv or to standard output; --excel writes what a spreadsheet\n"
-      "      set to Spanish opens as it is (';', decimal comma, byte-order mark)\n"
+      "      set to Spanish opens as it is (';', decimal comma, byte-order mark, an\n"
+      "      apostrophe before a text that would run as a formula)\n"
       "  demo\n"
-      "      create a demo school in DIR or on the server (only where the data files\n"
-      "      hold no records)\n"
+      "      create a demo school in DIR (made when missing) or on the server, only\n"
+      "      where the data files hold no records\n"
       "  print progress|contents SUBJECT OUT.pdf\n"
       "      write the progress or contents sheet of a subject (its KVM:NRO_REGISTRO)\n"
       "      as a PDF file\n"
@@ -139,7 +142,8 @@ int run(const QStringList& args, std::FILE* out, std::FILE* err, const QString& 
         return usageError(
             ctx, QStringLiteral("--dir and --server name two places for the data files; give one"));
     }
-    if (dirGiven && !QFileInfo(ctx.directory).isDir()) {
+    // The demo school is the one command that makes its folder.
+    if (dirGiven && !QFileInfo(ctx.directory).isDir() && rest.value(0) != QLatin1String("demo")) {
         return usageError(ctx, QStringLiteral("no such folder: %1").arg(ctx.directory));
     }
     if (serverGiven) {

@@ -9,7 +9,7 @@
 #include "data/record_builder.h"
 #include "reporting/error_service.h"
 
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <array>
 #include <map>
@@ -55,10 +55,15 @@ void set(FileManager& file, FieldSettings fields)
     }
 }
 
-// The five files, each in one batch. Unless committed, everything is undone
-// on destruction: batches abandoned, files that did not exist removed again,
-// and files committed before a later one failed emptied again (they were
-// empty before).
+// The five files, each in one batch that holds the file's write lock from
+// its start: the batches are begun in one fixed order, so two runs never
+// wait for each other crosswise, and whether the school is still empty is
+// read inside them, so that nobody can write between the look and the
+// writing. Unless committed, everything is undone on destruction: the open
+// batches rolled back and, when a later file failed to commit, the records
+// this run committed into the earlier ones deleted again. No file is ever
+// removed: another program may be using one that this run created, and an
+// empty file does no harm.
 class SchoolBatch {
 public:
     explicit SchoolBatch(Dictionary& dict)
@@ -67,7 +72,6 @@ public:
         const auto files = dict.all();
         for (std::size_t i = 0; i < files.size(); ++i) {
             entries_[i].file = &files[i]->access;
-            entries_[i].existed = !files[i]->access.isMissing();
         }
     }
     ~SchoolBatch()
@@ -79,19 +83,55 @@ public:
     SchoolBatch(const SchoolBatch&) = delete;
     SchoolBatch& operator=(const SchoolBatch&) = delete;
 
-    void begin()
+    // Takes every file for this run alone; the reason the school cannot
+    // take the demo when a file already holds records.
+    std::optional<QString> begin()
     {
         if (FileManager* failed = nullptr; !openAll(dict_, &failed)) {
             failOn(*failed, QStringLiteral("cannot open"));
         }
         for (Entry& e : entries_) {
-            if (!e.file->beginBatch()) {
-                failOn(*e.file, QStringLiteral("cannot start writing"));
+            RecordStore* store = e.file->store();
+            if (!e.file->beginBatch() || !store || store->lockFileUntilBatchEnds() != Status::Ok) {
+                const QString why
+                    = store && !store->errorText().isEmpty() ? store->errorText() : e.file->lastErrorText();
+                throw DemoFailure {QStringLiteral("%1 cannot be held for writing (another program may be "
+                                                  "writing it, perhaps another run filling the school): %2")
+                                       .arg(e.file->name(), why)};
             }
         }
+        for (Entry& e : entries_) {
+            // A read that fails is no proof of an empty file.
+            bool holdsRecords = false;
+            const auto firstRecord = [&holdsRecords](const ColumnRow&) {
+                holdsRecords = true;
+                return false;
+            };
+            if (e.file->store()->readColumns({}, firstRecord) != Status::Ok) {
+                throw DemoFailure {
+                    QStringLiteral("%1: cannot read: %2").arg(e.file->name(), e.file->store()->errorText())};
+            }
+            if (const std::int64_t n = holdsRecords ? e.file->recordCount() : 0; n != 0) {
+                return QStringLiteral("%1 already holds %2 %3")
+                    .arg(e.file->name())
+                    .arg(n)
+                    .arg(n == 1 ? QStringLiteral("record") : QStringLiteral("records"));
+            }
+        }
+        return std::nullopt;
     }
     void commit()
     {
+        // Every record is this run's own: the files were empty when taken.
+        for (Entry& e : entries_) {
+            const Status read = e.file->readColumns({}, [&e](const ColumnRow& row) {
+                e.written.push_back(row.position());
+                return true;
+            });
+            if (read != Status::Ok) {
+                failOn(*e.file, QStringLiteral("cannot read back"));
+            }
+        }
         for (Entry& e : entries_) {
             if (!e.file->endBatch()) {
                 failOn(*e.file, QStringLiteral("cannot write"));
@@ -104,8 +144,8 @@ public:
 private:
     struct Entry {
         FileManager* file = nullptr;
-        bool existed = false;
         bool committed = false;
+        std::vector<std::int64_t> written; // positions of the records this run added
     };
 
     void undo()
@@ -113,18 +153,14 @@ private:
         for (Entry& e : entries_) {
             if (!e.committed) {
                 e.file->abandonBatch();
-            } else if (e.existed) {
-                e.file->setRecordOrder();
-                while (e.file->nextInRecordOrder() == Status::Ok) {
-                    e.file->tryDelete();
-                }
             }
-            // Only a file this run put in place itself; one that another
-            // program created meanwhile is theirs. (A table this run made on
-            // a server stays, empty: there is no file to remove.)
-            if (!e.existed && e.file->createdHere() && QFileInfo(e.file->path()).isFile()) {
-                e.file->close();
-                QFile::remove(e.file->path());
+        }
+        for (Entry& e : entries_) {
+            if (e.committed && e.file->beginBatch()) {
+                for (const std::int64_t position : e.written) {
+                    e.file->deleteAt(position);
+                }
+                e.file->endBatch();
             }
         }
     }
@@ -341,8 +377,8 @@ bool createDemoSchool(const StorageChoice& where, DemoSummary* summary, QString*
         }
         return false;
     };
-    if (!where.onServer() && !QFileInfo(where.folder).isDir()) {
-        return failWith(QStringLiteral("no such folder: %1").arg(where.folder));
+    if (!where.onServer() && !QFileInfo(where.folder).isDir() && !QDir().mkpath(where.folder)) {
+        return failWith(QStringLiteral("the folder %1 cannot be created").arg(where.folder));
     }
     QuietPresenter presenter;
     ErrorService errors;
@@ -350,14 +386,21 @@ bool createDemoSchool(const StorageChoice& where, DemoSummary* summary, QString*
     errors.setFatalHandler([] {});
     const std::unique_ptr<Storage> storage = makeStorage(where);
     Dictionary dict(errors, *storage);
-    if (const auto reason = recordsAlreadyThere(dict)) {
+    const auto refuse = [&failWith](const QString& reason) {
         return failWith(
-            *reason + QStringLiteral("; the demo school is only created where there are no data yet"));
+            reason + QStringLiteral("; the demo school is only created where there are no data yet"));
+    };
+    // A first look that creates no file; the look that counts is made again
+    // with every file held.
+    if (const auto reason = recordsAlreadyThere(dict)) {
+        return refuse(*reason);
     }
 
     SchoolBatch batch(dict);
     try {
-        batch.begin();
+        if (const auto reason = batch.begin()) {
+            return refuse(*reason);
+        }
         SchoolWriter writer(dict);
         writer.writeSubjects();
         writer.writeStudents();

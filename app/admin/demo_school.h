@@ -32,11 +32,14 @@ struct DemoSummary {
     std::vector<DemoLogin> logins;
 };
 
-// Creates the demo school in a folder or on the school server. Refuses,
-// with the reason in *error, when one of the five data files there already
-// holds records. Every file is written in one batch (on a server the five
-// are one transaction): after a failure nothing of the demo is left, and a
-// file that did not exist before is removed again.
+// Creates the demo school in a folder (made when missing) or on the school
+// server. Refuses, with the reason in *error, when one of the five data
+// files there already holds records. The five are held against every other
+// writer from before that look until the demo is written (in a folder each
+// file's write lock, taken in one fixed order; on a server the five tables
+// locked in one transaction): a school that another program fills
+// meanwhile is refused, never mixed with the demo. After a failure nothing
+// of the demo is left; files the run created stay, empty.
 bool createDemoSchool(const StorageChoice& where, DemoSummary* summary, QString* error);
 bool createDemoSchool(const QString& dir, DemoSummary* summary, QString* error);
 

@@ -10,6 +10,7 @@ struct ImportArgs {
     QString label;
     QString input;
     csv::Encoding encoding = csv::Encoding::Utf8;
+    bool spreadsheet = false; // written by export --excel
 };
 
 std::optional<ImportArgs> parseArgs(const Context& ctx, const QStringList& args)
@@ -27,6 +28,8 @@ std::optional<ImportArgs> parseArgs(const Context& ctx, const QStringList& args)
                 usageError(ctx, QStringLiteral("--encoding needs utf-8 or windows-1252"));
                 return std::nullopt;
             }
+        } else if (args[i] == QLatin1String("--excel")) {
+            parsed.spreadsheet = true;
         } else if (args[i].startsWith(QLatin1String("--"))) {
             usageError(ctx, QStringLiteral("unknown option '%1' for import").arg(args[i]));
             return std::nullopt;
@@ -37,7 +40,7 @@ std::optional<ImportArgs> parseArgs(const Context& ctx, const QStringList& args)
     if (positional.size() != 2) {
         usageError(ctx,
             QStringLiteral("import needs a file label and a CSV file: "
-                           "import LABEL [--encoding utf-8|windows-1252] FILE.csv"));
+                           "import LABEL [--encoding utf-8|windows-1252] [--excel] FILE.csv"));
         return std::nullopt;
     }
     parsed.label = positional[0];
@@ -66,7 +69,10 @@ int runImport(const Context& ctx, const QStringList& args)
     }
 
     const QString label = labelText(target->access.def().label);
-    const auto result = csv::importCsv(target->access, csvFile, {parsed->encoding});
+    csv::ImportOptions options;
+    options.encoding = parsed->encoding;
+    options.spreadsheet = parsed->spreadsheet;
+    const auto result = csv::importCsv(target->access, csvFile, options);
     if (result.error) {
         const QString hint = result.notUtf8
             ? QStringLiteral(" (a file saved as Windows-1252 is read with --encoding windows-1252)")
@@ -81,6 +87,13 @@ int runImport(const Context& ctx, const QStringList& args)
             .arg(result.imported)
             .arg(result.imported == 1 ? QStringLiteral("record") : QStringLiteral("records"))
             .arg(label));
+    if (result.apostrophesTaken > 0) {
+        print(ctx.out,
+            QStringLiteral("%1 %2 began with the apostrophe that export --excel puts before a text a "
+                           "spreadsheet would take for a formula; it was taken off.\n")
+                .arg(result.apostrophesTaken)
+                .arg(result.apostrophesTaken == 1 ? QStringLiteral("text") : QStringLiteral("texts")));
+    }
     return kSucceeded;
 }
 

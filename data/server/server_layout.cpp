@@ -63,6 +63,7 @@ ServerStatements build(const FileDef& def)
     s.recordOrder = "SELECT pos, " + data + " FROM " + t + " WHERE pos > $1 ORDER BY pos LIMIT $2";
     s.deleteByPos = "DELETE FROM " + t + " WHERE pos = $1";
     s.count = "SELECT count(*) FROM " + t;
+    s.lockWriters = "LOCK TABLE " + t + " IN SHARE ROW EXCLUSIVE MODE";
     for (const KeyDef& k : def.keys) {
         const std::string kc = schema::keyColumn(k);
         // A null bound or anchor is open: ($1 IS NULL OR …) keeps one text per direction.

@@ -43,6 +43,7 @@ struct ServerStatements {
     std::string recordOrder; // $1 after, $2 limit
     std::string deleteByPos;
     std::string count;
+    std::string lockWriters; // kept out until the transaction ends
     std::string highestNumber; // the numbered field of the auto-numbered key
 };
 

@@ -511,6 +511,22 @@ Status ServerStore::lockUntilBatchEnds(std::string_view name)
     return Status::Ok;
 }
 
+Status ServerStore::lockFileUntilBatchEnds()
+{
+    if (session_->batchDepth == 0) {
+        return failed(QStringLiteral("A lock held until the batch ends needs an open batch"));
+    }
+    pg::Connection* db = usable();
+    if (!db) {
+        return Status::Error;
+    }
+    if (pg::Result r = db->exec(statements(def_).lockWriters); !r.ok()) {
+        session_->batchFailed = true;
+        return failed(r);
+    }
+    return Status::Ok;
+}
+
 bool ServerStore::beginBatch()
 {
     return beginWith("BEGIN");

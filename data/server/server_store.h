@@ -90,6 +90,8 @@ public:
     Status keepSafetyCopy(const QDateTime& now, QString& made) override;
     // An advisory lock of the batch's transaction.
     Status lockUntilBatchEnds(std::string_view name) override;
+    // The table locked against every other writer (readers go on).
+    Status lockFileUntilBatchEnds() override;
 
     Status readColumnsInKeyOrder(
         int key, std::span<const ColumnRef> columns, const ColumnSink& sink) override;

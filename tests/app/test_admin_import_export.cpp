@@ -122,6 +122,8 @@ TEST(AdminImportExport, SpreadsheetExportImportsBackToTheSameRecords)
         {"KVLIBRETA",
             "KVL:NRO_REGISTRO,KVL:NRO_LEGAJO,KVL:ETAPA1,KVL:FECHA1\n1,5,7.5,2024-03-05\n2,6,-0.25,\n",
             "1;5;"},
+        // Texts a spreadsheet would run as formulas go out with an apostrophe.
+        {"KVALUAP", kStudentsHeader + "3,=SUMA(A1),0,-,@x,0\r\n4,'Ana,0,,,0\r\n", "3;'=SUMA(A1);0;'-;'@x;0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -143,6 +145,15 @@ TEST(AdminImportExport, SpreadsheetExportImportsBackToTheSameRecords)
         const Outcome in = kvadmin(again, {"import", c.label, sheet});
         ASSERT_EQ(in.code, 0) << in.err.toStdString();
         EXPECT_EQ(kvadmin(again, {"export", c.label}).out, kvadmin(dir, {"export", c.label}).out);
+        // The apostrophes taken off are told.
+        EXPECT_EQ(in.outText().contains("apostrophe"), bytes.contains(";'")) << in.outText().toStdString();
+
+        // Saved again by a spreadsheet without the byte-order mark: --excel says what the file is.
+        test::TempFolder resaved;
+        const Outcome asked = kvadmin(
+            resaved, {"import", c.label, "--excel", writeCsv(resaved, bytes.mid(3), "resaved.csv")});
+        ASSERT_EQ(asked.code, 0) << asked.err.toStdString();
+        EXPECT_EQ(kvadmin(resaved, {"export", c.label}).out, kvadmin(dir, {"export", c.label}).out);
     }
     // Decimals with a comma, no point anywhere in the numbers.
     test::TempFolder dir;

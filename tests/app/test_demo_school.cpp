@@ -6,6 +6,7 @@
 #include "data/files/kvlibreta.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
+#include "tests/support/admin_runner.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -213,4 +214,21 @@ TEST(DemoSchool, RefusesAFolderWithDataAndChangesNothing)
     EXPECT_FALSE(admin::createDemoSchool(one.path(), nullptr, &error));
     EXPECT_TRUE(error.contains("KVAluAP.TPS")) << error.toStdString();
     EXPECT_EQ(QDir(one.path()).entryList(QDir::Files), QStringList {"KVAluAP.TPS"});
+}
+
+TEST(DemoSchool, KvadminMakesAMissingFolder)
+{
+    test::TempFolder parent;
+    const QString school = parent.file("escuelas/nueva");
+    const test::AdminOutcome made = test::runAdmin(school, {"demo"});
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    EXPECT_TRUE(made.outText().startsWith("Demo school created")) << made.outText().toStdString();
+    QStringList files = QDir(school).entryList({"*.TPS"}, QDir::Files);
+    files.sort();
+    QStringList expected = kDataFiles;
+    expected.sort();
+    EXPECT_EQ(files, expected);
+    // Any other command still wants the folder to be there.
+    EXPECT_EQ(test::runAdmin(parent.file("otra"), {"export", "KVALUAP"}).code, 2);
+    EXPECT_FALSE(QFileInfo::exists(parent.file("otra")));
 }

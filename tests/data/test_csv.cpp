@@ -205,6 +205,11 @@ TEST(CsvCells, ConvertsValuesBothWays)
         {kvlibretaFile(), "KVL:FECHA1", "29/02/2024", "2024-02-29"},
         {kvlibretaFile(), "KVL:FECHA1", " 5/3/2024 ", "2024-03-05"},
         {kvaluapFile(), "KVA:DNI", " -2147483648 ", "-2147483648"},
+        // Thousands grouped with dots, as a spreadsheet set to Spanish writes a D.N.I.
+        {kvaluapFile(), "KVA:DNI", "50.123.456", "50123456"},
+        {kvaluapFile(), "KVA:DNI", "7.000.001", "7000001"},
+        {kvaluapFile(), "KVA:DNI", "-2.147.483.648", "-2147483648"},
+        {kvseguirFile(), "KVG:NRO_ORDEN", "32.767", "32767"},
         {kvaluapFile(), "KVA:DNI", "", "0"},
         {kvseguirFile(), "KVG:NRO_ORDEN", "32767", "32767"},
         {kvaluapFile(), "KVA:APELLIDO_NOMBRE", QStringLiteral("  Ñandú €   "), QStringLiteral("  Ñandú €")},
@@ -234,6 +239,15 @@ TEST(CsvCells, RefusedValuesNameTheirField)
         {kvaluapFile(), "KVA:E_MAIL", QStringLiteral("a\U0001F600"), "U+1F600"},
         {kvaluapFile(), "KVA:DNI", "12x", "not a whole number"},
         {kvaluapFile(), "KVA:DNI", "1.0", "not a whole number"},
+        // Dots that do not group thousands exactly.
+        {kvaluapFile(), "KVA:DNI", "5.0123", "not a whole number"},
+        {kvaluapFile(), "KVA:DNI", "50.12.456", "not a whole number"},
+        {kvaluapFile(), "KVA:DNI", "5012.456", "not a whole number"},
+        {kvaluapFile(), "KVA:DNI", ".123", "not a whole number"},
+        {kvaluapFile(), "KVA:DNI", "123.", "not a whole number"},
+        {kvaluapFile(), "KVA:DNI", "1..234", "not a whole number"},
+        {kvaluapFile(), "KVA:DNI", "2.147.483.648", "out of range"},
+        {kvseguirFile(), "KVG:NRO_ORDEN", "32.768", "out of range"},
         {kvaluapFile(), "KVA:DNI", "-", "not a whole number"},
         {kvaluapFile(), "KVA:DNI", "2147483648", "out of range"},
         {kvaluapFile(), "KVA:DNI", "99999999999999999999", "out of range"},
@@ -341,8 +355,18 @@ TEST(CsvImport, ReadsWhatSpreadsheetsWrite)
         {"decimal comma and day/month/year with ';'", true, Encoding::Utf8,
             "KVL:NRO_LEGAJO;KVL:ETAPA1;KVL:FECHA1\r\n1;7,5;05/03/2024\r\n2;-0,25;2024-03-06\r\n3;8.75;\r\n",
             {{"1", "7.50", "2024-03-05"}, {"2", "-0.25", "2024-03-06"}, {"3", "8.75", ""}}, nullptr},
-        {"decimal comma with ','", true, Encoding::Utf8, "KVL:NRO_LEGAJO,KVL:ETAPA1\n1,\"7,5\"\n", {},
-            "line 2, field KVL:ETAPA1: \"7,5\" is not a decimal number"},
+        // A spreadsheet set to Spanish that separates with ',' quotes its decimals.
+        {"decimal comma in quoted cells with ','", true, Encoding::Utf8,
+            "KVL:NRO_LEGAJO,KVL:ETAPA1,KVL:FECHA1\n1,\"7,5\",05/03/2024\n2,\"-0,25\",\n\"3\",\"8.75\",\n",
+            {{"1", "7.50", "2024-03-05"}, {"2", "-0.25", ""}, {"3", "8.75", ""}}, nullptr},
+        {"a quoted decimal with a comma and a point", true, Encoding::Utf8,
+            "KVL:NRO_LEGAJO,KVL:ETAPA1\n1,\"1.234,5\"\n", {},
+            "line 2, field KVL:ETAPA1: \"1.234,5\" is not a decimal number"},
+        {"an unquoted comma still separates", true, Encoding::Utf8, "KVL:NRO_LEGAJO,KVL:ETAPA1\n1,7,5\n", {},
+            "line 2: the row has 3 cells where the header has 2"},
+        {"a D.N.I. with thousands dots", false, Encoding::Utf8,
+            "KVA:LEGAJO;KVA:DNI;KVA:APELLIDO_NOMBRE\r\n1;50.123.456;Ana\r\n2;5.0123;Luis\r\n", {},
+            "line 3, field KVA:DNI: \"5.0123\" is not a whole number"},
         {"three decimals with a comma", true, Encoding::Utf8, "KVL:NRO_LEGAJO;KVL:ETAPA1\n1;7,125\n", {},
             "line 2, field KVL:ETAPA1: \"7,125\" has more than two decimals"},
         {"no such day", true, Encoding::Utf8, "KVL:NRO_LEGAJO;KVL:FECHA1\n1;31/02/2024\n", {},
@@ -459,5 +483,103 @@ TEST(CsvExport, ForeignValuesComeOutAsTheirRecordsRead)
         EXPECT_FALSE(text.contains(QString(1001, QLatin1Char('m'))));
         EXPECT_TRUE(text.contains(QStringLiteral(",4464,A?,")));
         EXPECT_TRUE(text.contains(QStringLiteral(",memo   \r\n")));
+    }
+}
+
+// A text a spreadsheet would run as a formula is written with a leading
+// apostrophe, and so is one that begins with an apostrophe; an import of such
+// a file takes exactly one apostrophe off, so the texts come back as they were.
+TEST(CsvSpreadsheet, TextsThatWouldRunAsFormulasGoOutGuardedAndComeBackExact)
+{
+    struct Case {
+        QString text; // as stored in a text field and in a memo
+        QByteArray cell; // as written for a spreadsheet
+    };
+    const Case cases[] = {
+        {"=SUMA(A1:A3)", "'=SUMA(A1:A3)"},
+        {"+54 11 4444-5555", "'+54 11 4444-5555"},
+        {"-5 puntos", "'-5 puntos"},
+        {"@docente", "'@docente"},
+        {QStringLiteral("\tsangría"),
+            "'\tsangr\xC3\xAD"
+            "a"},
+        {"\rvuelta", "\"'\rvuelta\""},
+        {"=A1;B1", "\"'=A1;B1\""},
+        {"'citado", "''citado"},
+        {"''", "'''"},
+        {"'", "''"},
+        {"a=b", "a=b"},
+        {" =1", " =1"},
+        {"Ana", "Ana"},
+    };
+    test::TempFolder dir;
+    test::RecordedErrors errors;
+    Dictionary dictionary(errors.errors, dir.path());
+    const auto into = [](QByteArray& out) {
+        return [&out](const QByteArray& bytes) {
+            out += bytes;
+            return true;
+        };
+    };
+    int guarded = 0;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.text.toStdString());
+        // The cell, through both ways a text reaches the writer.
+        Record record(kvseguirFile());
+        ASSERT_EQ(csv::setMemoFromText(record, KVG::OBSPPI, c.text), std::nullopt);
+        QByteArray row;
+        const csv::ByteSink sink = into(row);
+        csv::RowWriter writer(sink, csv::OutputFormat::spreadsheet());
+        writer.addStoredText(c.text.toUtf8().toStdString(), false);
+        writer.addMemo(record, KVG::OBSPPI, false);
+        writer.endRow();
+        writer.flush();
+        EXPECT_EQ(row, c.cell + ";" + c.cell + "\r\n");
+        guarded += c.cell.startsWith('\'') || c.cell.startsWith("\"'") ? 2 : 0;
+        test::addRecord(dictionary.kvseguir.access,
+            {{"KVG:NRO_REGISTRO", static_cast<int>(i + 1)}, {"KVG:ALUMNO", c.text}, {"KVG:OBSPPI", c.text}});
+    }
+    // A plain export writes the texts as they are.
+    QByteArray plain;
+    csv::exportCsv(dictionary.kvseguir.access, std::nullopt, into(plain));
+    EXPECT_TRUE(plain.contains(",=SUMA(A1:A3),")) << plain.toStdString();
+    EXPECT_FALSE(plain.contains("'=SUMA"));
+
+    QByteArray sheet;
+    ASSERT_EQ(csv::exportCsv(
+                  dictionary.kvseguir.access, std::nullopt, into(sheet), csv::OutputFormat::spreadsheet())
+                  .error,
+        std::nullopt);
+    // How the import knows the file was written for a spreadsheet: what the
+    // export writes (a byte-order mark and ';'), or the caller says so.
+    const QByteArray withoutMark = sheet.mid(3);
+    struct Reading {
+        const char* name;
+        QByteArray bytes;
+        bool spreadsheet; // asked for
+        bool exact; // the texts come back as they were, else with their apostrophes
+    };
+    const Reading readings[] = {
+        {"as exported", sheet, false, true},
+        {"saved again without the byte-order mark, asked for", withoutMark, true, true},
+        {"saved again without the byte-order mark", withoutMark, false, false},
+    };
+    for (const Reading& r : readings) {
+        SCOPED_TRACE(r.name);
+        test::TempFolder again;
+        Dictionary back(errors.errors, again.path());
+        csv::ImportOptions options;
+        options.spreadsheet = r.spreadsheet;
+        const auto result = csv::importCsv(back.kvseguir.access, r.bytes, options);
+        ASSERT_EQ(result.error, std::nullopt);
+        EXPECT_EQ(result.apostrophesTaken, r.exact ? guarded : 0);
+        back.kvseguir.access.setRecordOrder();
+        for (const Case& c : cases) {
+            ASSERT_EQ(back.kvseguir.access.nextInRecordOrder(), Status::Ok);
+            const QString expected = r.exact ? c.text : QString::fromUtf8(c.cell).remove(QLatin1Char('"'));
+            EXPECT_EQ(back.kvseguir.buffer.text(KVG::ALUMNO), expected);
+            EXPECT_EQ(back.kvseguir.buffer.memo(KVG::OBSPPI), expected);
+        }
     }
 }

@@ -121,8 +121,9 @@ QString writeCsv(const QString& dir, const QString& name, const QByteArray& byte
     return f.fileName();
 }
 
-pid_t startKvadmin(const QString& dir, const QStringList& args)
+pid_t startKvadmin(const QString& dir, const QStringList& args, const QString& output)
 {
+    const QByteArray outputPath = QFile::encodeName(output);
     std::vector<QByteArray> storage {QByteArray(KVADMIN_PATH), "--dir", QFile::encodeName(dir)};
     for (const QString& a : args) {
         storage.push_back(a.toUtf8());
@@ -135,7 +136,10 @@ pid_t startKvadmin(const QString& dir, const QStringList& args)
     const pid_t child = fork();
     if (child == 0) {
         const int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, STDOUT_FILENO);
+        const int out = outputPath.isEmpty()
+            ? devNull
+            : open(outputPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, STDOUT_FILENO);
         dup2(devNull, STDERR_FILENO);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         execv(argv[0], argv.data());

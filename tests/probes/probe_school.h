@@ -52,8 +52,9 @@ QString integrity(const QString& dir);
 // A CSV file written into a folder; returns its path.
 QString writeCsv(const QString& dir, const QString& name, const QByteArray& bytes);
 
-// kvadmin as a child process with --dir DIR; standard output and error to /dev/null.
-pid_t startKvadmin(const QString& dir, const QStringList& args);
+// kvadmin as a child process with --dir DIR; standard output and error to
+// /dev/null, or standard output to the file `output` when one is named.
+pid_t startKvadmin(const QString& dir, const QStringList& args, const QString& output = {});
 // Waits for a child; its exit status, or 128 + signal.
 int waitFor(pid_t child);
 

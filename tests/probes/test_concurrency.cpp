@@ -1,11 +1,15 @@
 // Two kvadmin processes at once on the same folder, many rounds: creating
-// the same missing file, importing into it, synchronising. Nothing is lost,
-// nothing is duplicated, nothing of the winner is deleted.
+// the same missing file, importing into it, synchronising, filling an empty
+// folder with the demo school. Nothing is lost, nothing is duplicated,
+// nothing of the winner is deleted, and the demo never mixes into records
+// another program wrote.
 
+#include "app/admin/demo_school.h"
 #include "tests/probes/probe_school.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
@@ -20,6 +24,12 @@ QByteArrayList sortedRows(const QByteArray& csv)
     rows.removeAll(QByteArray());
     std::sort(rows.begin(), rows.end());
     return rows;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QByteArray students(int first, int count)
@@ -64,13 +74,55 @@ bool noTrackingRowTwice(const QString& dir)
     return true;
 }
 
+// How one of the two ended: its exit status and what it printed.
+struct Ended {
+    int status = 0;
+    QByteArray out;
+};
+
+// What the demo school holds and prints, made once alone.
+const admin::DemoSummary& demoAlone()
+{
+    static const admin::DemoSummary summary = [] {
+        test::TempFolder dir;
+        admin::DemoSummary made;
+        QString error;
+        EXPECT_TRUE(admin::createDemoSchool(dir.path(), &made, &error)) << qPrintable(error);
+        return made;
+    }();
+    return summary;
+}
+
+// The demo's files as a run that had the folder to itself leaves them;
+// `students` are in KVALUAP besides the demo's.
+void expectDemoFiles(const probe::FolderRecords& now, int students)
+{
+    const admin::DemoSummary& demo = demoAlone();
+    EXPECT_EQ(probe::rowCount(now, "KVMATERIAS"), demo.subjects);
+    EXPECT_EQ(probe::rowCount(now, "KVALUAP"), demo.students + students);
+    EXPECT_EQ(probe::rowCount(now, "KVLIBRETA"), demo.gradeRows);
+    EXPECT_EQ(probe::rowCount(now, "KVAPRENDE"), demo.contents);
+    EXPECT_EQ(probe::rowCount(now, "KVSEGUIR"), demo.trackingRows);
+}
+
+// A demo that succeeded filled a school that was empty when it looked, and
+// says so with the counts of a demo made alone.
+void expectDemoMadeAlone(const Ended& demo)
+{
+    EXPECT_EQ(QString::fromUtf8(demo.out), admin::describeDemo(demoAlone()));
+}
+
+constexpr int kImportedStudents = 200;
+
 struct Race {
     const char* name;
     bool inSchool;
     // The two commands of round r, with their inputs written into `inputs`.
     std::function<std::pair<QStringList, QStringList>(const QString& inputs, int round)> commands;
-    // Checks the folder after both have ended with these exit statuses.
-    std::function<void(const QString& dir, int a, int b, const probe::FolderRecords& school)> check;
+    // Checks the folder after both have ended.
+    std::function<void(
+        const QString& dir, const Ended& a, const Ended& b, const probe::FolderRecords& school)>
+        check;
 };
 
 const Race kRaces[] = {
@@ -80,9 +132,9 @@ const Race kRaces[] = {
                 QStringList {"import", "KVALUAP", probe::writeCsv(inputs, "a.csv", students(1, 20))},
                 QStringList {"import", "KVALUAP", probe::writeCsv(inputs, "b.csv", students(21, 20))}};
         },
-        [](const QString& dir, int a, int b, const probe::FolderRecords&) {
-            EXPECT_EQ(a, 0);
-            EXPECT_EQ(b, 0);
+        [](const QString& dir, const Ended& a, const Ended& b, const probe::FolderRecords&) {
+            EXPECT_EQ(a.status, 0);
+            EXPECT_EQ(b.status, 0);
             QByteArrayList all = sortedRows(probe::readBack(dir).at("KVALUAP"));
             EXPECT_EQ(all.size(), 40) << "rows lost or duplicated";
         }},
@@ -92,9 +144,9 @@ const Race kRaces[] = {
                 QStringList {"import", "KVSEGUIR", probe::writeCsv(inputs, "a.csv", trackingRows(1, 25))},
                 QStringList {"import", "KVSEGUIR", probe::writeCsv(inputs, "b.csv", trackingRows(2, 25))}};
         },
-        [](const QString& dir, int a, int b, const probe::FolderRecords&) {
-            EXPECT_EQ(a, 0);
-            EXPECT_EQ(b, 0);
+        [](const QString& dir, const Ended& a, const Ended& b, const probe::FolderRecords&) {
+            EXPECT_EQ(a.status, 0);
+            EXPECT_EQ(b.status, 0);
             const QByteArrayList rows = sortedRows(probe::readBack(dir).at("KVSEGUIR"));
             std::set<int> numbers;
             int perStudent[3] = {0, 0, 0};
@@ -113,9 +165,9 @@ const Race kRaces[] = {
             const QStringList sync {"sync", QString::number(probe::kSubject)};
             return std::pair {sync, sync};
         },
-        [](const QString& dir, int a, int b, const probe::FolderRecords&) {
-            EXPECT_EQ(a, 0);
-            EXPECT_EQ(b, 0);
+        [](const QString& dir, const Ended& a, const Ended& b, const probe::FolderRecords&) {
+            EXPECT_EQ(a.status, 0);
+            EXPECT_EQ(b.status, 0);
             EXPECT_TRUE(noTrackingRowTwice(dir));
         }},
     {"one adds a catalogue entry while the other synchronises", true,
@@ -124,12 +176,43 @@ const Race kRaces[] = {
                                   probe::writeCsv(inputs, "e.csv", catalogueEntries(round))},
                 QStringList {"sync", QString::number(probe::kSubject)}};
         },
-        [](const QString& dir, int a, int b, const probe::FolderRecords& school) {
-            EXPECT_EQ(a, 0);
-            EXPECT_EQ(b, 0);
+        [](const QString& dir, const Ended& a, const Ended& b, const probe::FolderRecords& school) {
+            EXPECT_EQ(a.status, 0);
+            EXPECT_EQ(b.status, 0);
             const probe::FolderRecords now = probe::readBack(dir);
             EXPECT_EQ(probe::rowCount(now, "KVAPRENDE"), probe::rowCount(school, "KVAPRENDE") + 1);
             EXPECT_TRUE(noTrackingRowTwice(dir));
+        }},
+    {"both fill the empty folder with the demo school", false,
+        [](const QString&, int) {
+            return std::pair {QStringList {"demo"}, QStringList {"demo"}};
+        },
+        [](const QString& dir, const Ended& a, const Ended& b, const probe::FolderRecords&) {
+            EXPECT_EQ((a.status == 0) + (b.status == 0), 1) << "exactly one fills the school";
+            expectDemoMadeAlone(a.status == 0 ? a : b);
+            expectDemoFiles(probe::readBack(dir), 0);
+        }},
+    {"the demo school while the real students are imported", false,
+        [](const QString& inputs, int) {
+            return std::pair {QStringList {"demo"},
+                QStringList {"import", "KVALUAP",
+                    probe::writeCsv(inputs, "real.csv", students(5000, kImportedStudents))}};
+        },
+        [](const QString& dir, const Ended& demo, const Ended& import, const probe::FolderRecords&) {
+            const probe::FolderRecords now = probe::readBack(dir);
+            const int imported = import.status == 0 ? kImportedStudents : 0;
+            if (demo.status == 0) {
+                // The demo first, the import added to it afterwards.
+                expectDemoMadeAlone(demo);
+                expectDemoFiles(now, imported);
+                return;
+            }
+            // The import first: the demo refused and wrote nothing.
+            EXPECT_EQ(import.status, 0);
+            EXPECT_EQ(probe::rowCount(now, "KVALUAP"), imported);
+            for (const char* label : {"KVMATERIAS", "KVLIBRETA", "KVAPRENDE", "KVSEGUIR"}) {
+                EXPECT_EQ(probe::rowCount(now, label), 0) << label;
+            }
         }},
 };
 
@@ -158,12 +241,14 @@ TEST(TwoAtOnce, NothingLostNothingDuplicated)
                 probe::copyFolder(school, dir);
             }
             const auto [first, second] = race.commands(inputs, round);
-            const pid_t a = probe::startKvadmin(dir, first);
-            const pid_t b = probe::startKvadmin(dir, second);
-            const int statusA = probe::waitFor(a);
-            const int statusB = probe::waitFor(b);
+            const QString outA = QDir(inputs).filePath(QStringLiteral("a.out"));
+            const QString outB = QDir(inputs).filePath(QStringLiteral("b.out"));
+            const pid_t a = probe::startKvadmin(dir, first, outA);
+            const pid_t b = probe::startKvadmin(dir, second, outB);
+            const Ended endedA {probe::waitFor(a), readAll(outA)};
+            const Ended endedB {probe::waitFor(b), readAll(outB)};
             EXPECT_EQ(probe::integrity(dir), QStringLiteral("ok"));
-            race.check(dir, statusA, statusB, schoolRecords);
+            race.check(dir, endedA, endedB, schoolRecords);
             const QStringList leftovers
                 = QDir(dir).entryList({QStringLiteral(".*new*")}, QDir::Files | QDir::Hidden);
             EXPECT_TRUE(leftovers.isEmpty()) << qPrintable(leftovers.join(' '));
