@@ -12,6 +12,7 @@
 #include "tests/support/gui_support.h"
 #include "tests/support/other_program.h"
 #include "tests/support/test_support.h"
+#include "tests/tracking/stored_tracking.h"
 #include "tracking/tracking_window.h"
 
 #include <QClipboard>
@@ -69,13 +70,8 @@ protected:
     // The observation the file holds for a tracking row, read through a second connection.
     QString storedObservation(int legajo, int subject, int order)
     {
-        Dictionary other(elsewhere.errors, folder.path());
-        Record& g = other.kvseguir.buffer;
-        g.setInteger(KVG::NRO_LEGAJO, legajo);
-        g.setInteger(KVG::NRO_ORDEN, order);
-        g.setInteger(KVG::COD_MATERIA, subject);
-        EXPECT_EQ(other.kvseguir.access.fetch(KVG::CLAVE_LEGAJO_ORDEN_MATERIA), Status::Ok);
-        return g.memo(KVG::OBSPPI);
+        return test::storedTrackingRow(elsewhere.errors, folder.path(), legajo, subject, order)
+            .memo(KVG::OBSPPI);
     }
 
     // Every write to the tracking file fails, as on a failing disk.

@@ -13,6 +13,7 @@
 #include "shell/text_rules.h"
 #include "tests/support/gui_support.h"
 #include "tests/support/test_support.h"
+#include "tests/tracking/stored_tracking.h"
 #include "tracking/tracking_lists.h"
 #include "tracking/tracking_window.h"
 
@@ -87,13 +88,7 @@ protected:
     // What the file holds for a tracking row, read through a second connection.
     Record storedTracking(int legajo, int subject, int order)
     {
-        Dictionary other(recordedElsewhere.errors, folder.path());
-        Record& g = other.kvseguir.buffer;
-        g.setInteger(KVG::NRO_LEGAJO, legajo);
-        g.setInteger(KVG::NRO_ORDEN, order);
-        g.setInteger(KVG::COD_MATERIA, subject);
-        EXPECT_EQ(other.kvseguir.access.fetch(KVG::CLAVE_LEGAJO_ORDEN_MATERIA), Status::Ok);
-        return g;
+        return test::storedTrackingRow(recordedElsewhere.errors, folder.path(), legajo, subject, order);
     }
     Record storedGrade(int legajo, int subject)
     {
