@@ -269,12 +269,7 @@ void TrackingWindow::turnTab(int step)
     if (!gradeEditor_->complete() || !trackingEditor_->complete()) {
         return;
     }
-    QWidget* focus = QApplication::focusWidget();
     tabs_->setCurrentIndex((tabs_->currentIndex() + step + tabs_->count()) % tabs_->count());
-    // The focus was on a control of the tab now hidden: on to the first list of the new one.
-    if (!focus || !focus->isVisible()) {
-        (tabs_->currentIndex() == 0 ? gradeBookView_ : studentView_)->setFocus(Qt::TabFocusReason);
-    }
 }
 
 const Record& TrackingWindow::subject() const
@@ -318,6 +313,7 @@ void TrackingWindow::showTab(int index)
     if (progress && !keepObservation()) {
         return; // back on "Contenidos", at the observation's row
     }
+    QWidget* focus = QApplication::focusWidget();
     for (QWidget* w : std::initializer_list<QWidget*> {gradeBookView_, printProgressButton_}) {
         w->setVisible(progress);
     }
@@ -330,6 +326,12 @@ void TrackingWindow::showTab(int index)
         saveObservationButton_->hide();
     } else {
         showObservationBoxIfPpi();
+    }
+    // The focus was on a control of the tab now hidden (by key or by a click
+    // on the tab): on to the first list of the new one, rather than to
+    // whichever command the toolkit would pass it to.
+    if (focus && !focus->isVisible()) {
+        (progress ? gradeBookView_ : studentView_)->setFocus(Qt::TabFocusReason);
     }
 }
 

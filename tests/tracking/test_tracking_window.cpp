@@ -764,6 +764,37 @@ TEST_F(TrackingTest, CtrlTabAndCtrlPageKeysTurnTheTab)
     }
 }
 
+// A tab clicked with the mouse while a list of the other tab has the focus
+// hands the focus to the new tab's first list, never to a command button
+// that Enter would then press.
+TEST_F(TrackingTest, ATabClickedAwayFromTheFocusedListFocusesTheNewTabsFirstList)
+{
+    struct Case {
+        const char* what;
+        int tab; // clicked
+        Pick focus;
+    };
+    const Case cases[] = {
+        {"Contenidos from the grade book", 1, kStudents},
+        {"Informe de Progreso from the tracking list", 0, kGradeBook},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrackingWindow w(app, teacher);
+        test::runWindow(w, [&] {
+            if (c.tab == 0) {
+                contentsTab(w, 1);
+                clickRow(w.trackingList(), 0);
+            } else {
+                clickRow(w.gradeBook(), 0);
+            }
+            test::clickAt(w.tabs(), w.tabs()->tabRect(c.tab).center());
+            EXPECT_EQ(w.tabs()->currentIndex(), c.tab);
+            EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(c.focus(w)));
+        });
+    }
+}
+
 // A mark being typed when the tab is turned is saved first, as leaving the
 // cell with Tab would.
 TEST_F(TrackingTest, TurningTheTabSavesTheRowBeingEdited)
