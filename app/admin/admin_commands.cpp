@@ -155,8 +155,13 @@ int run(const QStringList& args, std::FILE* out, std::FILE* err, const QString& 
             return usageError(ctx, refusal);
         }
     } else if (!dirGiven) {
-        // An explicit folder wins over the environment's server.
+        // An explicit folder wins over the environment's server, which is
+        // refused as the option is when it holds a password.
         ctx.server = serverFromEnvironment.trimmed();
+        if (const QString refusal = passwordRefusal(ctx.server, QStringLiteral("the KVAPP_SERVER variable"));
+            !refusal.isEmpty()) {
+            return usageError(ctx, refusal);
+        }
     }
     if (!takeFileMode(ctx, modeGiven)) {
         return kUsage;

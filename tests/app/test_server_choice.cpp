@@ -156,6 +156,8 @@ TEST(ServerChoice, KvadminSaysWhyAServerCannotBeUsedAndRefusesFolderOnlyCommands
         {"restore", {"restore", dir}, kUnreachable, 1, QStringLiteral("use the server's own backups")},
         {"password", {"--server", kUnreachable + " password=secreto", "export", "KVMATERIAS"}, {}, 2,
             QStringLiteral(".pgpass")},
+        {"password in the environment", {"export", "KVMATERIAS"}, kUnreachable + " password=secreto", 2,
+            QStringLiteral("in the KVAPP_SERVER variable holds a password")},
         {"both places", {"--dir", dir, "--server", kUnreachable, "export", "KVMATERIAS"}, {}, 2,
             QStringLiteral("give one")},
     };
