@@ -155,10 +155,11 @@ SyncResult missingCatalogue(const FileManager& aprende)
 // The rows, of every subject, whose entry is gone: the groups whose value
 // no entry has, each row of them confirmed against the texts of the whole
 // catalogue, read only when some group is gone. `allLinks` holds that
-// catalogue when it was read. Returns the file that could not be read, or
-// null.
+// catalogue when it was read; `ofOtherSubjects` counts the rows that are
+// not of `subjectCode`. Returns the file that could not be read, or null.
 FileManager* collectGoneRows(FileManager& seguir, FileManager& aprende, const GroupValues& kept,
-    std::optional<CatalogueLinks>& allLinks, std::vector<std::int64_t>& orphans)
+    std::int32_t subjectCode, std::optional<CatalogueLinks>& allLinks, std::vector<std::int64_t>& orphans,
+    int& ofOtherSubjects)
 {
     Status linksRead = Status::Ok;
     const auto gone = [&](const Record& row) {
@@ -166,7 +167,9 @@ FileManager* collectGoneRows(FileManager& seguir, FileManager& aprende, const Gr
             allLinks.emplace();
             linksRead = readAllLinks(aprende, *allLinks);
         }
-        return linksRead == Status::Ok && allLinks->find(row) < 0;
+        const bool isGone = linksRead == Status::Ok && allLinks->find(row) < 0;
+        ofOtherSubjects += isGone && row.integer(KVG::COD_MATERIA) != subjectCode ? 1 : 0;
+        return isGone;
     };
     if (collectOrphans(seguir, kept, gone, orphans) == Status::Error) {
         return &seguir;
@@ -252,7 +255,9 @@ SyncResult synchroniseOnce(Dictionary& dict, const Record& subject)
     }
     std::vector<std::int64_t> orphans;
     std::optional<CatalogueLinks> allLinks;
-    if (FileManager* unread = collectGoneRows(seguir, aprende, catalogue.kept, allLinks, orphans)) {
+    int orphansOfOtherSubjects = 0;
+    if (FileManager* unread = collectGoneRows(
+            seguir, aprende, catalogue.kept, subjectCode, allLinks, orphans, orphansOfOtherSubjects)) {
         return failure(*unread);
     }
     // A catalogue that this program has just created empty, because it was
@@ -272,6 +277,8 @@ SyncResult synchroniseOnce(Dictionary& dict, const Record& subject)
         || deleteRows(seguir, orphans, result.deleted) != Status::Ok) {
         return failure(seguir);
     }
+    // A row another program deleted meanwhile is not counted as deleted here.
+    result.deletedOfOtherSubjects = std::min(orphansOfOtherSubjects, result.deleted);
 
     seguir.compact();
     if (FileManager* failed = batch.finish()) {

@@ -19,6 +19,9 @@ struct SyncResult {
     bool ok = true;
     int created = 0; // rows kept; both 0 when the run failed
     int deleted = 0;
+    // Of those deleted, the rows of other subjects whose entries are gone:
+    // a run cleans up after every subject, not only its own.
+    int deletedOfOtherSubjects = 0;
     QString error; // why it failed, for callers without message boxes
     QString copyBeforeDeleting; // the copy of the files made before rows with marks were deleted
     // It failed for crossing another station's transaction, every time it

@@ -47,7 +47,12 @@ int runSync(const Context& ctx, const QStringList& args)
             .arg(code)
             .arg(materias.buffer.text(KVM::MATERIA))
             .arg(result.created)
-            .arg(result.deleted));
+            .arg(result.deleted - result.deletedOfOtherSubjects));
+    if (result.deletedOfOtherSubjects > 0) {
+        print(ctx.out,
+            QStringLiteral("Rows of other subjects whose catalogue entries are gone: %1 deleted\n")
+                .arg(result.deletedOfOtherSubjects));
+    }
     if (!result.copyBeforeDeleting.isEmpty()) {
         print(ctx.out,
             QStringLiteral("Rows with marks were deleted; the files as they were are kept in %1\n")

@@ -54,6 +54,10 @@ void fillSchool(const test::TempFolder& dir)
     g.setInteger(KVG::COD_MATERIA, 9);
     g.setText(KVG::CONTENIDO_PRIORIZADO, QStringLiteral("Un contenido ya borrado"));
     ASSERT_EQ(dict.kvseguir.access.insert(), Status::Ok);
+    g.setInteger(KVG::NRO_REGISTRO, 2); // and one of the subject's own
+    g.setInteger(KVG::COD_MATERIA, 7);
+    g.setText(KVG::CONTENIDO_PRIORIZADO, QStringLiteral("Otro contenido ya borrado"));
+    ASSERT_EQ(dict.kvseguir.access.insert(), Status::Ok);
 }
 
 std::vector<std::pair<std::int32_t, std::int32_t>> trackingRows(const test::TempFolder& dir)
@@ -70,6 +74,8 @@ std::vector<std::pair<std::int32_t, std::int32_t>> trackingRows(const test::Temp
     return rows;
 }
 
+// The rows deleted are told apart: the subject's own, and those of other
+// subjects whose entries are gone, which every run cleans up too.
 TEST(AdminSync, CreatesAndDeletesRowsAndSaysHowMany)
 {
     test::TempFolder dir;
@@ -77,8 +83,9 @@ TEST(AdminSync, CreatesAndDeletesRowsAndSaysHowMany)
 
     const Outcome first = kvadmin(dir, {"sync", "7"});
     EXPECT_EQ(first.code, 0) << qPrintable(first.err);
-    EXPECT_EQ(
-        first.outText(), QStringLiteral("Subject 7 (Matemática): 3 tracking rows created, 1 deleted\n"));
+    EXPECT_EQ(first.outText(),
+        QStringLiteral("Subject 7 (Matemática): 3 tracking rows created, 1 deleted\n"
+                       "Rows of other subjects whose catalogue entries are gone: 1 deleted\n"));
     using Rows = std::vector<std::pair<std::int32_t, std::int32_t>>;
     EXPECT_EQ(trackingRows(dir), (Rows {{7, 11}, {7, 12}, {7, 13}}));
 
