@@ -76,6 +76,8 @@ private:
     bool rebuildKeys(sql::Database& db, const schema::StoredSchema& stored);
     bool dropFormerKeyColumns(sql::Database& db);
     bool fillKeyTables(sql::Database& db);
+    QString sameUniqueValue(sql::Database& db, const KeyDef& key, const QByteArray& value,
+        std::int64_t position, const QString& why);
     static int onLockMet(void* store, int attempt);
 
     // statements

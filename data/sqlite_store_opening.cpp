@@ -291,7 +291,7 @@ bool SqliteStore::rebuildKeys(sql::Database& db, const schema::StoredSchema& sto
         }
     }
     if (!fillKeyTables(db)) {
-        return failedHere();
+        return false; // it said why
     }
     // The layout number carries the sort-value version the keys were built with.
     if (!db.exec(pragma("application_id", schema::kApplicationId))
@@ -364,11 +364,38 @@ bool SqliteStore::fillKeyTables(sql::Database& db)
             w->bindBlob(1, value);
             w->bindInt(2, position);
             if (w->step() != SQLITE_DONE) {
+                const QString why = db.errorText();
+                lastError_
+                    = def_.keys[k].unique ? sameUniqueValue(db, def_.keys[k], value, position, why) : why;
                 return false;
             }
         }
     }
-    return rc == SQLITE_DONE;
+    if (rc != SQLITE_DONE) {
+        lastError_ = db.errorText();
+        return false;
+    }
+    return true;
+}
+
+// Why a unique key's row could not be added for the record at `position`:
+// another record that holds the same value, when there is one.
+QString SqliteStore::sameUniqueValue(
+    sql::Database& db, const KeyDef& key, const QByteArray& value, std::int64_t position, const QString& why)
+{
+    sql::Statement* holder = db.cached("SELECT pos FROM " + schema::keyTable(def_, key) + " WHERE sort = ?1");
+    if (!holder) {
+        return why;
+    }
+    sql::StatementUse use(*holder);
+    use->bindBlob(1, value);
+    if (use->step() != SQLITE_ROW) {
+        return why;
+    }
+    return QStringLiteral("records %1 and %2 have the same value of the unique key %3")
+        .arg(use->columnInt(0))
+        .arg(position)
+        .arg(QString::fromUtf8(key.label.data(), static_cast<qsizetype>(key.label.size())));
 }
 
 } // namespace kv

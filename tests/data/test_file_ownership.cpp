@@ -91,6 +91,35 @@ TEST(FileOwnership, KeysBuiltUnderAnotherSortValueVersionAreRebuilt)
     EXPECT_EQ(pragmaValue(alumnos.path(), "user_version"), schema::layoutVersion(alumnos.def()));
 }
 
+// Two records that another program gave the same value of a unique key
+// cannot both have their keys built: the message names the key and both
+// records, and the file is left as it was.
+TEST(FileOwnership, AUniqueKeyThatCannotBeBuiltNamesTheKeyAndBothRecords)
+{
+    test::TempFolder dir;
+    test::RecordedErrors rec;
+    Dictionary dict(rec.errors, dir.path());
+    FileManager& alumnos = dict.kvaluap.access;
+    Record& a = dict.kvaluap.buffer;
+    for (const auto& [legajo, dni] : {std::pair {4, 30111222}, std::pair {5, 30111333}}) {
+        a.clear();
+        a.setInteger(KVA::LEGAJO, legajo);
+        a.setInteger(KVA::DNI, dni);
+        ASSERT_EQ(alumnos.insert(), Status::Ok);
+    }
+    alumnos.close();
+    execSql(alumnos.path(), "UPDATE KVALUAP SET DNI = 30111222; PRAGMA user_version=0;");
+
+    EXPECT_FALSE(alumnos.open());
+    ASSERT_FALSE(rec.presenter.messages.empty());
+    const QString said = rec.presenter.messages.back().statement;
+    EXPECT_TRUE(said.contains(QStringLiteral("KVA:CLAVE_DNI"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("records 1 and 2"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("not an error"))) << said.toStdString();
+    alumnos.close();
+    EXPECT_EQ(pragmaValue(alumnos.path(), "user_version"), 0); // nothing rebuilt
+}
+
 TEST(FileOwnership, AFailedCreationNamesItsCause)
 {
     test::TempFolder dir;
