@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QValidator>
 
 namespace kv {
@@ -235,9 +236,10 @@ bool EditInPlace::save()
 
 bool EditInPlace::complete()
 {
-    if (!editor_) {
+    if (!editor_ || completing_) {
         return true;
     }
+    const QScopedValueRollback<bool> once(completing_, true);
     takeText();
     const std::int64_t position = list_.model().position(row_);
     const bool ok = save();

@@ -77,6 +77,9 @@ private:
     int column_ = -1;
     std::optional<Record> edited_;
     bool moving_ = false;
+    // A save under way: a message it shows takes the focus from the editor,
+    // and that must not complete the row a second time.
+    bool completing_ = false;
 };
 
 } // namespace kv

@@ -250,6 +250,41 @@ TEST_F(TrackingTest, NothingIsWrittenWhenARowIsLeftUnchangedOrAbandoned)
     EXPECT_EQ(luis.text(KVL::SEXO), QStringLiteral("M"));
 }
 
+// A real message box takes the focus from the cell being edited while it is
+// shown; the refused save is told once, not again by the editor losing its
+// focus to the box.
+TEST_F(TrackingTest, ARefusedSaveIsToldOnceWhileItsBoxTakesTheFocus)
+{
+    class FocusTakingPresenter : public test::RecordingPresenter {
+    public:
+        Answer present(const Message& message) override
+        {
+            QWidget box;
+            box.show();
+            box.activateWindow();
+            box.setFocus(Qt::ActiveWindowFocusReason);
+            QCoreApplication::processEvents();
+            return RecordingPresenter::present(message);
+        }
+    } boxes;
+    app.errors.setPresenter(&boxes);
+    TrackingWindow w(app, teacher);
+    test::runWindow(w, [&] {
+        test::clickAt(w.editGradesButton());
+        {
+            Dictionary other(recordedElsewhere.errors, folder.path());
+            other.kvlibreta.buffer.setInteger(KVL::NRO_LEGAJO, 12);
+            other.kvlibreta.buffer.setInteger(KVL::COD_MATERIA, 1);
+            ASSERT_EQ(other.kvlibreta.access.fetch(KVL::CLAVE_MATERIA_LEGAJOS), Status::Ok);
+            other.kvlibreta.buffer.setText(KVL::SEXO, QStringLiteral("M"));
+            ASSERT_EQ(other.kvlibreta.access.update(), Status::Ok);
+        }
+        test::typeIntoFocus(QStringLiteral("s"));
+        test::pressOnFocus(Qt::Key_Return);
+    });
+    EXPECT_EQ(boxes.titles(), std::vector<QString> {QStringLiteral("Record Retrieval Error")});
+}
+
 TEST_F(TrackingTest, AnXInOneMarkPutsDashesInTheOtherThree)
 {
     TrackingWindow w(app, teacher);
