@@ -4,6 +4,7 @@
 
 #include "data/file_manager_internal.h"
 #include "data/key_encoding.h"
+#include "data/record_change.h"
 #include "data/row_codec.h"
 #include "data/sqlite_store.h"
 
@@ -436,7 +437,7 @@ Status SqliteStore::update(std::int64_t position, const Record& record, const Re
         return read;
     }
     if (asRead && !(stored == *asRead)) {
-        lastError_ = QStringLiteral("Record changed");
+        lastError_ = QStringLiteral("Record changed: ") + storedMeanwhile(*asRead, stored);
         return Status::Changed;
     }
     const SortValues before = sortValues(stored);

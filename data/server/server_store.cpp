@@ -1,6 +1,7 @@
 #include "data/server/server_store.h"
 
 #include "data/key_encoding.h"
+#include "data/record_change.h"
 #include "data/server/server_layout.h"
 #include "data/server/server_locks.h"
 #include "data/server/server_rows.h"
@@ -454,11 +455,13 @@ Status ServerStore::update(std::int64_t position, const Record& record, const Re
             return failed(r);
         }
         if (r.rows() == 0) {
+            lastError_ = QStringLiteral("Record deleted");
             return Status::Changed;
         }
         Record stored(def_);
         readRow(r, 0, 1, stored);
         if (!(stored == *asRead)) {
+            lastError_ = QStringLiteral("Record changed: ") + storedMeanwhile(*asRead, stored);
             return Status::Changed;
         }
     }

@@ -282,7 +282,11 @@ TEST_F(TrackingTest, ARefusedSaveIsToldOnceWhileItsBoxTakesTheFocus)
         test::typeIntoFocus(QStringLiteral("s"));
         test::pressOnFocus(Qt::Key_Return);
     });
-    EXPECT_EQ(boxes.titles(), std::vector<QString> {QStringLiteral("Record Retrieval Error")});
+    ASSERT_EQ(boxes.titles(), std::vector<QString> {QStringLiteral("Record Retrieval Error")});
+    // What the other program stored is said.
+    EXPECT_TRUE(
+        boxes.messages[0].statement.contains(QStringLiteral("Record changed: KVL:SEXO \"M\" (was \"")))
+        << boxes.messages[0].statement.toStdString();
 }
 
 TEST_F(TrackingTest, AnXInOneMarkPutsDashesInTheOtherThree)
