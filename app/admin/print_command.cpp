@@ -46,6 +46,7 @@ int printSheet(const Context& ctx, const PrintRequest& request)
     const QString& output = request.output;
 
     Session session(ctx);
+    session.openToRead();
     Dictionary& dict = session.dictionary;
     if (!checkNotADataFile(session, ctx, output)) {
         return kFailed;
