@@ -106,12 +106,29 @@ TEST(AdminReads, AReadChangesNoFileAndRefusesOneWhoseKeysNeedARebuild)
     }
 }
 
-TEST(AdminReads, AnExportOfAMissingFileCreatesNothing)
+TEST(AdminReads, AReadOfMissingFilesCreatesNothing)
 {
-    test::TempFolder dir;
-    const test::AdminOutcome o = test::runAdmin(dir.path(), {"export", "KVSEGUIR"});
-    EXPECT_EQ(o.code, 0) << qPrintable(o.err);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {});
+    struct Case {
+        QStringList args;
+        int code;
+        const char* said;
+    };
+    const Case cases[] = {
+        {{"export", "KVSEGUIR"}, 0, ""},
+        {{"print", "contents", "7", "out.pdf"}, 1, "there is no subject 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        test::TempFolder dir;
+        QStringList args = c.args;
+        if (args.size() == 4) {
+            args[3] = dir.file(args[3]);
+        }
+        const test::AdminOutcome o = test::runAdmin(dir.path(), args);
+        EXPECT_EQ(o.code, c.code) << qPrintable(o.err);
+        EXPECT_TRUE(o.err.contains(QLatin1String(c.said))) << qPrintable(o.err);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {});
+    }
 }
 
 TEST(AdminReads, AWriteStillTakesOverAFileMadeByHand)
