@@ -51,6 +51,9 @@ public:
     // a file another program created meanwhile is used as it is. False when
     // unusable.
     bool open();
+    // What the openings that follow are for (Write until set): a reader
+    // that only reads sets Read, and its opening changes nothing.
+    void setOpenMode(OpenMode mode) { store_->setOpenMode(mode); }
     void close();
     // Known to be missing before anything opens (and so creates) it: no file
     // in the folder, no table on the server. When that cannot be told the

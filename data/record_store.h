@@ -35,6 +35,12 @@ enum class Presence {
     Unknown, // it cannot be told (the server cannot be reached); opening tells why
 };
 
+// What a file is opened for. Opening to write puts the file in order: it
+// creates a missing file, marks one of ours and rebuilds stale keys.
+// Opening to read changes nothing: a missing file, or one whose keys or
+// layout would need that work, is refused and left exactly as it is.
+enum class OpenMode { Write, Read };
+
 // Where a key-order read continues: the sort value and position of the last
 // row seen.
 struct KeyAnchor {
@@ -97,7 +103,10 @@ public:
     // Opens the file: creates it, empty, when missing; opens it for reading
     // when write access is refused; rebuilds keys built by another layout or
     // sort-value version; never touches a file that is not one of ours.
+    // Opened to read (setOpenMode), it only looks (see OpenMode).
     virtual OpenReport open() = 0;
+    // For the openings that follow; Write until set.
+    virtual void setOpenMode(OpenMode mode) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     virtual bool isReadOnly() const = 0;

@@ -33,6 +33,7 @@ public:
     bool isReadOnly() const override { return readOnly_; }
     bool createdHere() const override { return createdHere_; }
     void setLockWait(std::chrono::milliseconds wait) override { lockWait_ = wait; }
+    void setOpenMode(OpenMode mode) override { mode_ = mode; }
 
     OpenReport openStaged() override;
     bool isStaged() const override { return !stagedPath_.isEmpty(); }
@@ -131,6 +132,7 @@ private:
     QString path_;
     sql::Database db_;
     bool readOnly_ = false;
+    OpenMode mode_ = OpenMode::Write;
     bool createdHere_ = false;
     QString stagedPath_;
     int batchDepth_ = 0;

@@ -56,6 +56,10 @@ OpenReport SqliteStore::open()
     OpenReport report;
     if (QFileInfo::exists(path_)) {
         report = openAt(path_, report);
+    } else if (mode_ == OpenMode::Read) {
+        // A read creates nothing.
+        lastError_ = QStringLiteral("the file does not exist");
+        report.failure = OpenReport::Failure::Open;
     } else {
         // A missing file is built under a private name and put in place only
         // if nothing is there by then; a file another program created
@@ -103,7 +107,8 @@ OpenReport SqliteStore::openAt(const QString& file, OpenReport report)
             }
         }
         readOnly_ = true;
-        report.readOnly = true;
+        // Only an opening to write was refused something it asked for.
+        report.readOnly = mode_ == OpenMode::Write;
     }
     sqlite3_busy_handler(db.get(), &SqliteStore::onLockMet, this);
     report = verifyAndRepair(db, report);
@@ -237,10 +242,18 @@ OpenReport SqliteStore::verifyAndRepair(sql::Database& db, OpenReport report)
         return report;
     }
     if (stored.keysAreCurrent(def_)) {
-        if (!marked && !readOnly_) {
+        if (!marked && !readOnly_ && mode_ == OpenMode::Write) {
             // Best effort: the file is usable without the mark.
             db.exec(pragma("application_id", schema::kApplicationId));
         }
+        return report;
+    }
+    if (mode_ == OpenMode::Read) {
+        // Reading never changes a file: the rebuild waits for an opening to write.
+        lastError_ = QStringLiteral("the keys of %1 need a rebuild, which only opening it to write does; "
+                                    "it was left as it is")
+                         .arg(QFileInfo(path_).fileName());
+        report.failure = OpenReport::Failure::Open;
         return report;
     }
     report.staleKeys = true;

@@ -33,6 +33,13 @@ Session::Session(const StorageChoice& where, const Context& ctx)
     errors.setFatalHandler([] {});
 }
 
+void Session::openToRead()
+{
+    for (DataFile* file : dictionary.all()) {
+        file->access.setOpenMode(OpenMode::Read);
+    }
+}
+
 namespace {
 
 bool sameFile(const QString& a, const QString& b)

@@ -33,6 +33,10 @@ struct Session {
     explicit Session(const Context& ctx);
     Session(const StorageChoice& where, const Context& ctx);
 
+    // Every file is opened only to read: a missing file is not created and
+    // a file whose keys need a rebuild is refused, left as it is.
+    void openToRead();
+
     StreamPresenter presenter;
     ErrorService errors;
     std::unique_ptr<Storage> storage;

@@ -190,6 +190,7 @@ int runCopy(const Context& ctx, const QStringList& args)
     }
 
     Session source(parsed->from, ctx);
+    source.openToRead();
     // An empty source would only empty the target: a mistyped source is
     // refused here rather than copied.
     bool unreadable = false;

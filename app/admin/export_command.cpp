@@ -65,12 +65,10 @@ int runExport(const Context& ctx, const QStringList& args)
         return kUsage;
     }
     Session session(ctx);
+    session.openToRead();
     DataFile* source = findFile(session, ctx, parsed->label);
     if (!source) {
         return kUsage;
-    }
-    if (!openOnServer(ctx, source->access)) {
-        return kFailed;
     }
     const FileDef& def = source->access.def();
     std::optional<int> key;

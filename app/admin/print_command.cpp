@@ -46,6 +46,7 @@ int printSheet(const Context& ctx, const PrintRequest& request)
     const QString& output = request.output;
 
     Session session(ctx);
+    session.openToRead();
     Dictionary& dict = session.dictionary;
     if (!checkNotADataFile(session, ctx, output)) {
         return kFailed;
@@ -56,7 +57,8 @@ int printSheet(const Context& ctx, const PrintRequest& request)
     DataFile& subjects = dict.kvmaterias;
     subjects.buffer.clear();
     subjects.buffer.setInteger(KVM::NRO_REGISTRO, subject);
-    const Status found = subjects.access.fetch(KVM::CLAVE_PRINCIPAL);
+    const Status found
+        = subjects.access.isMissing() ? Status::NoRecord : subjects.access.fetch(KVM::CLAVE_PRINCIPAL);
     if (found != Status::Ok) {
         print(ctx.err,
             found == Status::NoRecord ? QStringLiteral("kvadmin: there is no subject %1 in %2\n")
@@ -68,8 +70,10 @@ int printSheet(const Context& ctx, const PrintRequest& request)
     }
 
     DataFile& source = dict.*sheet->read;
-    // A file that cannot be opened is not a file without records.
-    if (!source.access.open()) {
+    // A missing file holds no records (and is not created); a file that
+    // cannot be opened is not a file without records.
+    const bool missing = source.access.isMissing();
+    if (!missing && !source.access.open()) {
         print(ctx.err,
             QStringLiteral("kvadmin: %1 cannot be opened: %2; no PDF written\n")
                 .arg(source.access.name(), source.access.lastErrorText()));
@@ -77,7 +81,8 @@ int printSheet(const Context& ctx, const PrintRequest& request)
     }
     source.buffer.clear();
     source.buffer.setInteger(sheet->rangeField, subject);
-    const std::optional<sheets::SheetDocument> document = sheets::buildSheet(*sheet, dict);
+    const std::optional<sheets::SheetDocument> document
+        = missing ? std::nullopt : sheets::buildSheet(*sheet, dict);
     if (!document) {
         print(ctx.err,
             QStringLiteral("kvadmin: subject %1 (%2) has no records in %3; no PDF written\n")

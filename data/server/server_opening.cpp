@@ -134,6 +134,9 @@ OpenReport ServerStore::refuse(OpenReport report, OpenReport::Failure failure, c
 
 OpenReport ServerStore::ensureLayout(pg::Connection& db, OpenReport report)
 {
+    if (mode_ == OpenMode::Read) {
+        return inspectLayout(db, report);
+    }
     // A table made and current is only looked at: stations opening at once
     // do not wait on each other. (Inside a batch a failed look would end
     // the batch: there the look is a savepoint of the change below.)
@@ -147,6 +150,30 @@ OpenReport ServerStore::ensureLayout(pg::Connection& db, OpenReport report)
         }
     }
     return changeLayout(db, report);
+}
+
+// A read's opening: the table is looked at and nothing is made or changed.
+OpenReport ServerStore::inspectLayout(pg::Connection& db, OpenReport report)
+{
+    StoredLayout stored;
+    if (!readStoredLayout(db, stored)) {
+        return refuse(report, OpenReport::Failure::Open, lastError_);
+    }
+    const QString table = QString::fromStdString(schema::table(def_));
+    if (!stored.dataTable) {
+        return refuse(report, OpenReport::Failure::Open,
+            QStringLiteral("the table %1 does not exist; a read creates nothing").arg(table));
+    }
+    report = checkOurTable(stored, report);
+    // Only an opening to write was refused something it asked for.
+    report.readOnly = false;
+    if (report.ok() && !isCurrent(stored)) {
+        return refuse(report, OpenReport::Failure::Open,
+            QStringLiteral("the keys of the table %1 need a rebuild, which only opening it to write does; "
+                           "it was left as it is")
+                .arg(table));
+    }
+    return report;
 }
 
 OpenReport ServerStore::changeLayout(pg::Connection& db, OpenReport report)

@@ -53,6 +53,7 @@ public:
     bool isReadOnly() const override { return readOnly_; }
     bool createdHere() const override { return createdHere_; }
     void setLockWait(std::chrono::milliseconds wait) override { session_->lockWait = wait; }
+    void setOpenMode(OpenMode mode) override { mode_ = mode; }
 
     // A table is created empty inside one transaction; there is nothing to
     // stage on a server.
@@ -112,6 +113,7 @@ private:
 
     // Opening (server_opening.cpp).
     OpenReport ensureLayout(pg::Connection& db, OpenReport report);
+    OpenReport inspectLayout(pg::Connection& db, OpenReport report);
     OpenReport changeLayout(pg::Connection& db, OpenReport report);
     bool readStoredLayout(pg::Connection& db, StoredLayout& stored);
     bool isCurrent(const StoredLayout& stored) const;
@@ -144,6 +146,7 @@ private:
     std::shared_ptr<Session> session_;
     bool open_ = false;
     bool readOnly_ = false;
+    OpenMode mode_ = OpenMode::Write;
     bool createdHere_ = false;
     QString lastError_;
     int duplicateKey_ = -1;

@@ -34,6 +34,7 @@ public:
     bool isReadOnly() const override { return false; }
     bool createdHere() const override { return false; }
     void setLockWait(std::chrono::milliseconds) override { }
+    void setOpenMode(OpenMode) override { }
 
     OpenReport openStaged() override { return open(); }
     bool isStaged() const override { return false; }

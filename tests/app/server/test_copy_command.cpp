@@ -233,8 +233,15 @@ TEST(CopyCommand, ACopyIntoTheServerThatFailsHalfWayLeavesItAsItWas)
     const QByteArray before = exportAll(target);
     // The last of the five tables refuses rows: the other four were written
     // (and the old rows deleted) in the same transaction by then.
-    ASSERT_EQ(
-        admin(target, {QStringLiteral("export"), QStringLiteral("KVSEGUIR")}).code, 0); // makes the table
+    // A write makes the table (a read makes nothing): an import of no rows.
+    const QString noRows = QDir(root.path()).filePath(QStringLiteral("seguir.csv"));
+    QFile header(noRows);
+    ASSERT_TRUE(header.open(QIODevice::WriteOnly));
+    header.write("KVG:NRO_REGISTRO,KVG:NRO_LEGAJO\n");
+    header.close();
+    const test::AdminOutcome made
+        = admin(target, {QStringLiteral("import"), QStringLiteral("KVSEGUIR"), noRows});
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
     pg::Connection db(target.server);
     ASSERT_TRUE(db.exec("CREATE FUNCTION refuse_rows() RETURNS trigger LANGUAGE plpgsql AS "
                         "$$BEGIN RAISE EXCEPTION 'rows refused by the test'; END$$")
