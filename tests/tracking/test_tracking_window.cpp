@@ -90,6 +90,16 @@ protected:
     {
         return test::storedTrackingRow(recordedElsewhere.errors, folder.path(), legajo, subject, order);
     }
+    // Another program writes Luis's grade-book row of subject 1 (SEXO "M").
+    void otherProgramChangesLuisGrades()
+    {
+        Dictionary other(recordedElsewhere.errors, folder.path());
+        other.kvlibreta.buffer.setInteger(KVL::NRO_LEGAJO, 12);
+        other.kvlibreta.buffer.setInteger(KVL::COD_MATERIA, 1);
+        ASSERT_EQ(other.kvlibreta.access.fetch(KVL::CLAVE_MATERIA_LEGAJOS), Status::Ok);
+        other.kvlibreta.buffer.setText(KVL::SEXO, QStringLiteral("M"));
+        ASSERT_EQ(other.kvlibreta.access.update(), Status::Ok);
+    }
     Record storedGrade(int legajo, int subject)
     {
         Dictionary other(recordedElsewhere.errors, folder.path());
@@ -230,14 +240,7 @@ TEST_F(TrackingTest, NothingIsWrittenWhenARowIsLeftUnchangedOrAbandoned)
         // A change meets another program's write made while the row was open:
         // reported, and the other program's data is not overwritten.
         test::clickAt(w.editGradesButton());
-        {
-            Dictionary other(recordedElsewhere.errors, folder.path());
-            other.kvlibreta.buffer.setInteger(KVL::NRO_LEGAJO, 12);
-            other.kvlibreta.buffer.setInteger(KVL::COD_MATERIA, 1);
-            ASSERT_EQ(other.kvlibreta.access.fetch(KVL::CLAVE_MATERIA_LEGAJOS), Status::Ok);
-            other.kvlibreta.buffer.setText(KVL::SEXO, QStringLiteral("M"));
-            ASSERT_EQ(other.kvlibreta.access.update(), Status::Ok);
-        }
+        ASSERT_NO_FATAL_FAILURE(otherProgramChangesLuisGrades());
         test::typeIntoFocus(QStringLiteral("s"));
         test::pressOnFocus(Qt::Key_Return);
         // The list shows what the file holds now.
@@ -271,14 +274,7 @@ TEST_F(TrackingTest, ARefusedSaveIsToldOnceWhileItsBoxTakesTheFocus)
     TrackingWindow w(app, teacher);
     test::runWindow(w, [&] {
         test::clickAt(w.editGradesButton());
-        {
-            Dictionary other(recordedElsewhere.errors, folder.path());
-            other.kvlibreta.buffer.setInteger(KVL::NRO_LEGAJO, 12);
-            other.kvlibreta.buffer.setInteger(KVL::COD_MATERIA, 1);
-            ASSERT_EQ(other.kvlibreta.access.fetch(KVL::CLAVE_MATERIA_LEGAJOS), Status::Ok);
-            other.kvlibreta.buffer.setText(KVL::SEXO, QStringLiteral("M"));
-            ASSERT_EQ(other.kvlibreta.access.update(), Status::Ok);
-        }
+        ASSERT_NO_FATAL_FAILURE(otherProgramChangesLuisGrades());
         test::typeIntoFocus(QStringLiteral("s"));
         test::pressOnFocus(Qt::Key_Return);
     });
