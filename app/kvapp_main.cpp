@@ -11,6 +11,7 @@
 #include "shell/login_window.h"
 #include "shell/message_box_presenter.h"
 #include "shell/procedure_window.h"
+#include "shell/server_wait_window.h"
 #include "shell/startup.h"
 #include "shell/toolkit_translations.h"
 
@@ -23,6 +24,10 @@ int main(int argc, char** argv)
     kv::installToolkitTranslations(qapp);
     kv::initResources();
     kv::installFontSubstitutions();
+    // A school server slow to answer shows a window after two seconds
+    // instead of a frozen screen.
+    kv::ServerWaitWindow serverWait;
+    kv::pg::WaitObserverInstalled waitingShown(serverWait);
 
     // Global services, the INI service, the storage and the data dictionary.
     kv::AppState app(QDir::currentPath());

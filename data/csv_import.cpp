@@ -4,8 +4,8 @@
 #include "data/csv.h"
 
 #include <QBuffer>
-#include <algorithm>
 #include <QStringList>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -112,9 +112,8 @@ std::optional<QString> parseDecimal(const QString& raw, int size, bool decimalCo
     const auto parsed = codec::parseHundredths(t);
     if (!parsed) {
         const qsizetype point = t.indexOf(QLatin1Char('.'));
-        const auto digitsOnly = [](QStringView v) {
-            return std::ranges::all_of(v, [](QChar c) { return c.isDigit(); });
-        };
+        const auto digitsOnly
+            = [](QStringView v) { return std::ranges::all_of(v, [](QChar c) { return c.isDigit(); }); };
         if (point >= 0 && t.size() - point - 1 > 2 && digitsOnly(QStringView(t).mid(point + 1))) {
             return QStringLiteral("\"%1\" has more than two decimals").arg(raw);
         }
@@ -183,6 +182,9 @@ ImportResult failure(const SyntaxError& e)
 
 QString describe(int line, const FieldError& error)
 {
+    if (line <= 0 && error.field.isEmpty()) {
+        return error.reason;
+    }
     if (error.field.isEmpty()) {
         return QStringLiteral("line %1: %2").arg(line).arg(error.reason);
     }
@@ -420,6 +422,13 @@ public:
         }
         int failed = 0;
         const Status s = store->insertMany(records_, failed);
+        // A failure of the batch as a whole (the server went away) is no
+        // line's: it is told without one.
+        if (failed < 0 && s == Status::Error) {
+            records_.clear();
+            lines_.clear();
+            return std::pair {0, FieldError {{}, store->errorText()}};
+        }
         const int line = lines_[std::max(failed, 0)];
         records_.clear();
         lines_.clear();

@@ -1,7 +1,12 @@
 #include "data/server/pg_connection.h"
 
+#include "data/server/connect_parameters.h"
+#include "data/server/server_wait.h"
+
 #include <charconv>
 #include <libpq-fe.h>
+#include <optional>
+#include <poll.h>
 
 namespace kv::pg {
 
@@ -10,6 +15,16 @@ namespace {
 QString oneLine(const char* message)
 {
     return QString::fromUtf8(message).simplified();
+}
+
+QString stillAnsweringText()
+{
+    return QStringLiteral("the server is still answering an earlier request");
+}
+
+QString gaveUpText()
+{
+    return QStringLiteral("gave up waiting for the server");
 }
 
 } // namespace
@@ -84,6 +99,11 @@ Result::Result(pg_result* result, QString connectionError)
         if (error_.isEmpty()) {
             error_ = connectionError;
         }
+        if (const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)) {
+            const char* severity = PQresultErrorField(result, PG_DIAG_SEVERITY);
+            reason_ = (severity ? QString::fromUtf8(severity) + QStringLiteral(": ") : QString())
+                + oneLine(primary);
+        }
         if (const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE)) {
             sqlState_ = state;
         }
@@ -155,12 +175,61 @@ void Connection::Finish::operator()(pg_conn* c) const
 }
 
 Connection::Connection(const QString& conninfo)
-    : conn_(PQconnectdb(conninfo.toUtf8().constData()))
+    : conninfo_(conninfo)
 {
-    if (ok()) {
-        // Texts are UTF-8 both ways, whatever the server's default.
-        PQsetClientEncoding(conn_.get(), "UTF8");
+    connect();
+}
+
+void Connection::connect()
+{
+    failure_.clear();
+    // The string stands as a whole: what is not a connection string is
+    // refused as such, not taken for a database's name.
+    char* refusal = nullptr;
+    if (PQconninfoOption* parsed = PQconninfoParse(conninfo_.toUtf8().constData(), &refusal)) {
+        PQconninfoFree(parsed);
+    } else {
+        drop(refusal ? oneLine(refusal) : QStringLiteral("out of memory"));
+        PQfreemem(refusal);
+        return;
     }
+    const ConnectParameters parameters(conninfo_);
+    conn_.reset(PQconnectStartParams(parameters.keywords(), parameters.values(), 1));
+    if (!conn_ || PQstatus(conn_.get()) == CONNECTION_BAD) {
+        return;
+    }
+    // Notices ("there is no transaction in progress"…) are the server's
+    // chatter, not the program's output.
+    PQsetNoticeProcessor(
+        conn_.get(), [](void*, const char*) {}, nullptr);
+    const int seconds = connectTimeout(conn_.get());
+    SocketWait wait(seconds > 0 ? SocketWait::Clock::now() + std::chrono::seconds(seconds)
+                                : SocketWait::Clock::time_point::max());
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+        const WaitEnd end
+            = wait.until(PQsocket(conn_.get()), state == PGRES_POLLING_READING ? POLLIN : POLLOUT);
+        if (end == WaitEnd::TimedOut) {
+            drop(
+                QStringLiteral("the server did not answer within %1 seconds (connect_timeout)").arg(seconds));
+            return;
+        }
+        if (end == WaitEnd::GaveUp) {
+            drop(gaveUpText());
+            return;
+        }
+        state = PQconnectPoll(conn_.get());
+    }
+    if (ok()) {
+        // Requests are sent and awaited in slices, never blocking for good.
+        PQsetnonblocking(conn_.get(), 1);
+    }
+}
+
+void Connection::drop(const QString& reason)
+{
+    conn_.reset();
+    failure_ = reason;
 }
 
 bool Connection::ok() const
@@ -170,18 +239,15 @@ bool Connection::ok() const
 
 bool Connection::reset()
 {
-    if (!conn_) {
-        return false;
-    }
-    PQreset(conn_.get());
-    if (ok()) {
-        PQsetClientEncoding(conn_.get(), "UTF8");
-    }
+    connect();
     return ok();
 }
 
 QString Connection::errorText() const
 {
+    if (!failure_.isEmpty()) {
+        return failure_;
+    }
     if (!conn_) {
         return QStringLiteral("out of memory");
     }
@@ -195,35 +261,96 @@ int Connection::backendPid() const
 
 Result Connection::exec(const char* sql, const Params& params)
 {
+    if (awaiting_) {
+        return Result(nullptr, stillAnsweringText());
+    }
     if (!ok()) {
         return Result(nullptr, errorText());
     }
-    PGresult* r = PQexecParams(
-        conn_.get(), sql, params.count(), nullptr, params.values(), params.lengths(), params.formats(), 0);
-    return Result(r, errorText());
+    if (!PQsendQueryParams(conn_.get(), sql, params.count(), nullptr, params.values(), params.lengths(),
+            params.formats(), 0)) {
+        return Result(nullptr, errorText());
+    }
+    return awaitResult();
+}
+
+bool Connection::awaitIdle(SocketWait& wait)
+{
+    for (;;) {
+        const int flushed = PQflush(conn_.get());
+        if (flushed < 0 || (flushed == 0 && !PQisBusy(conn_.get()))) {
+            return true; // a broken connection is told by the result
+        }
+        const short events = flushed > 0 ? POLLIN | POLLOUT : POLLIN;
+        if (wait.until(PQsocket(conn_.get()), events) == WaitEnd::GaveUp) {
+            drop(gaveUpText());
+            return false;
+        }
+        if (!PQconsumeInput(conn_.get())) {
+            return true;
+        }
+    }
+}
+
+Result Connection::awaitResult()
+{
+    // While the observer keeps the windows alive, nothing they start may
+    // send another request down this connection.
+    awaiting_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done {awaiting_};
+    SocketWait wait;
+    std::optional<Result> kept;
+    for (;;) {
+        if (!awaitIdle(wait)) {
+            return Result(nullptr, errorText());
+        }
+        PGresult* r = PQgetResult(conn_.get());
+        if (!r) {
+            break;
+        }
+        const ExecStatusType status = PQresultStatus(r);
+        Result result(r, errorText());
+        // The first failure is the one told; otherwise the last result.
+        if (!kept || kept->ok()) {
+            kept.emplace(std::move(result));
+        }
+        if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH
+            || PQstatus(conn_.get()) == CONNECTION_BAD) {
+            break;
+        }
+    }
+    return kept ? std::move(*kept) : Result(nullptr, errorText());
 }
 
 bool Connection::copyIn(const std::string& copySql, const QByteArray& data, QString* error)
 {
-    Result start(PQexec(conn_.get(), copySql.c_str()), errorText());
-    if (!start.ok()) {
+    if (awaiting_) {
+        *error = stillAnsweringText();
+        return false;
+    }
+    if (!ok() || !PQsendQuery(conn_.get(), copySql.c_str())) {
+        *error = errorText();
+        return false;
+    }
+    if (Result start = awaitResult(); !start.ok()) {
         *error = start.errorText();
         return false;
     }
+    // Non-blocking: the library keeps what the socket cannot take yet, and
+    // the wait for the end sends it.
     if (PQputCopyData(conn_.get(), data.constData(), static_cast<int>(data.size())) != 1
         || PQputCopyEnd(conn_.get(), nullptr) != 1) {
         *error = errorText();
         return false;
     }
-    bool good = true;
-    while (PGresult* r = PQgetResult(conn_.get())) {
-        Result end(r, errorText());
-        if (!end.ok()) {
-            *error = end.errorText();
-            good = false;
-        }
+    Result end = awaitResult();
+    if (!end.ok()) {
+        *error = end.reason();
     }
-    return good;
+    return end.ok();
 }
 
 Transaction::Transaction(Connection& connection, const char* begin)

@@ -63,6 +63,9 @@ public:
     bool ok() const { return ok_; }
     // The server's (or the library's) reason, one line, empty when ok.
     const QString& errorText() const { return error_; }
+    // The server's reason without its context (which for a bulk load quotes
+    // the row it was at), or errorText() when the server gave none.
+    const QString& reason() const { return reason_.isEmpty() ? error_ : reason_; }
     // The five-character SQLSTATE of a failure, empty when none was given
     // (e.g. the connection was lost before the server answered).
     const std::string& sqlState() const { return sqlState_; }
@@ -85,21 +88,28 @@ private:
     std::unique_ptr<pg_result, Clear> result_;
     bool ok_ = false;
     QString error_;
+    QString reason_;
     std::string sqlState_;
     std::string constraint_;
 };
+
+class SocketWait;
 
 class Connection {
 public:
     // Connects with a libpq connection string ("postgresql://…",
     // "host=… dbname=…" or "service=…"). Passwords come from the library's
-    // own sources (~/.pgpass, the service file, PGPASSWORD).
+    // own sources (~/.pgpass, the service file, PGPASSWORD). Unless the
+    // string or PGCONNECT_TIMEOUT says otherwise, a server that does not
+    // answer is given up after ten seconds; TCP keepalives notice a server
+    // that went away. Every wait goes through the installed WaitObserver.
     explicit Connection(const QString& conninfo);
     Connection(Connection&&) noexcept = default;
     Connection& operator=(Connection&&) noexcept = default;
 
     bool ok() const; // connected and usable
-    // Connects again with the same parameters after the connection broke.
+    // Connects again with the same parameters after the connection broke
+    // or was dropped.
     bool reset();
     // Why the connection failed or broke, as the library says it.
     QString errorText() const;
@@ -108,14 +118,25 @@ public:
     Result exec(const char* sql, const Params& params = {});
     Result exec(const std::string& sql, const Params& params = {}) { return exec(sql.c_str(), params); }
 
-    // Bulk load: COPY … FROM STDIN (FORMAT binary) with rows already encoded.
+    // Bulk load: COPY … FROM STDIN with rows already encoded.
     bool copyIn(const std::string& copySql, const QByteArray& data, QString* error);
 
 private:
     struct Finish {
         void operator()(pg_conn* c) const;
     };
+    void connect();
+    // Drops the connection for a reason of the program's own.
+    void drop(const QString& reason);
+    // Sends what is queued and waits until a result can be taken without
+    // blocking; false when the wait was given up (the connection is dropped).
+    bool awaitIdle(SocketWait& wait);
+    Result awaitResult();
+
+    QString conninfo_;
+    QString failure_;
     std::unique_ptr<pg_conn, Finish> conn_;
+    bool awaiting_ = false; // a request is out and being waited for
 };
 
 // A transaction that rolls back unless committed.

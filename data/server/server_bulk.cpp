@@ -149,7 +149,12 @@ Status ServerStore::insertMany(std::span<const Record> records, int& failedAt)
         endSavepoint(*db, true); // nothing was written
         return refuseRecord(refused, refusingKey, failedAt);
     }
-    if (!copyRows(*db, records, keys)) {
+    if (QString error; !copyRows(*db, records, keys, error)) {
+        if (!db->ok()) {
+            // Not a record's fault: the whole batch went with the connection.
+            session_->batchFailed = true;
+            return failed(QStringLiteral("the connection to the server was lost (%1)").arg(error));
+        }
         // Another station may have added a refused value since the check,
         // or a value may not travel as text: one record at a time names
         // the refused record and keeps nothing of the call.
@@ -247,7 +252,7 @@ Status ServerStore::refuseRecord(int record, int key, int& failedAt)
 }
 
 bool ServerStore::copyRows(
-    pg::Connection& db, std::span<const Record> records, const std::vector<QByteArray>& keys)
+    pg::Connection& db, std::span<const Record> records, const std::vector<QByteArray>& keys, QString& error)
 {
     const std::size_t keyCount = def_.keys.size();
     QByteArray rows;
@@ -257,7 +262,6 @@ bool ServerStore::copyRows(
     }
     const std::string copy = "COPY " + schema::table(def_) + " (" + schema::dataColumns(def_) + ", "
         + schema::keyColumns(def_) + ") FROM STDIN";
-    QString error;
     return db.copyIn(copy, rows, &error);
 }
 

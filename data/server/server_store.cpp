@@ -99,6 +99,11 @@ pg::Connection* Session::connection()
         error_ = connection_->errorText();
         return nullptr; // the transaction is gone with the connection: only a rollback is left
     }
+    // A server that just could not be reached is not asked again at once:
+    // one command would otherwise wait for it once per file and per call.
+    if (lastFailure_ && std::chrono::steady_clock::now() - *lastFailure_ < kRetryAfter) {
+        return nullptr;
+    }
     if (connection_) {
         connection_->reset();
     } else {
@@ -106,8 +111,10 @@ pg::Connection* Session::connection()
     }
     if (!connection_->ok()) {
         error_ = connection_->errorText();
+        lastFailure_ = std::chrono::steady_clock::now();
         return nullptr;
     }
+    lastFailure_.reset();
     // Every station reads dates the same way and gives up on a lock after
     // the same wait as on a folder.
     connection_->exec("SET DateStyle = ISO");

@@ -37,8 +37,11 @@ public:
 private:
     QString conninfo_;
     QString location_;
+    static constexpr std::chrono::seconds kRetryAfter {30};
+
     std::optional<pg::Connection> connection_;
     QString error_;
+    std::optional<std::chrono::steady_clock::time_point> lastFailure_; // of the last attempt to connect
 };
 
 class ServerStore final : public RecordStore {
@@ -132,7 +135,8 @@ private:
     Status findRefusal(pg::Connection& db, std::span<const Record> records,
         const std::vector<QByteArray>& keys, int& record, int& key);
     Status refuseRecord(int record, int key, int& failedAt);
-    bool copyRows(pg::Connection& db, std::span<const Record> records, const std::vector<QByteArray>& keys);
+    bool copyRows(pg::Connection& db, std::span<const Record> records, const std::vector<QByteArray>& keys,
+        QString& error);
     bool endSavepoint(pg::Connection& db, bool keep);
 
     // The safety copy (server_safety_copy.cpp).

@@ -6,6 +6,7 @@
 #include "data/server/storage_choice.h"
 #include "shell/app_state.h"
 #include "shell/startup.h"
+#include "tests/support/silent_listener.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -133,6 +134,11 @@ TEST(ServerChoice, KvadminSaysWhyAServerCannotBeUsedAndRefusesFolderOnlyCommands
     test::TempFolder folder;
     const QString dir = folder.path();
     const QString target = folder.file(QStringLiteral("nueva"));
+    // A host that takes the connection and never answers: kvadmin gives up
+    // after the connection string's limit instead of waiting for ever.
+    test::SilentListener silent;
+    const QString silentServer = silent.conninfo(QStringLiteral("connect_timeout=1"));
+    const QString noAnswer = QStringLiteral("the server did not answer within 1 seconds (connect_timeout)");
     const QString openFailed = QStringLiteral("kvadmin: File Access Error: File KVMaterias.TPS could not be "
                                               "opened.  Error: connection to server on "
                                               "socket \"/nonexistent/kvapp-server/.s.PGSQL.5999\" failed");
@@ -149,6 +155,8 @@ TEST(ServerChoice, KvadminSaysWhyAServerCannotBeUsedAndRefusesFolderOnlyCommands
         {"option wins over the environment", {"--server", kUnreachable, "export", "KVMATERIAS"},
             QStringLiteral("service=nosuchservice"), 1, openFailed},
         {"demo", {"--server", kUnreachable, "demo"}, {}, 1, QStringLiteral("/nonexistent/kvapp-server")},
+        {"silent server", {"--server", silentServer, "export", "KVMATERIAS"}, {}, 1, noAnswer},
+        {"silent server in the environment", {"export", "KVALUAP"}, silentServer, 1, noAnswer},
         {"copy from it", {"copy", "--from", kUnreachable, "--to", target}, {}, 1,
             QStringLiteral("nothing was copied: cannot open KVLIBRETA.TPS: connection to server on socket")},
         {"backup", {"--server", kUnreachable, "backup"}, {}, 1,

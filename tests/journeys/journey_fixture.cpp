@@ -19,7 +19,9 @@ void Journey::SetUp()
     desktop = std::make_unique<Desktop>(currentJourneyName(), desktopOptions());
     QString error;
     ASSERT_TRUE(desktop->start(&error)) << error.toStdString();
-    ASSERT_TRUE(desktop->waitFor(kLogin)) << "the login window did not come up";
+    if (opensAtLogin()) {
+        ASSERT_TRUE(desktop->waitFor(kLogin)) << "the login window did not come up";
+    }
 }
 
 void Journey::TearDown()

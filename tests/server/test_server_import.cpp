@@ -2,10 +2,11 @@
 // and yet the first refused line is the one told and nothing is kept.
 
 #include "data/csv_import.h"
-#include "reporting/error_service.h"
 #include "data/file_manager.h"
 #include "data/files/kvseguir.h"
 #include "data/server/server_store.h"
+#include "data/table_schema.h"
+#include "reporting/error_service.h"
 #include "test_server_cluster.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,41 @@ TEST(ServerImport, TheFirstRefusedLineIsToldAndNothingIsKept)
     ASSERT_EQ(numbers.size(), 2501u);
     numbers.erase(numbers.begin(), numbers.end() - 2);
     EXPECT_EQ(numbers, (std::vector<int> {2500, 2501}));
+}
+
+TEST(ServerImport, AConnectionCutByTheServerIsToldAsSuchAndNothingIsKept)
+{
+    const QString place = test::isolatedServer();
+    ServerStorage storage(place);
+    ErrorService errors;
+    Record buffer(kvseguirFile());
+    FileManager file(kvseguirFile(), buffer, errors, storage.storeFor(kvseguirFile()));
+    ASSERT_TRUE(file.open()) << file.lastErrorText().toStdString();
+    // The server ends the importing session when the 2,500th row arrives,
+    // in the second batch of rows sent at once.
+    pg::Connection admin(place);
+    ASSERT_TRUE(admin
+                    .exec("CREATE FUNCTION cut() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                          "IF NEW::text LIKE '%CORTE%' THEN PERFORM pg_terminate_backend(pg_backend_pid()); "
+                          "END IF; RETURN NEW; END $$")
+                    .ok());
+    ASSERT_TRUE(admin
+                    .exec("CREATE TRIGGER cut BEFORE INSERT ON " + schema::table(kvseguirFile())
+                        + " FOR EACH ROW EXECUTE FUNCTION cut()")
+                    .ok());
+    QByteArray csv = trackingCsv(3000);
+    csv.replace("\"P\xC3\xA9rez, 2500\"", "CORTE");
+
+    const auto result = csv::importCsv(file, csv);
+
+    ASSERT_TRUE(result.error.has_value());
+    EXPECT_TRUE(result.error->startsWith(QStringLiteral("the connection to the server was lost (")))
+        << result.error->toStdString();
+    EXPECT_FALSE(result.error->startsWith(QStringLiteral("line"))) << result.error->toStdString();
+    // Nothing of the rows travels in the message.
+    EXPECT_FALSE(result.error->contains(QStringLiteral("CORTE"))) << result.error->toStdString();
+    ASSERT_TRUE(admin.exec("DROP TRIGGER cut ON " + schema::table(kvseguirFile())).ok());
+    EXPECT_EQ(file.recordCount(), 0);
 }
 
 } // namespace
