@@ -100,6 +100,21 @@ void LoginWindow::build()
     });
 }
 
+void LoginWindow::offerChooseData(ChooseData choose)
+{
+    if (chooseDataButton_ || !choose) {
+        return;
+    }
+    chooseDataButton_ = flatButton(this, QStringLiteral("Elegir &datos"), QStringLiteral("BIBLIOTECA"));
+    chooseDataButton_->setAccessibleName(QStringLiteral("Elegir dónde están los datos de la escuela"));
+    place(chooseDataButton_, DialogUnits(font()), login_layout::kChooseDataButton);
+    connect(chooseDataButton_, &QPushButton::clicked, this, [this, choose = std::move(choose)] {
+        if (choose()) {
+            accept();
+        }
+    });
+}
+
 void LoginWindow::prepare()
 {
     typedDni_ = 0;
@@ -186,9 +201,10 @@ void LoginWindow::checkDate()
     accept();
 }
 
-void runMain(AppState& app)
+void runMain(AppState& app, const LoginWindow::ChooseData& chooseData)
 {
     LoginWindow window(app);
+    window.offerChooseData(chooseData);
     window.run();
 }
 
