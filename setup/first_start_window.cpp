@@ -146,6 +146,7 @@ void FirstStartWindow::browse()
 {
     const QString dir = QFileDialog::getExistingDirectory(
         this, QStringLiteral("Carpeta de los datos de la escuela"), folderEntry_->text());
+    activateWindow();
     if (!dir.isEmpty()) {
         folderEntry_->setText(QDir::toNativeSeparators(dir));
     }
@@ -178,6 +179,7 @@ std::optional<ChosenPlace> FirstStartWindow::folderAnswer()
                 "La carpeta %1 no tiene datos de KVAPP. ¿Empezar en ella una escuela nueva, vacía?")
                 .arg(typed),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        activateWindow(); // the keyboard back from the message, with or without a window manager
         if (answer != QMessageBox::Yes) {
             folderEntry_->setFocus();
             return std::nullopt;

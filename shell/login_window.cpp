@@ -111,6 +111,15 @@ void LoginWindow::offerChooseData(ChooseData choose)
     connect(chooseDataButton_, &QPushButton::clicked, this, [this, choose = std::move(choose)] {
         if (choose()) {
             accept();
+            return;
+        }
+        // The question had the keyboard; without a window manager nobody
+        // gives it back. The teacher types on where the login was.
+        activateWindow();
+        if (dniEntry_->isVisible()) {
+            dniEntry_->setFocus();
+        } else {
+            dateEntry_->setFocus();
         }
     });
 }

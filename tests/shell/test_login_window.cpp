@@ -274,11 +274,17 @@ TEST_F(LoginTest, ElegirDatosEndsTheLoginOnlyWhenAnotherPlaceIsChosen)
         ASSERT_NE(w.chooseDataButton(), nullptr);
         EXPECT_FALSE(w.chooseDataButton()->accessibleName().isEmpty());
         bool openAfter = false;
+        QWidget* focusAfter = nullptr;
         test::runWindow(w, [&] {
             EXPECT_TRUE(test::clashingAltKeys(&w).isEmpty());
             test::clickAt(w.chooseDataButton());
             openAfter = w.isVisible();
+            focusAfter = QApplication::focusWidget();
         });
+        if (!chosen) {
+            // The teacher types on in the D.N.I. box, not on the button.
+            EXPECT_EQ(focusAfter, w.dniEntry());
+        }
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(openAfter, !chosen) << "chosen: " << chosen;
     }
