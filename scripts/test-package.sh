@@ -69,11 +69,17 @@ grep -q libpq5 <<<"$depends" || fail "libpq5 is not among the dependencies: $dep
 kvadmin --dir "$work/escuela" demo >"$work/demo.log" || { cat "$work/demo.log" >&2; fail "kvadmin demo failed"; }
 grep -q 20345678 "$work/demo.log" || fail "kvadmin demo named no teacher"
 
-# KVAPP starts in the demo school up to its login window, then ends
-# (the start-up probe), without a display.
+# KVAPP starts up to its login window, then ends (the start-up probe),
+# without a display: in the demo school's folder as from a terminal, and
+# given that folder from elsewhere.
 mkdir -m 0700 "$work/runtime"
-(cd "$work/escuela" && QT_QPA_PLATFORM=offscreen KVAPP_STARTUP_PROBE=1 XDG_RUNTIME_DIR="$work/runtime" \
-  HOME="$work" XDG_CONFIG_HOME="$work/config" timeout 60 kvapp) || fail "kvapp did not reach its login window"
+probe() {
+  QT_QPA_PLATFORM=offscreen KVAPP_STARTUP_PROBE=1 XDG_RUNTIME_DIR="$work/runtime" HOME="$work" \
+    XDG_CONFIG_HOME="$work/config" timeout 60 kvapp "$@"
+}
+(cd "$work/escuela" && probe) || fail "kvapp did not reach its login window in the school's folder"
+(cd "$work" && probe "$work/escuela") || fail "kvapp $work/escuela did not reach its login window"
+[ ! -e "$work/config/kvapp" ] || fail "kvapp kept an answer it was never asked for"
 
 for page in kvadmin kvapp; do
   man -w "$page" >/dev/null || fail "no manual page $page(1)"

@@ -118,7 +118,7 @@ StartDecision decideStart(
 {
     StartDecision decision;
     if (options.folder) {
-        decision.place = storageChoice(*options.folder);
+        decision.place = storageChoice(QFileInfo(*options.folder).absoluteFilePath());
         return decision;
     }
     const auto kept = loadChosenPlace(configPath);
