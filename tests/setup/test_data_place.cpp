@@ -2,6 +2,7 @@
 // the kept answer, or the question; and the kept answer itself.
 
 #include "setup/data_place.h"
+#include "tests/server/test_server_cluster.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -129,11 +130,18 @@ TEST_F(StartPlace, TheAnswerKeptLastReplacesTheOtherKind)
     EXPECT_EQ(loadChosenPlace(config()), (ChosenPlace {ChosenPlace::Kind::Server, conninfo}));
 }
 
-TEST_F(StartPlace, AServerThatDoesNotAnswerIsNamedAndAPasswordIsRefusedUnasked)
+TEST_F(StartPlace, TheServerTestTakesAServerThatAnswersOnly)
 {
+    const QString answering = test::testServer();
+    ASSERT_FALSE(answering.isEmpty()) << "no test cluster";
+    EXPECT_EQ(testServer(answering), QString());
+    // The same server, a database it does not have.
+    const QString wrongDatabase = testServer(answering + QStringLiteral(" dbname=no_such_school"), 2);
+    EXPECT_TRUE(wrongDatabase.contains(QStringLiteral("no_such_school"))) << wrongDatabase.toStdString();
     // Nothing listens on this socket folder: the connection fails at once.
     const QString missing = testServer(QStringLiteral("host=%1 port=1 dbname=kvapp").arg(here()), 2);
     EXPECT_FALSE(missing.isEmpty());
+    // A password is refused before any connection.
     const QString password = testServer(QStringLiteral("host=servidor dbname=kvapp password=x"), 2);
     EXPECT_TRUE(password.contains(QStringLiteral(".pgpass"))) << password.toStdString();
 }
