@@ -8,10 +8,15 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("kvadmin %s\n", KV_VERSION);
+        return 0;
+    }
     // The sheets are drawn with fonts, which need a GUI application, but no
     // window ever opens: without a display the offscreen platform serves.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

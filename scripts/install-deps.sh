@@ -20,6 +20,9 @@ packages=(
   # The school server's client library; the server itself only for the tests
   # and the server benchmark, which start a throwaway cluster of their own.
   libpq-dev postgresql-15
+  # The Debian package: its icons rendered from the SVG, its checks
+  # (lintian, the menu entry, the metainfo, the completion, the manual).
+  librsvg2-bin lintian desktop-file-utils appstream bash-completion man-db file
 )
 
 missing=()

@@ -20,6 +20,8 @@ inline constexpr int kDateRowFoundY = 44;
 inline constexpr DialogRect kAcceptDniButton {116, 76, 80, 24};
 inline constexpr DialogRect kAcceptDateButton {28, 76, 80, 24};
 inline constexpr DialogRect kExitButton {204, 76, 80, 24};
+// Only when KVAPP took the data's place from the user's configuration.
+inline constexpr DialogRect kChooseDataButton {292, 76, 80, 24};
 
 // The teacher's name, centred across the window: high when found, low for
 // the "not found" text.

@@ -100,6 +100,30 @@ void LoginWindow::build()
     });
 }
 
+void LoginWindow::offerChooseData(ChooseData choose)
+{
+    if (chooseDataButton_ || !choose) {
+        return;
+    }
+    chooseDataButton_ = flatButton(this, QStringLiteral("Elegir &datos"), QStringLiteral("BIBLIOTECA"));
+    chooseDataButton_->setAccessibleName(QStringLiteral("Elegir dónde están los datos de la escuela"));
+    place(chooseDataButton_, DialogUnits(font()), login_layout::kChooseDataButton);
+    connect(chooseDataButton_, &QPushButton::clicked, this, [this, choose = std::move(choose)] {
+        if (choose()) {
+            accept();
+            return;
+        }
+        // The question had the keyboard; without a window manager nobody
+        // gives it back. The teacher types on where the login was.
+        activateWindow();
+        if (dniEntry_->isVisible()) {
+            dniEntry_->setFocus();
+        } else {
+            dateEntry_->setFocus();
+        }
+    });
+}
+
 void LoginWindow::prepare()
 {
     typedDni_ = 0;
@@ -186,9 +210,10 @@ void LoginWindow::checkDate()
     accept();
 }
 
-void runMain(AppState& app)
+void runMain(AppState& app, const LoginWindow::ChooseData& chooseData)
 {
     LoginWindow window(app);
+    window.offerChooseData(chooseData);
     window.run();
 }
 

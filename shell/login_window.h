@@ -7,6 +7,8 @@
 
 #include "shell/procedure_window.h"
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 class QFrame;
@@ -21,6 +23,13 @@ class LoginWindow : public ProcedureWindow {
 public:
     explicit LoginWindow(AppState& app, QWidget* parent = nullptr);
 
+    // Asks again where the school's data are; true when another place was
+    // chosen, and the program starts again there.
+    using ChooseData = std::function<bool()>;
+    // Offers "Elegir datos" (only when KVAPP took the place from the
+    // user's configuration): another place chosen ends this window.
+    void offerChooseData(ChooseData choose);
+
     // Controls by their use names, for tests.
     NumberEntry* dniEntry() const { return dniEntry_; }
     DateEntry* dateEntry() const { return dateEntry_; }
@@ -28,6 +37,7 @@ public:
     QPushButton* acceptDni() const { return acceptDniButton_; }
     QPushButton* acceptDate() const { return acceptDateButton_; }
     QPushButton* exitButton() const { return exitButton_; }
+    QPushButton* chooseDataButton() const { return chooseDataButton_; } // null when not offered
     QLabel* dniLabel() const { return dniPrompt_; }
     QLabel* passwordLabel() const { return passwordPrompt_; }
     QLabel* birthLabel() const { return birthDateHint_; }
@@ -56,9 +66,10 @@ private:
     QLabel* birthDateHint_;
     QPushButton* acceptDateButton_;
     QPushButton* exitButton_;
+    QPushButton* chooseDataButton_ = nullptr;
 };
 
-// Runs the login procedure.
-void runMain(AppState& app);
+// Runs the login procedure, offering "Elegir datos" when `chooseData` is set.
+void runMain(AppState& app, const LoginWindow::ChooseData& chooseData = {});
 
 } // namespace kv

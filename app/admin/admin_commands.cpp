@@ -19,6 +19,7 @@ namespace {
 
 constexpr char kUsageText[]
     = "usage: kvadmin [--mode MODE] [--dir DIR | --server CONNINFO] COMMAND ...\n"
+      "       kvadmin --version\n"
       "\n"
       "  import LABEL [--encoding utf-8|windows-1252] [--excel] FILE.csv\n"
       "      add the rows of a CSV file to a data file, all or nothing; the\n"

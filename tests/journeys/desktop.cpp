@@ -124,6 +124,11 @@ QString Desktop::dataPath(const QString& file) const
     return QDir(folder_.filePath(QStringLiteral("data"))).filePath(file);
 }
 
+QString Desktop::homePath(const QString& file) const
+{
+    return QDir(folder_.filePath(QStringLiteral("home"))).filePath(file);
+}
+
 bool Desktop::start(QString* error)
 {
     if (!folder_.isValid()) {
@@ -151,17 +156,34 @@ bool Desktop::start(QString* error)
             return false;
         }
     }
-    QProcess admin;
-    admin.start(QStringLiteral(KV_KVADMIN), placeArgs() << QStringLiteral("demo"));
-    if (!admin.waitForFinished(kToolTimeoutMs) || admin.exitCode() != 0) {
-        *error
-            = QStringLiteral("kvadmin demo failed: %1").arg(QString::fromUtf8(admin.readAllStandardError()));
-        return false;
+    if (!options_.firstStart) {
+        QProcess admin;
+        admin.start(QStringLiteral(KV_KVADMIN), placeArgs() << QStringLiteral("demo"));
+        if (!admin.waitForFinished(kToolTimeoutMs) || admin.exitCode() != 0) {
+            *error = QStringLiteral("kvadmin demo failed: %1")
+                         .arg(QString::fromUtf8(admin.readAllStandardError()));
+            return false;
+        }
     }
     if (!server_.start(options_.screen, error)) {
         return false;
     }
+    return launch(error);
+}
 
+bool Desktop::startAgain(QString* error)
+{
+    if (programRunning()) {
+        *error = QStringLiteral("the program is still running");
+        return false;
+    }
+    return launch(error);
+}
+
+bool Desktop::launch(QString* error)
+{
+    const QString data = folder_.filePath(QStringLiteral("data"));
+    const QString runtime = folder_.filePath(QStringLiteral("runtime"));
     // The program runs on the real X server, whatever platform the test
     // process itself was given.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -173,9 +195,18 @@ bool Desktop::start(QString* error)
     if (!options_.scaleFactor.isEmpty()) {
         env.insert(QStringLiteral("QT_SCALE_FACTOR"), options_.scaleFactor);
     }
+    QString workingFolder = data;
+    if (options_.firstStart) {
+        // A menu starts the program in the home folder.
+        workingFolder = homePath(QString());
+        QDir().mkpath(workingFolder);
+        env.insert(QStringLiteral("HOME"), workingFolder);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), homePath(QStringLiteral(".config")));
+        env.remove(QStringLiteral("XDG_DATA_HOME"));
+    }
     program_.setProcessEnvironment(env);
-    program_.setWorkingDirectory(data);
-    program_.setStandardOutputFile(folder_.filePath(QStringLiteral("kvapp.log")));
+    program_.setWorkingDirectory(workingFolder);
+    program_.setStandardOutputFile(folder_.filePath(QStringLiteral("kvapp.log")), QIODevice::Append);
     program_.setStandardErrorFile(folder_.filePath(QStringLiteral("kvapp.log")), QIODevice::Append);
     // KV_JOURNEY_KVAPP runs the journeys against another build of the
     // program, e.g. an older one to see which journeys a change fixed.

@@ -43,6 +43,10 @@ struct DesktopOptions {
     QString scaleFactor;
     // Lines put into the data folder's KVAPP.INI before the program starts.
     QByteArray ini;
+    // As from the desktop menu the first time: no school is made, and the
+    // program starts in a home folder of its own (HOME, its configuration
+    // folder) that holds nothing yet.
+    bool firstStart = false;
 };
 
 // A window found on the screen.
@@ -103,6 +107,9 @@ public:
     // The part of the screen that a shown window covers.
     bool saveWindowShot(const WindowShape& shape, const QString& path);
 
+    // Starts the program once more, as before, once it has ended.
+    bool startAgain(QString* error);
+
     bool programRunning() const;
     // Waits for the program to end; its exit code, or nothing on timeout.
     std::optional<int> waitForExit(int timeoutMs);
@@ -110,6 +117,8 @@ public:
     // kvadmin export LABEL [--key KEY] of the data folder.
     ExportedTable exportFile(const QString& label, const QString& key = QString());
     QString dataPath(const QString& file) const;
+    // A file of the program's home folder (the first-start desktop's).
+    QString homePath(const QString& file) const;
     const QString& name() const { return name_; }
 
 private:
@@ -118,6 +127,7 @@ private:
     std::optional<ShownWindow> geometry(const QString& id, const WindowShape& shape);
     // kvadmin's option for where the school is kept.
     QStringList placeArgs() const;
+    bool launch(QString* error);
 
     QString name_;
     DesktopOptions options_;

@@ -19,9 +19,8 @@ void Journey::SetUp()
     desktop = std::make_unique<Desktop>(currentJourneyName(), desktopOptions());
     QString error;
     ASSERT_TRUE(desktop->start(&error)) << error.toStdString();
-    if (opensAtLogin()) {
-        ASSERT_TRUE(desktop->waitFor(kLogin)) << "the login window did not come up";
-    }
+    ASSERT_TRUE(desktop->waitFor(firstWindow()))
+        << "the window " << firstWindow().title.toStdString() << " did not come up";
 }
 
 void Journey::TearDown()

@@ -37,8 +37,8 @@ protected:
 
     // The screen of the journey's desktop (1920x1080 unless a journey asks otherwise).
     virtual DesktopOptions desktopOptions() const { return {}; }
-    // Whether the journey begins once the login window is shown.
-    virtual bool opensAtLogin() const { return true; }
+    // The window the program opens with (waited for before the journey).
+    virtual const WindowShape& firstWindow() const { return kLogin; }
 
     // Takes the steps: ASSERT_TRUE(walk(...)) ends the journey at the
     // first step that fails.

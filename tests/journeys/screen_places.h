@@ -32,6 +32,8 @@ inline const WindowShape kRewordingQuestion {QString::fromUtf8(marks_question_la
 // speaks Spanish.
 inline const WindowShape kPreview {QStringLiteral("Report Preview"), 1, 1};
 inline const WindowShape kPrintDialog {QStringLiteral("Imprimir"), 1, 1};
+// The first start's question, where the school's data are.
+inline const WindowShape kDataQuestion {QStringLiteral("KVAPP - Datos de la escuela"), 1, 1};
 
 namespace login {
 namespace layout = login_layout;

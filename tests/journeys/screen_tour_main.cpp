@@ -1,7 +1,8 @@
 // Renders KVAPP's windows on Xvfb to PNG files for a person to look at:
 // the login in both states, the tracking window's two tabs with a cell
 // being edited, the catalogue's list and form and the question before an
-// entry's marks go, the preview of both sheets.
+// entry's marks go, the preview of both sheets; then, on a desktop of its
+// own, the first start's question and the login it leads to.
 // Usage: kv_screen_tour OUTPUT_FOLDER [WIDTHxHEIGHT [SCALE]]
 // (the X screen, 1920x1080 unless given; SCALE the program's QT_SCALE_FACTOR)
 
@@ -63,6 +64,39 @@ const std::vector<Shot> kTour {
         {keys(QStringLiteral("Escape")), gone(kPreview)}},
 };
 
+// KVAPP from the menu the first time: the question, then the login that
+// offers "Elegir datos".
+const std::vector<Shot> kFirstStartTour {
+    {QStringLiteral("first-start-question"), {}, &kDataQuestion,
+        {keys(QStringLiteral("alt+d")), keys(QStringLiteral("Return")), gone(kDataQuestion), shown(kLogin)}},
+    {QStringLiteral("login-elegir-datos"), {}, &kLogin, {}},
+};
+
+// The shots of one tour; the number that failed.
+int takeTour(Desktop& desktop, const std::vector<Shot>& tour, const QDir& out)
+{
+    int failed = 0;
+    for (const Shot& shot : tour) {
+        const QString path = out.filePath(shot.file + QStringLiteral(".png"));
+        QString failure = takeSteps(desktop, shot.before);
+        if (failure.isEmpty() && !desktop.saveWindowShot(*shot.window, path)) {
+            failure = QStringLiteral("the window is not shown");
+        }
+        if (failure.isEmpty()) {
+            failure = takeSteps(desktop, shot.after);
+        }
+        if (!failure.isEmpty()) {
+            // Keep the whole screen instead, to see what went wrong.
+            desktop.saveScreenshot(path);
+            std::cerr << shot.file.toStdString() << ": " << failure.toStdString() << " (whole screen kept)\n";
+            ++failed;
+            continue;
+        }
+        std::cout << path.toStdString() << "\n";
+    }
+    return failed;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -89,24 +123,14 @@ int main(int argc, char** argv)
         std::cerr << "KVAPP did not come up: " << error.toStdString() << "\n";
         return 1;
     }
-    int failed = 0;
-    for (const Shot& shot : kTour) {
-        const QString path = out.filePath(shot.file + QStringLiteral(".png"));
-        QString failure = takeSteps(desktop, shot.before);
-        if (failure.isEmpty() && !desktop.saveWindowShot(*shot.window, path)) {
-            failure = QStringLiteral("the window is not shown");
-        }
-        if (failure.isEmpty()) {
-            failure = takeSteps(desktop, shot.after);
-        }
-        if (!failure.isEmpty()) {
-            // Keep the whole screen instead, to see what went wrong.
-            desktop.saveScreenshot(path);
-            std::cerr << shot.file.toStdString() << ": " << failure.toStdString() << " (whole screen kept)\n";
-            ++failed;
-            continue;
-        }
-        std::cout << path.toStdString() << "\n";
+    int failed = takeTour(desktop, kTour, out);
+    DesktopOptions firstStart = options;
+    firstStart.firstStart = true;
+    Desktop menuDesktop(QStringLiteral("tour-first-start"), firstStart);
+    if (!menuDesktop.start(&error) || !menuDesktop.waitFor(kDataQuestion)) {
+        std::cerr << "KVAPP's first start did not come up: " << error.toStdString() << "\n";
+        return 1;
     }
+    failed += takeTour(menuDesktop, kFirstStartTour, out);
     return failed == 0 ? 0 : 1;
 }

@@ -18,7 +18,8 @@ protected:
         options.ini = "[Datos]\r\nServidor=" + silent_.conninfo().toUtf8() + "\r\n";
         return options;
     }
-    bool opensAtLogin() const override { return false; }
+    // The login never comes: the program waits for the server first.
+    const WindowShape& firstWindow() const override { return kServerWait; }
 
 private:
     test::SilentListener silent_;

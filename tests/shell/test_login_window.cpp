@@ -259,5 +259,37 @@ TEST_F(LoginTest, SalirClosesWithoutLoggingInAndTheWindowNamesItself)
     EXPECT_EQ(app.errors.procedureName(), QString());
 }
 
+// "Elegir datos" is there only when offered; another place chosen ends the
+// login (the program starts again there), a cancelled question does not.
+TEST_F(LoginTest, ElegirDatosEndsTheLoginOnlyWhenAnotherPlaceIsChosen)
+{
+    EXPECT_EQ(LoginWindow(app).chooseDataButton(), nullptr);
+    for (const bool chosen : {false, true}) {
+        LoginWindow w(app);
+        int asked = 0;
+        w.offerChooseData([&] {
+            ++asked;
+            return chosen;
+        });
+        ASSERT_NE(w.chooseDataButton(), nullptr);
+        EXPECT_FALSE(w.chooseDataButton()->accessibleName().isEmpty());
+        bool openAfter = false;
+        QWidget* focusAfter = nullptr;
+        test::runWindow(w, [&] {
+            EXPECT_TRUE(test::clashingAltKeys(&w).isEmpty());
+            test::clickAt(w.chooseDataButton());
+            openAfter = w.isVisible();
+            focusAfter = QApplication::focusWidget();
+        });
+        if (!chosen) {
+            // The teacher types on in the D.N.I. box, not on the button.
+            EXPECT_EQ(focusAfter, w.dniEntry());
+        }
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(openAfter, !chosen) << "chosen: " << chosen;
+    }
+    EXPECT_EQ(trackingCalls, 0);
+}
+
 } // namespace
 } // namespace kv
