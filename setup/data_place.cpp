@@ -7,12 +7,12 @@
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
 #include "data/ini_file.h"
+#include "data/server/pg_connection.h"
 #include "shell/startup.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <libpq-fe.h>
 #include <memory>
 
 namespace kv::setup {
@@ -92,25 +92,17 @@ StorageChoice storageFor(const ChosenPlace& place, const QString& file)
     return choice;
 }
 
-QString testServer(const QString& conninfo, int timeoutSeconds)
+QString testServer(const QString& conninfo)
 {
     if (!passwordRefusal(conninfo, QString()).isEmpty()) {
         return QStringLiteral(
             "la conexión lleva una contraseña, que no se guarda aquí: quítela y póngala en el "
             "archivo .pgpass de la carpeta personal de cada usuario");
     }
-    // The string is taken as the database name and expanded, so that any
-    // form (key=value pairs, a URI, service=) gets the time limit added.
-    const QByteArray info = conninfo.toUtf8();
-    const QByteArray timeout = QByteArray::number(timeoutSeconds);
-    const char* keywords[] = {"dbname", "connect_timeout", nullptr};
-    const char* values[] = {info.constData(), timeout.constData(), nullptr};
-    const std::unique_ptr<PGconn, decltype(&PQfinish)> conn(
-        PQconnectdbParams(keywords, values, 1), &PQfinish);
-    if (conn && PQstatus(conn.get()) == CONNECTION_OK) {
-        return {};
-    }
-    return conn ? QString::fromUtf8(PQerrorMessage(conn.get())).trimmed() : QStringLiteral("sin memoria");
+    // The program's own connection, with its time limit and its waiting
+    // window: the test is the first connection the school will make.
+    const pg::Connection db(conninfo);
+    return db.ok() ? QString() : db.errorText();
 }
 
 StartDecision decideStart(

@@ -44,8 +44,9 @@ QString demoFolder();
 
 // Connects once to the server named by `conninfo`; empty when it answered,
 // else why not (a password in the string is refused before any attempt).
-// A server that does not answer gives up after `timeoutSeconds`.
-QString testServer(const QString& conninfo, int timeoutSeconds = 10);
+// A server that does not answer is given up after the connection's limit
+// (ten seconds unless the string sets connect_timeout).
+QString testServer(const QString& conninfo);
 
 // How the program was started.
 struct StartOptions {

@@ -136,13 +136,13 @@ TEST_F(StartPlace, TheServerTestTakesAServerThatAnswersOnly)
     ASSERT_FALSE(answering.isEmpty()) << "no test cluster";
     EXPECT_EQ(testServer(answering), QString());
     // The same server, a database it does not have.
-    const QString wrongDatabase = testServer(answering + QStringLiteral(" dbname=no_such_school"), 2);
+    const QString wrongDatabase = testServer(answering + QStringLiteral(" dbname=no_such_school"));
     EXPECT_TRUE(wrongDatabase.contains(QStringLiteral("no_such_school"))) << wrongDatabase.toStdString();
     // Nothing listens on this socket folder: the connection fails at once.
-    const QString missing = testServer(QStringLiteral("host=%1 port=1 dbname=kvapp").arg(here()), 2);
+    const QString missing = testServer(QStringLiteral("host=%1 port=1 dbname=kvapp").arg(here()));
     EXPECT_FALSE(missing.isEmpty());
     // A password is refused before any connection.
-    const QString password = testServer(QStringLiteral("host=servidor dbname=kvapp password=x"), 2);
+    const QString password = testServer(QStringLiteral("host=servidor dbname=kvapp password=x"));
     EXPECT_TRUE(password.contains(QStringLiteral(".pgpass"))) << password.toStdString();
 }
 
