@@ -2,6 +2,7 @@
 
 #include "data/collation.h"
 #include "shell/browse_combo.h"
+#include "shell/list_view.h"
 #include "shell/screen_fit.h"
 
 #include <QComboBox>
@@ -62,7 +63,38 @@ void fitHeaderFont(QTableView* view)
     header->setFont(font);
 }
 
+// Columns that begin beyond the list's width are never seen (the list does
+// not scroll sideways to them): hidden, a screen reader does not offer them
+// either. The records keep their fields.
+void hideColumnsNeverSeen(QTableView* view, int width)
+{
+    int x = 0;
+    for (int c = 0; c < view->model()->columnCount(); ++c) {
+        view->setColumnHidden(c, x >= width);
+        x += view->columnWidth(c);
+    }
+}
+
 } // namespace
+
+int columnOf(const BrowseSetup& setup, std::string_view source)
+{
+    for (size_t c = 0; c < setup.columns.size(); ++c) {
+        if (setup.columns[c].source == source) {
+            return static_cast<int>(c);
+        }
+    }
+    return -1;
+}
+
+std::vector<int> columnsOf(const BrowseSetup& setup, std::initializer_list<std::string_view> sources)
+{
+    std::vector<int> out;
+    for (std::string_view s : sources) {
+        out.push_back(columnOf(setup, s));
+    }
+    return out;
+}
 
 BrowseList::BrowseList(DataFile& file, QTableView* view, const DialogUnits& du, const BrowseSetup& setup)
     : QObject(view)
@@ -73,6 +105,7 @@ BrowseList::BrowseList(DataFile& file, QTableView* view, const DialogUnits& du, 
     , rowFields_(rowFieldIndexes(file.access.def(), setup))
 {
     setUpTable(view, du);
+    hideColumnsNeverSeen(view, view->width());
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (!filling_) {
             loadHighlighted();
@@ -89,7 +122,7 @@ BrowseList::BrowseList(DataFile& file, QComboBox* combo, const DialogUnits& du, 
     , combo_(combo)
     , rowFields_(rowFieldIndexes(file.access.def(), setup))
 {
-    auto* table = new QTableView(combo);
+    auto* table = new ListView(combo);
     combo->setModel(&model_);
     combo->setView(table);
     setUpTable(table, du);
@@ -103,6 +136,7 @@ BrowseList::BrowseList(DataFile& file, QComboBox* combo, const DialogUnits& du, 
     }
     // The drop-down is as wide as the box and shows whole rows.
     table->horizontalHeader()->hide();
+    hideColumnsNeverSeen(table, combo->width());
     connect(combo, &QComboBox::currentIndexChanged, this, [this] {
         if (!filling_) {
             loadHighlighted();
@@ -170,7 +204,9 @@ void BrowseList::setCurrentRow(int row)
         view_->setCurrentIndex({});
         return;
     }
-    const QModelIndex i = model_.index(row, 0);
+    // The current cell is the one that names the row: a screen reader then
+    // says the student or the content, not the file number.
+    const QModelIndex i = model_.index(row, model_.namingColumn());
     view_->setCurrentIndex(i);
     view_->selectionModel()->select(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     view_->scrollTo(i);

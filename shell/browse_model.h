@@ -66,6 +66,13 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
     QString cellText(const Record& record, int column) const;
+    // The column that names a row (the student, the content); the first one when none is marked.
+    int namingColumn() const;
+    // The column's header as a screen reader says it.
+    QString spokenHeader(int column) const;
+    // What a screen reader says about a cell besides its value: its column
+    // and what names its row ("ETAPA 1, ACUÑA, Ignacio").
+    QString cellPlace(int row, int column) const;
     // The stored text of a text column, without its picture's cut.
     QString wholeText(const Record& record, int column) const;
 
