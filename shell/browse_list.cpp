@@ -63,18 +63,6 @@ void fitHeaderFont(QTableView* view)
     header->setFont(font);
 }
 
-// Columns that begin beyond the list's width are never seen (the list does
-// not scroll sideways to them): hidden, a screen reader does not offer them
-// either. The records keep their fields.
-void hideColumnsNeverSeen(QTableView* view, int width)
-{
-    int x = 0;
-    for (int c = 0; c < view->model()->columnCount(); ++c) {
-        view->setColumnHidden(c, x >= width);
-        x += view->columnWidth(c);
-    }
-}
-
 } // namespace
 
 int columnOf(const BrowseSetup& setup, std::string_view source)
@@ -104,8 +92,8 @@ BrowseList::BrowseList(DataFile& file, QTableView* view, const DialogUnits& du, 
     , view_(view)
     , rowFields_(rowFieldIndexes(file.access.def(), setup))
 {
+    model_.showOnlyColumnsWithin(view->width(), du);
     setUpTable(view, du);
-    hideColumnsNeverSeen(view, view->width());
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (!filling_) {
             loadHighlighted();
@@ -122,6 +110,7 @@ BrowseList::BrowseList(DataFile& file, QComboBox* combo, const DialogUnits& du, 
     , combo_(combo)
     , rowFields_(rowFieldIndexes(file.access.def(), setup))
 {
+    model_.showOnlyColumnsWithin(combo->width(), du);
     auto* table = new ListView(combo);
     combo->setModel(&model_);
     combo->setView(table);
@@ -136,7 +125,6 @@ BrowseList::BrowseList(DataFile& file, QComboBox* combo, const DialogUnits& du, 
     }
     // The drop-down is as wide as the box and shows whole rows.
     table->horizontalHeader()->hide();
-    hideColumnsNeverSeen(table, combo->width());
     connect(combo, &QComboBox::currentIndexChanged, this, [this] {
         if (!filling_) {
             loadHighlighted();

@@ -149,7 +149,22 @@ int BrowseModel::rowCount(const QModelIndex& parent) const
 
 int BrowseModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+    return parent.isValid() ? 0 : std::min(shownColumns_, static_cast<int>(columns_.size()));
+}
+
+void BrowseModel::showOnlyColumnsWithin(int width, const DialogUnits& du)
+{
+    beginResetModel();
+    int x = 0;
+    shownColumns_ = 0;
+    for (const BrowseColumn& c : columns_) {
+        if (x >= width) {
+            break;
+        }
+        x += du.xToPixels(c.format.width);
+        ++shownColumns_;
+    }
+    endResetModel();
 }
 
 QString BrowseModel::cellText(const Record& record, int column) const

@@ -7,11 +7,13 @@
 
 #include "data/file_manager.h"
 #include "data/key_reader.h"
+#include "format/dialog_units.h"
 #include "format/picture.h"
 #include "shell/list_column.h"
 
 #include <QAbstractTableModel>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -54,6 +56,11 @@ public:
     int rowOfPosition(std::int64_t position) const;
     // Loads every remaining row of the range (End key, locator).
     void fetchAll();
+
+    // Columns that begin beyond `width` (pixels) are never seen, as the list
+    // does not scroll sideways to them: they are not the model's, so a
+    // screen reader does not offer them either. Their fields stay in the rows.
+    void showOnlyColumnsWithin(int width, const DialogUnits& du);
 
     // While a row is edited in place, the view shows the edited values.
     void setEditedRecord(int row, const Record* record);
@@ -101,6 +108,7 @@ private:
     std::optional<KeyAnchor> lastAnchor_; // last record read, filtered out or not
     std::vector<Row> rows_;
     bool atEnd_ = true;
+    int shownColumns_ = std::numeric_limits<int>::max();
     int editedRow_ = -1;
     const Record* edited_ = nullptr;
 };

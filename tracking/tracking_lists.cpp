@@ -30,7 +30,7 @@ BrowseSetup subjectListSetup()
         // clang-format off
         .columns = {
             {.source = "KVM:MATERIA", .width = 200, .indent = 2, .border = true, .underline = true,
-                .header = "MATERIA", .namesRow = true, .picture = "@s60", .background = theme::kShadedColumn},
+                .header = "MATERIA", .spokenHeader = "Materia", .namesRow = true, .picture = "@s60", .background = theme::kShadedColumn},
             {.source = "KVM:CICLO", .width = 100, .indent = 2, .border = true, .underline = true,
                 .header = "CICLO", .spokenHeader = "Ciclo", .picture = "@s30"},
             {.source = "KVM:CURSO", .width = 40, .align = Qt::AlignHCenter, .indent = 2, .underline = true,

@@ -114,6 +114,11 @@ void TrackingWindow::buildSubjectArea(const DialogUnits& du)
 
     subjectBox_ = new BrowseComboBox(this);
     subjectBox_->setAccessibleName(QStringLiteral("Materia"));
+    // A drop-down is read by its value; its name comes from the label it is
+    // the buddy of. The window draws no such label: this one stays hidden.
+    auto* subjectLabel = new QLabel(QStringLiteral("Materia"), this);
+    subjectLabel->setBuddy(subjectBox_);
+    subjectLabel->hide();
     subjectBox_->setFont(layoutFont(calibri, 9, true));
     subjectBox_->setMaxVisibleItems(20);
     place(subjectBox_, du, tracking_layout::kSubjectBox);
@@ -228,6 +233,7 @@ void TrackingWindow::buildLists()
     Dictionary& d = app().dict;
     const DialogUnits du(font());
     subjects_ = new BrowseList(d.kvmaterias, subjectBox_, du, subjectListSetup());
+    subjectBox_->view()->setAccessibleName(QStringLiteral("Materias del docente"));
     subjects_->setRange(KVM::DNI_DOCENTE, teacher_.dni);
     grades_ = new BrowseList(d.kvlibreta, gradeBookView_, du, gradeBookSetup());
     students_ = new BrowseList(d.kvaluap, studentView_, du, studentListSetup());

@@ -139,6 +139,14 @@ def walk(obj):
                 stack.append(c)
 
 
+def label_of(o):
+    """What a screen reader calls `o`: the label it is labelled by, else its name."""
+    for relation in o.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY and relation.getNTargets():
+            return relation.getTarget(0).name
+    return o.name
+
+
 def focusable_controls(window):
     return [o for o in walk(window)
             if o is not window and o.getState().contains(pyatspi.STATE_FOCUSABLE)

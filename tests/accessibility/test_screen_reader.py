@@ -4,6 +4,7 @@ interface exposes (names, roles, tables), and typed with real keys.
 
     test_screen_reader.py            the journey and the table of windows; fails on a fault
     test_screen_reader.py --survey   only prints the unnamed controls of each window
+    test_screen_reader.py --journey  only the journey
 """
 
 import sys
@@ -155,6 +156,15 @@ def log_in(p):
 
 def mark_grade_book(p, window):
     grades = find(window, "table", "Libreta")
+    # Headers are words, and the file's own numbers, never on the screen, are not offered.
+    subject_box = wait_for(lambda: next(o for o in reader.walk(window)
+                                        if o.getRoleName() == "combo box" and reader.label_of(o) == "Materia"),
+                           "the drop-down labelled 'Materia'")
+    subjects = subject_box.getChildAtIndex(0)  # its list, closed
+    for table in (grades, subjects):
+        headers = [table.queryTable().getColumnHeader(c).name for c in range(table.queryTable().nColumns)]
+        assert headers and all(h and "_" not in h for h in headers), (describe(table), headers)
+        assert "Número de registro" not in headers, (describe(table), headers)
     tab_to(p, grades)
     student_column = column_of(grades, "Alumno")
     first_mark = column_of(grades, "ETAPA 1")
@@ -210,12 +220,13 @@ def journey():
 
 
 def main():
-    seen = survey()
-    print_survey(seen)
-    if "--survey" in sys.argv:
-        return 0
-    unnamed = [(label, n) for label, _, n in seen if n]
-    assert not unnamed, "controls without a name: %r" % unnamed
+    if "--journey" not in sys.argv:
+        seen = survey()
+        print_survey(seen)
+        if "--survey" in sys.argv:
+            return 0
+        unnamed = [(label, n) for label, _, n in seen if n]
+        assert not unnamed, "controls without a name: %r" % unnamed
     journey()
     print("journey: logged in, marked ETAPA 1 and LOGRADO by what a screen reader reads")
     return 0
