@@ -162,8 +162,3 @@ def describe(o):
         return "nothing"
     return "%s %r" % (o.getRoleName(), o.name)
 
-
-def table_cells(table, row):
-    t = table.queryTable()
-    return {t.getColumnHeader(c).name if t.getColumnHeader(c) else str(c): t.getAccessibleAt(row, c)
-            for c in range(t.nColumns)}
