@@ -57,5 +57,6 @@ export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 export NO_AT_BRIDGE=0
 export KV_KVAPP=$kvapp KV_KVADMIN=$kvadmin KV_DATA="$work/data"
 unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
-# pyatspi is Debian's: its own interpreter, whatever python3 comes first on PATH.
-/usr/bin/python3 "$check" "$@"
+# pyatspi is Debian's: its own interpreter, whatever python3 comes first on PATH;
+# nothing compiled is left in the source tree.
+PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 "$check" "$@"
