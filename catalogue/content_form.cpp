@@ -9,6 +9,7 @@
 #include "data/files/kvmaterias.h"
 #include "shell/layout_helpers.h"
 #include "shell/text_rules.h"
+#include "shell/theme.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -55,25 +56,26 @@ void ContentForm::build()
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromUtf8(content_form_layout::kTitle));
-    setBackground(this, QColor(230, 230, 230));
-    const DialogUnits du = layOut(kvFont(QStringLiteral("Consolas"), 10), content_form_layout::kWindow);
+    setAccessibleName(QStringLiteral("Contenido priorizado y su aprendizaje"));
+    setBackground(this, theme::kWindowBackground);
+    const DialogUnits du = layOut(kvFont(theme::fixedFace(), 10), content_form_layout::kWindow);
 
     const int contentSize = kvaprendeFile().fields[KVAP::CONTENIDO_PRIORIZADO].size;
     const int learningSize = kvaprendeFile().memos[KVAP::APRENDIZAJE_TRABAJO].size;
 
     contentPrompt_ = transparentLabel(this, QStringLiteral("Contenido Priorizado:"), true);
-    contentPrompt_->setObjectName(QStringLiteral("?KVAP:CONTENIDO_PRIORIZADO:PROMPT"));
     place(contentPrompt_, du, content_form_layout::kContentPrompt);
 
     content_ = new QLineEdit(this);
-    content_->setObjectName(QStringLiteral("?KVAP:CONTENIDO_PRIORIZADO"));
+    content_->setAccessibleName(QStringLiteral("Contenido Priorizado"));
+    contentPrompt_->setBuddy(content_);
     setEditColours(content_);
     content_->setValidator(new StorableTextValidator(
         contentSize, kContentName, [this](const QString& why) { refused(content_, why); }, content_));
     place(content_, du, content_form_layout::kContent);
 
     learning_ = new StorableTextEdit(learningSize, kLearningName, this);
-    learning_->setObjectName(QStringLiteral("?KVAP:APRENDIZAJE_TRABAJO"));
+    learning_->setAccessibleName(QStringLiteral("Aprendizaje"));
     setEditColours(learning_);
     learning_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     learning_->setTabChangesFocus(true);
@@ -82,22 +84,19 @@ void ContentForm::build()
     place(learning_, du, content_form_layout::kLearning);
 
     learningPrompt_ = transparentLabel(this, QStringLiteral("Aprendizaje:"), true);
-    learningPrompt_->setObjectName(QStringLiteral("?KVAP:CONTENIDO_PRIORIZADO:PROMPT:2"));
+    learningPrompt_->setBuddy(learning_);
     place(learningPrompt_, du, content_form_layout::kLearningPrompt);
 
     separator_ = new QFrame(this);
-    separator_->setObjectName(QStringLiteral("?LINE1"));
     separator_->setFrameShape(QFrame::HLine);
     separator_->setStyleSheet(QStringLiteral("color: black"));
     separator_->setGeometry(
         du.xToPixels(4), du.yToPixels(content_form_layout::kSeparatorY), du.xToPixels(433), 1);
 
     ok_ = flatButton(this, QStringLiteral("Aceptar"), QStringLiteral("OK01"));
-    ok_->setObjectName(QStringLiteral("?OK"));
     place(ok_, du, content_form_layout::kOkButton);
 
     cancel_ = flatButton(this, QStringLiteral("Cancelar"), QStringLiteral("NO01"));
-    cancel_->setObjectName(QStringLiteral("?CANCEL"));
     place(cancel_, du, content_form_layout::kCancelButton);
 
     setTabOrder(content_, learning_);

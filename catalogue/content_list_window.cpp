@@ -6,6 +6,8 @@
 #include "format/picture.h"
 #include "shell/browse_list.h"
 #include "shell/layout_helpers.h"
+#include "shell/list_view.h"
+#include "shell/theme.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,24 +25,24 @@ BrowseSetup catalogueSetup()
         // clang-format off
         .columns = {
             {.source = "KVAP:CONTENIDO_PRIORIZADO", .width = 200, .indent = 2, .border = true,
-                .underline = true, .header = "CONTENIDO_PRIORIZADO", .picture = "@s255", .wholeTextTip = true},
+                .underline = true, .header = "CONTENIDO_PRIORIZADO", .spokenHeader = "Contenido priorizado", .namesRow = true, .picture = "@s255", .wholeTextTip = true},
             {.source = "KVAP:APRENDIZAJE_TRABAJO", .width = 1020, .indent = 2, .border = true,
-                .underline = true, .picture = "@s255", .wholeTextTip = true},
+                .underline = true, .spokenHeader = "Aprendizaje", .picture = "@s255", .wholeTextTip = true},
             {.source = "KVAP:DOCENTE", .width = 240, .indent = 2, .border = true, .underline = true,
-                .header = "DOCENTE", .picture = "@s60"},
+                .header = "DOCENTE", .spokenHeader = "Docente", .picture = "@s60"},
             {.source = "KVAP:MATERIAS", .width = 240, .indent = 2, .border = true, .underline = true,
-                .header = "MATERIAS", .picture = "@s60"},
+                .header = "MATERIAS", .spokenHeader = "Materias", .picture = "@s60"},
             {.source = "KVAP:NRO_ORDEN", .width = 28, .align = Qt::AlignRight, .indent = 2, .border = true,
-                .underline = true, .header = "NRO_ORDEN", .headerAlign = Qt::AlignLeft, .picture = "@n-7"},
+                .underline = true, .header = "NRO_ORDEN", .headerAlign = Qt::AlignLeft, .spokenHeader = "Número de orden", .picture = "@n-7"},
             {.source = "KVAP:COD_DOCENTE", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
-                .underline = true, .header = "COD_DOCENTE", .headerAlign = Qt::AlignLeft, .picture = "@n-14"},
+                .underline = true, .header = "COD_DOCENTE", .headerAlign = Qt::AlignLeft, .spokenHeader = "Código de docente", .picture = "@n-14"},
             {.source = "KVAP:COD_CURSO", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
-                .underline = true, .header = "COD_CURSO", .headerAlign = Qt::AlignLeft, .picture = "@n-14"},
+                .underline = true, .header = "COD_CURSO", .headerAlign = Qt::AlignLeft, .spokenHeader = "Código de curso", .picture = "@n-14"},
             {.source = "KVAP:COD_MATERIA", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
-                .underline = true, .header = "COD_MATERIA", .headerAlign = Qt::AlignLeft, .picture = "@n-14"},
+                .underline = true, .header = "COD_MATERIA", .headerAlign = Qt::AlignLeft, .spokenHeader = "Código de materia", .picture = "@n-14"},
             {.source = "KVAP:NRO_REGISTRO", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
                 .underline = true, .header = "NRO_REGISTRO", .headerAlign = Qt::AlignLeft,
-                .picture = "@n-14"},
+                .spokenHeader = "Número de registro", .picture = "@n-14"},
         },
         // clang-format on
         .locatorField = KVAP::NRO_ORDEN,
@@ -63,22 +65,24 @@ void ContentListWindow::build()
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromUtf8(content_list_layout::kTitle));
-    setBackground(this, QColor(230, 230, 230));
-    const DialogUnits du = layOut(kvFont(QStringLiteral("consolas"), 10), content_list_layout::kWindow);
+    setAccessibleName(QStringLiteral("Contenidos priorizados de la materia"));
+    setBackground(this, theme::kWindowBackground);
+    const DialogUnits du = layOut(kvFont(theme::fixedFace(), 10), content_list_layout::kWindow);
 
-    const QString consolas = QStringLiteral("Consolas");
-    subjectName_ = displayText(this, consolas, layoutPoints(14), QColor(0, 128, 255));
+    const QString consolas = theme::fixedFace();
+    subjectName_ = displayText(this, consolas, layoutPoints(14), theme::kEmphasis);
     place(subjectName_, du, content_list_layout::kSubjectName);
     const double points12 = layoutPoints(12);
     cycleText_ = displayText(this, consolas, points12);
     courseText_ = displayText(this, consolas, points12);
     divisionText_ = displayText(this, consolas, points12);
 
-    view_ = new QTableView(this);
+    view_ = new ListView(this);
     QPalette p = view_->palette();
     p.setColor(QPalette::Base, Qt::white);
     p.setColor(QPalette::Text, Qt::black);
     view_->setPalette(p);
+    view_->setAccessibleName(QStringLiteral("Contenidos priorizados"));
     place(view_, du, content_list_layout::kList);
 
     // The commands stand in a row under the list, as raised buttons.
@@ -96,10 +100,11 @@ void ContentListWindow::build()
         QStringLiteral("&Modificar"), QStringLiteral("EDITAR"), content_list_layout::kChangeButton);
     deleteButton_ = commandButton(
         QStringLiteral("&Borrar"), QStringLiteral("BORRAR"), content_list_layout::kDeleteButton);
-    setTabOrder(view_, exitButton_);
-    setTabOrder(exitButton_, addButton_);
+    // As drawn: the list, then its commands left to right.
+    setTabOrder(view_, addButton_);
     setTabOrder(addButton_, changeButton_);
     setTabOrder(changeButton_, deleteButton_);
+    setTabOrder(deleteButton_, exitButton_);
 
     Dictionary& d = app().dict;
     entries_ = new BrowseList(d.kvaprende, view_, du, catalogueSetup());

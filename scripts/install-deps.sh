@@ -17,6 +17,9 @@ packages=(
   # The journeys: real key and mouse events and screenshots on Xvfb (Qt's
   # X11 platform plugin and its xcb libraries come with libqt6gui6).
   xdotool x11-xserver-utils imagemagick
+  # The screen-reader test: the accessibility bus and Debian's AT-SPI client
+  # in a private D-Bus session.
+  python3-pyatspi at-spi2-core dbus
   # The school server's client library; the server itself only for the tests
   # and the server benchmark, which start a throwaway cluster of their own.
   libpq-dev postgresql-15

@@ -1,5 +1,7 @@
 #include "shell/browse_delegate.h"
 
+#include "shell/edit_in_place.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
@@ -12,6 +14,9 @@ namespace {
 bool holdsFocus(const QWidget* list)
 {
     const QWidget* focus = QApplication::focusWidget();
+    if (const auto* editor = qobject_cast<const CellEditor*>(focus)) {
+        return editor->list() == list;
+    }
     return focus && (focus == list || list->isAncestorOf(focus));
 }
 

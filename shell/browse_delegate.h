@@ -6,6 +6,7 @@
 
 #include "format/dialog_units.h"
 #include "shell/browse_model.h"
+#include "shell/theme.h"
 
 #include <QStyledItemDelegate>
 
@@ -37,7 +38,7 @@ private:
     const BrowseModel& model_;
     DialogUnits du_;
     QColor highlightText_ = Qt::white;
-    QColor highlightBackground_ = QColor(0, 128, 255);
+    QColor highlightBackground_ = theme::kEmphasis;
     bool followsFocus_ = false;
 };
 

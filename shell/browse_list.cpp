@@ -2,6 +2,7 @@
 
 #include "data/collation.h"
 #include "shell/browse_combo.h"
+#include "shell/list_view.h"
 #include "shell/screen_fit.h"
 
 #include <QComboBox>
@@ -64,6 +65,25 @@ void fitHeaderFont(QTableView* view)
 
 } // namespace
 
+int columnOf(const BrowseSetup& setup, std::string_view source)
+{
+    for (size_t c = 0; c < setup.columns.size(); ++c) {
+        if (setup.columns[c].source == source) {
+            return static_cast<int>(c);
+        }
+    }
+    return -1;
+}
+
+std::vector<int> columnsOf(const BrowseSetup& setup, std::initializer_list<std::string_view> sources)
+{
+    std::vector<int> out;
+    for (std::string_view s : sources) {
+        out.push_back(columnOf(setup, s));
+    }
+    return out;
+}
+
 BrowseList::BrowseList(DataFile& file, QTableView* view, const DialogUnits& du, const BrowseSetup& setup)
     : QObject(view)
     , file_(file)
@@ -72,6 +92,7 @@ BrowseList::BrowseList(DataFile& file, QTableView* view, const DialogUnits& du, 
     , view_(view)
     , rowFields_(rowFieldIndexes(file.access.def(), setup))
 {
+    model_.showOnlyColumnsWithin(view->width(), du);
     setUpTable(view, du);
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (!filling_) {
@@ -89,7 +110,8 @@ BrowseList::BrowseList(DataFile& file, QComboBox* combo, const DialogUnits& du, 
     , combo_(combo)
     , rowFields_(rowFieldIndexes(file.access.def(), setup))
 {
-    auto* table = new QTableView(combo);
+    model_.showOnlyColumnsWithin(combo->width(), du);
+    auto* table = new ListView(combo);
     combo->setModel(&model_);
     combo->setView(table);
     setUpTable(table, du);
@@ -170,7 +192,9 @@ void BrowseList::setCurrentRow(int row)
         view_->setCurrentIndex({});
         return;
     }
-    const QModelIndex i = model_.index(row, 0);
+    // The current cell is the one that names the row: a screen reader then
+    // says the student or the content, not the file number.
+    const QModelIndex i = model_.index(row, model_.namingColumn());
     view_->setCurrentIndex(i);
     view_->selectionModel()->select(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     view_->scrollTo(i);

@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <initializer_list>
+#include <string_view>
 
 class QAbstractItemView;
 class QComboBox;
@@ -31,6 +33,11 @@ struct BrowseSetup {
     // begins with them, capitals and accents alike; -1: no such search.
     int searchField = -1;
 };
+
+// The position of the column that shows `source` ("KVL:FINAL1"); -1 when none does.
+int columnOf(const BrowseSetup& setup, std::string_view source);
+// The positions of the columns that show `sources`, in their order.
+std::vector<int> columnsOf(const BrowseSetup& setup, std::initializer_list<std::string_view> sources);
 
 class BrowseList : public QObject {
     Q_OBJECT

@@ -149,7 +149,22 @@ int BrowseModel::rowCount(const QModelIndex& parent) const
 
 int BrowseModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+    return parent.isValid() ? 0 : std::min(shownColumns_, static_cast<int>(columns_.size()));
+}
+
+void BrowseModel::showOnlyColumnsWithin(int width, const DialogUnits& du)
+{
+    beginResetModel();
+    int x = 0;
+    shownColumns_ = 0;
+    for (const BrowseColumn& c : columns_) {
+        if (x >= width) {
+            break;
+        }
+        x += du.xToPixels(c.format.width);
+        ++shownColumns_;
+    }
+    endResetModel();
 }
 
 QString BrowseModel::cellText(const Record& record, int column) const
@@ -186,6 +201,10 @@ QVariant BrowseModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return oneLine(cellText(r, index.column()));
+    case Qt::AccessibleTextRole:
+        return oneLine(cellText(r, index.column())).trimmed();
+    case Qt::AccessibleDescriptionRole:
+        return cellPlace(index.row(), index.column());
     case Qt::ToolTipRole:
         return f.wholeTextTip ? QVariant(wholeText(r, index.column())) : QVariant();
     case Qt::TextAlignmentRole:
@@ -207,11 +226,43 @@ QVariant BrowseModel::headerData(int section, Qt::Orientation orientation, int r
     if (role == Qt::DisplayRole) {
         return QString::fromUtf8(columns_[section].format.header);
     }
+    if (role == Qt::AccessibleTextRole) {
+        return spokenHeader(section);
+    }
     if (role == Qt::TextAlignmentRole) {
         const ListColumn& f = columns_[section].format;
         return QVariant::fromValue(f.headerAlign.value_or(f.align) | Qt::AlignVCenter);
     }
     return {};
+}
+
+int BrowseModel::namingColumn() const
+{
+    for (int c = 0; c < columnCount(); ++c) {
+        if (columns_[c].format.namesRow) {
+            return c;
+        }
+    }
+    return 0;
+}
+
+QString BrowseModel::spokenHeader(int column) const
+{
+    const ListColumn& f = columns_[column].format;
+    return QString::fromUtf8(f.spokenHeader ? f.spokenHeader : f.header);
+}
+
+QString BrowseModel::cellPlace(int row, int column) const
+{
+    QStringList parts {spokenHeader(column)};
+    const Record& r = (row == editedRow_ && edited_) ? *edited_ : rows_[row].record;
+    for (int c = 0; c < columnCount(); ++c) {
+        if (columns_[c].format.namesRow && c != column) {
+            parts << cellText(r, c).trimmed();
+        }
+    }
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(", "));
 }
 
 bool BrowseModel::canFetchMore(const QModelIndex& parent) const

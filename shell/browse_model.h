@@ -7,11 +7,13 @@
 
 #include "data/file_manager.h"
 #include "data/key_reader.h"
+#include "format/dialog_units.h"
 #include "format/picture.h"
 #include "shell/list_column.h"
 
 #include <QAbstractTableModel>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -55,6 +57,11 @@ public:
     // Loads every remaining row of the range (End key, locator).
     void fetchAll();
 
+    // Columns that begin beyond `width` (pixels) are never seen, as the list
+    // does not scroll sideways to them: they are not the model's, so a
+    // screen reader does not offer them either. Their fields stay in the rows.
+    void showOnlyColumnsWithin(int width, const DialogUnits& du);
+
     // While a row is edited in place, the view shows the edited values.
     void setEditedRecord(int row, const Record* record);
 
@@ -66,6 +73,13 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
     QString cellText(const Record& record, int column) const;
+    // The column that names a row (the student, the content); the first one when none is marked.
+    int namingColumn() const;
+    // The column's header as a screen reader says it.
+    QString spokenHeader(int column) const;
+    // What a screen reader says about a cell besides its value: its column
+    // and what names its row ("ETAPA 1, ACUÑA, Ignacio").
+    QString cellPlace(int row, int column) const;
     // The stored text of a text column, without its picture's cut.
     QString wholeText(const Record& record, int column) const;
 
@@ -94,6 +108,7 @@ private:
     std::optional<KeyAnchor> lastAnchor_; // last record read, filtered out or not
     std::vector<Row> rows_;
     bool atEnd_ = true;
+    int shownColumns_ = std::numeric_limits<int>::max();
     int editedRow_ = -1;
     const Record* edited_ = nullptr;
 };

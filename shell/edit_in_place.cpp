@@ -3,9 +3,11 @@
 #include "data/cp1252.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QValidator>
 
 namespace kv {
@@ -23,8 +25,9 @@ public:
 
 } // namespace
 
-CellEditor::CellEditor(QWidget* parent)
+CellEditor::CellEditor(QAbstractItemView* list, QWidget* parent)
     : QLineEdit(parent)
+    , list_(list)
 {
     setValidator(new Windows1252Validator(this));
     setFrame(false);
@@ -112,7 +115,16 @@ void EditInPlace::begin(int row, int column)
     edited_ = list_.model().record(row);
     list_.model().setEditedRecord(row, &*edited_);
     list_.setEditing(true);
-    editor_ = new CellEditor(list_.view()->viewport());
+    // The entry stands over the cell beside the list rather than inside it,
+    // so that a screen reader finds it among the window's controls; it
+    // looks as the list's own cells do and follows the list when it scrolls.
+    QAbstractItemView* view = list_.view();
+    editor_ = new CellEditor(view, view->parentWidget());
+    editor_->setFont(view->font());
+    editor_->setPalette(view->viewport()->palette());
+    for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()}) {
+        connect(bar, &QScrollBar::valueChanged, editor_, [this] { placeEditor(); });
+    }
     connect(editor_, &CellEditor::action, this, &EditInPlace::onAction);
     connect(editor_, &CellEditor::focusLost, this, [this] {
         if (!moving_ && editor_) {
@@ -121,6 +133,7 @@ void EditInPlace::begin(int row, int column)
     });
     moveTo(column);
     editor_->show();
+    editor_->raise();
     editor_->setFocus(Qt::OtherFocusReason);
 }
 
@@ -133,9 +146,8 @@ void EditInPlace::moveTo(int column)
     editor_->setMaxLength(width);
     // The text stays where the cell shows it, so it does not jump when editing ends.
     editor_->setAlignment((c.format.align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
-    const QModelIndex index = list_.model().index(row_, column);
-    list_.view()->scrollTo(index);
-    editor_->setGeometry(list_.view()->visualRect(index));
+    list_.view()->scrollTo(list_.model().index(row_, column));
+    placeEditor();
     moving_ = false;
     // Receiving the focus is an event of the cell like any other.
     if (settings_.normalise) {
@@ -156,6 +168,33 @@ void EditInPlace::showColumn()
     editor_->setText(value.left(editor_->maxLength()));
     editor_->selectAll();
     list_.model().setEditedRecord(row_, &*edited_);
+    nameEditor();
+}
+
+void EditInPlace::placeEditor()
+{
+    if (!editor_) {
+        return;
+    }
+    const QAbstractItemView* view = list_.view();
+    const QRect cell = view->visualRect(list_.model().index(row_, column_));
+    editor_->setGeometry(
+        QRect(view->viewport()->mapTo(editor_->parentWidget(), cell.topLeft()), cell.size()));
+}
+
+void EditInPlace::nameEditor()
+{
+    // "ETAPA 1, ACUÑA, Ignacio": the column and the row. A new column is a
+    // new place for a screen reader, as if the focus had moved there.
+    const QString place = list_.model().cellPlace(row_, column_);
+    if (editor_->accessibleName() == place) {
+        return;
+    }
+    editor_->setAccessibleName(place);
+    if (editor_->hasFocus()) {
+        QAccessibleEvent moved(editor_, QAccessible::Focus);
+        QAccessible::updateAccessibility(&moved);
+    }
 }
 
 void EditInPlace::takeText()

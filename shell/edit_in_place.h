@@ -9,6 +9,7 @@
 
 #include "shell/browse_list.h"
 
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QPointer>
 #include <functional>
@@ -27,7 +28,11 @@ struct EditSettings {
 class CellEditor : public QLineEdit {
     Q_OBJECT
 public:
-    explicit CellEditor(QWidget* parent);
+    // Edits a cell of `list`, standing over it as a child of `parent`.
+    CellEditor(QAbstractItemView* list, QWidget* parent);
+
+    // The list whose cell it edits: that list counts as holding the focus.
+    QAbstractItemView* list() const { return list_; }
 
 signals:
     void action(int key, Qt::KeyboardModifiers modifiers); // Tab, Backtab, Return, Escape, Down, Up
@@ -36,6 +41,9 @@ signals:
 protected:
     bool event(QEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    QPointer<QAbstractItemView> list_;
 };
 
 class EditInPlace : public QObject {
@@ -65,6 +73,8 @@ private:
     void moveTo(int column);
     void takeText();
     void showColumn();
+    void placeEditor();
+    void nameEditor();
     bool save();
     void end();
     void onAction(int key, Qt::KeyboardModifiers modifiers);

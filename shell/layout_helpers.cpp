@@ -31,6 +31,12 @@ QPushButton* flatButton(QWidget* parent, const QString& text, const QString& ico
 QLabel* transparentLabel(QWidget* parent, const QString& text, bool bold)
 {
     auto* label = new QLabel(text, parent);
+    makeTransparent(label, bold);
+    return label;
+}
+
+void makeTransparent(QLabel* label, bool bold)
+{
     label->setAttribute(Qt::WA_TranslucentBackground);
     label->setAutoFillBackground(false);
     if (bold) {
@@ -38,7 +44,6 @@ QLabel* transparentLabel(QWidget* parent, const QString& text, bool bold)
         f.setBold(true);
         label->setFont(f);
     }
-    return label;
 }
 
 QLabel* displayText(QWidget* parent, const QString& face, double points, const QColor& colour)

@@ -28,6 +28,8 @@ QPushButton* flatButton(QWidget* parent, const QString& text, const QString& ico
 
 // A label drawn without background, in the window's font unless changed.
 QLabel* transparentLabel(QWidget* parent, const QString& text, bool bold = false);
+// The same for a label made elsewhere.
+void makeTransparent(QLabel* label, bool bold = false);
 
 // A display text (a field shown through a picture): bold, transparent,
 // in the face and size given, optionally coloured.

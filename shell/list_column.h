@@ -17,6 +17,10 @@ struct ListColumn {
     bool underline = false; // a line under each cell
     const char* header = ""; // UTF-8
     std::optional<Qt::Alignment> headerAlign = std::nullopt; // unset: as the cells
+    // The header in words for a screen reader, when the drawn one is a field's name.
+    const char* spokenHeader = nullptr; // UTF-8
+    // The column whose text names the row to a screen reader (the student, the content).
+    bool namesRow = false;
     const char* picture = ""; // the display picture ("@s60", "@n-14")
     // Fixed cell colours; unset: the list's own.
     std::optional<QColor> text = std::nullopt;

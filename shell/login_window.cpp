@@ -1,8 +1,10 @@
 #include "shell/login_window.h"
 
 #include "data/files/kvmaterias.h"
+#include "shell/announcement.h"
 #include "shell/layout_helpers.h"
 #include "shell/login_layout.h"
+#include "shell/theme.h"
 #include "shell/typed_entry.h"
 
 #include <QCloseEvent>
@@ -10,11 +12,13 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 namespace kv {
 namespace {
 
 const QString kNotFound = QStringLiteral("D.N.I. Docente No encontrado ..... ");
+const QString kWrongDate = QStringLiteral("La fecha de nacimiento no es la del docente: escríbala de nuevo");
 
 } // namespace
 
@@ -30,20 +34,24 @@ void LoginWindow::build()
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     // An empty title would show the program's name instead: one blank shows nothing.
     setWindowTitle(QStringLiteral(" "));
-    setBackground(this, QColor(230, 230, 230));
-    const DialogUnits du = layOut(kvFont(QStringLiteral("Consolas"), 10), login_layout::kWindow);
+    setAccessibleName(QStringLiteral("Ingreso del docente"));
+    setBackground(this, theme::kWindowBackground);
+    const DialogUnits du = layOut(kvFont(theme::fixedFace(), 10), login_layout::kWindow);
 
     dniPrompt_ = transparentLabel(this, QStringLiteral("Ingresa tu D.N.I.:"), true);
     place(dniPrompt_, du, login_layout::kDniPrompt);
 
     dniEntry_ = new NumberEntry(this);
+    dniEntry_->setAccessibleName(QStringLiteral("D.N.I."));
+    dniPrompt_->setBuddy(dniEntry_);
     setEntryColours(dniEntry_);
     place(dniEntry_, du, login_layout::kDniEntry);
 
-    teacherText_ = transparentLabel(this, QString(), true);
-    teacherText_->setFont(layoutFont(QStringLiteral("Consolas"), 14, true));
+    teacherText_ = new AlertLabel(this);
+    makeTransparent(teacherText_, true);
+    teacherText_->setFont(layoutFont(theme::fixedFace(), 14, true));
     teacherText_->setAlignment(Qt::AlignCenter);
-    setTextColour(teacherText_, QColor(0, 128, 255));
+    setTextColour(teacherText_, theme::kEmphasis);
     teacherText_->setGeometry(du.xToPixels(login_layout::kTeacherTextX),
         du.yToPixels(login_layout::kTeacherNotFoundY), du.xToPixels(login_layout::kTeacherTextWidth),
         teacherText_->sizeHint().height());
@@ -56,6 +64,7 @@ void LoginWindow::build()
         du.yToPixels(login_layout::kSeparatorY), du.xToPixels(login_layout::kTeacherTextWidth), 1);
 
     acceptDniButton_ = flatButton(this, QStringLiteral("Aceptar"), QStringLiteral("OK04"));
+    acceptDniButton_->setAccessibleDescription(QStringLiteral("Buscar el D.N.I."));
     place(acceptDniButton_, du, login_layout::kAcceptDniButton);
 
     passwordPrompt_ = transparentLabel(this, QStringLiteral("Contraseña:"), true);
@@ -63,6 +72,8 @@ void LoginWindow::build()
     passwordPrompt_->hide();
 
     dateEntry_ = new DateEntry(this);
+    dateEntry_->setAccessibleName(QStringLiteral("Fecha de nacimiento (ddmmaaaa)"));
+    passwordPrompt_->setBuddy(dateEntry_);
     setEntryColours(dateEntry_);
     place(dateEntry_, du, login_layout::kDateEntry);
     dateEntry_->hide();
@@ -75,6 +86,7 @@ void LoginWindow::build()
     birthDateHint_->hide();
 
     acceptDateButton_ = flatButton(this, QStringLiteral("Aceptar"), QStringLiteral("OK04"));
+    acceptDateButton_->setAccessibleDescription(QStringLiteral("Ingresar con la fecha de nacimiento"));
     place(acceptDateButton_, du, login_layout::kAcceptDateButton);
     acceptDateButton_->setDefault(true);
 
@@ -153,8 +165,7 @@ void LoginWindow::showTeacherText(const QString& text, int y)
 {
     const DialogUnits du(font());
     teacherText_->move(teacherText_->x(), du.yToPixels(y));
-    teacherText_->setText(text.trimmed());
-    teacherText_->show();
+    teacherText_->showAlert(text.trimmed());
 }
 
 void LoginWindow::lookUpTeacher()
@@ -164,10 +175,8 @@ void LoginWindow::lookUpTeacher()
     app().dict.kvmaterias.access.fetch(KVM::CLAVE_DNI_PROFESOR);
     const std::int32_t found = subject.integer(KVM::DNI_DOCENTE);
     if (typedDni_ == found && found != 0) {
-        dniPrompt_->hide();
-        dniEntry_->hide();
-        showTeacherText(subject.text(KVM::PROFESOR), login_layout::kTeacherFoundY);
-        acceptDniButton_->hide();
+        // The date row first, and the focus on it, before the D.N.I. row
+        // goes: the focus passes from one entry to the other and nowhere else.
         const DialogUnits du(font());
         acceptDateButton_->move(du.xToPixels(login_layout::kAcceptDniButton.x), acceptDateButton_->y());
         acceptDateButton_->show();
@@ -176,9 +185,19 @@ void LoginWindow::lookUpTeacher()
             w->move(w->x(), du.yToPixels(login_layout::kDateRowFoundY));
             w->show();
         }
-        dateEntry_->setFocus();
+        {
+            // Leaving the entry accepts it again: the D.N.I. was just looked up.
+            const QSignalBlocker lookedUp(dniEntry_);
+            dateEntry_->setFocus();
+            dniPrompt_->hide();
+            dniEntry_->hide();
+            acceptDniButton_->hide();
+        }
+        announce(dniEntry_, QString());
+        showTeacherText(subject.text(KVM::PROFESOR), login_layout::kTeacherFoundY);
     } else if (typedDni_ != 0) {
         showTeacherText(kNotFound, login_layout::kTeacherNotFoundY);
+        announce(dniEntry_, kNotFound.trimmed());
         acceptDateButton_->hide();
         // Enter leaves the focus here: the next number typed replaces this one.
         dniEntry_->selectAll();
@@ -189,9 +208,11 @@ void LoginWindow::checkDate()
 {
     const auto typed = dateEntry_->value();
     const auto typeAgain = [this] {
-        // Not reported; the teacher simply types the date again over this one.
+        // Nothing shown; the teacher simply types the date again over this one.
+        // A screen reader is told.
         dateEntry_->setFocus();
         dateEntry_->selectAll();
+        announce(dateEntry_, kWrongDate);
     };
     if (!typed) {
         typeAgain(); // not a date: nothing to compare

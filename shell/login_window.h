@@ -5,6 +5,7 @@
 // subject. A match opens the tracking window; when it closes, so does this
 // window and with it the program.
 
+#include "shell/announcement.h"
 #include "shell/procedure_window.h"
 
 #include <functional>
@@ -58,7 +59,7 @@ private:
 
     QLabel* dniPrompt_;
     NumberEntry* dniEntry_;
-    QLabel* teacherText_;
+    AlertLabel* teacherText_;
     QFrame* separator_;
     QPushButton* acceptDniButton_;
     QLabel* passwordPrompt_;

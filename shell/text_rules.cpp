@@ -1,6 +1,7 @@
 #include "shell/text_rules.h"
 
 #include "data/cp1252.h"
+#include "shell/announcement.h"
 
 #include <QApplication>
 #include <QMimeData>
@@ -31,6 +32,7 @@ void indicateRefusal(QWidget* control, const QString& why)
 {
     QApplication::beep();
     QToolTip::showText(control->mapToGlobal(QPoint(0, control->height())), why, control);
+    announce(control, why);
 }
 
 StorableTextValidator::StorableTextValidator(

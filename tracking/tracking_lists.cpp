@@ -5,6 +5,7 @@
 #include "data/files/kvlibreta.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
+#include "shell/theme.h"
 
 namespace kv {
 namespace {
@@ -20,12 +21,6 @@ void capitalise(Record& row, int field)
 
 constexpr int kMarks[] = {KVG::LOGRADO, KVG::PENDIENTE, KVG::ENPROCESO, KVG::PPI};
 
-// Fixed cell colours of the columns.
-const QColor kShaded(230, 230, 230);
-const QColor kLightShade(242, 242, 242);
-const QColor kWhite(255, 255, 255);
-const QColor kHiddenGrey(192, 192, 192);
-
 } // namespace
 
 BrowseSetup subjectListSetup()
@@ -35,29 +30,29 @@ BrowseSetup subjectListSetup()
         // clang-format off
         .columns = {
             {.source = "KVM:MATERIA", .width = 200, .indent = 2, .border = true, .underline = true,
-                .header = "MATERIA", .picture = "@s60", .background = kShaded},
+                .header = "MATERIA", .spokenHeader = "Materia", .namesRow = true, .picture = "@s60", .background = theme::kShadedColumn},
             {.source = "KVM:CICLO", .width = 100, .indent = 2, .border = true, .underline = true,
-                .header = "CICLO", .picture = "@s30"},
+                .header = "CICLO", .spokenHeader = "Ciclo", .picture = "@s30"},
             {.source = "KVM:CURSO", .width = 40, .align = Qt::AlignHCenter, .indent = 2, .underline = true,
-                .header = "CURSO", .headerAlign = Qt::AlignLeft, .picture = "@n3", .background = kShaded},
+                .header = "CURSO", .headerAlign = Qt::AlignLeft, .spokenHeader = "Curso", .picture = "@n3", .background = theme::kShadedColumn},
             {.source = "KVM:DIVISION", .width = 40, .align = Qt::AlignHCenter, .indent = 2, .border = true,
-                .underline = true, .headerAlign = Qt::AlignLeft, .picture = "@s4", .background = kShaded},
+                .underline = true, .headerAlign = Qt::AlignLeft, .spokenHeader = "División", .picture = "@s4", .background = theme::kShadedColumn},
             {.source = "KVM:ESPECIALIDAD", .width = 275, .indent = 2, .border = true, .underline = true,
-                .header = "ESPECIALIDAD", .picture = "@s40"},
+                .header = "ESPECIALIDAD", .spokenHeader = "Especialidad", .picture = "@s40"},
             {.source = "KVM:DNI_DOCENTE", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
-                .underline = true, .header = "DNI_DOCENTE", .headerAlign = Qt::AlignLeft, .picture = "@n-14"},
+                .underline = true, .header = "DNI_DOCENTE", .headerAlign = Qt::AlignLeft, .spokenHeader = "D.N.I. del docente", .picture = "@n-14"},
             {.source = "KVM:NRO_REGISTRO", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
                 .underline = true, .header = "NRO_REGISTRO", .headerAlign = Qt::AlignLeft,
-                .picture = "@n-14"},
+                .spokenHeader = "Número de registro", .picture = "@n-14"},
             {.source = "KVM:COD_CURSO", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
-                .underline = true, .header = "COD_CURSO", .headerAlign = Qt::AlignLeft, .picture = "@n-14"},
+                .underline = true, .header = "COD_CURSO", .headerAlign = Qt::AlignLeft, .spokenHeader = "Código de curso", .picture = "@n-14"},
             {.source = "KVM:COD_PROFESOR", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
                 .underline = true, .header = "COD_PROFESOR", .headerAlign = Qt::AlignLeft,
-                .picture = "@n-14"},
+                .spokenHeader = "Código de docente", .picture = "@n-14"},
             {.source = "KVM:NRO_ORDEN", .width = 28, .align = Qt::AlignRight, .indent = 2, .border = true,
-                .underline = true, .header = "NRO_ORDEN", .headerAlign = Qt::AlignLeft, .picture = "@n-7"},
+                .underline = true, .header = "NRO_ORDEN", .headerAlign = Qt::AlignLeft, .spokenHeader = "Número de orden", .picture = "@n-7"},
             {.source = "KVM:PROMEDIAEN", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
-                .underline = true, .header = "PROMEDIAEN", .headerAlign = Qt::AlignLeft, .picture = "@n-14"},
+                .underline = true, .header = "PROMEDIAEN", .headerAlign = Qt::AlignLeft, .spokenHeader = "Promedia en", .picture = "@n-14"},
         },
         // clang-format on
         .locatorField = KVM::DNI_DOCENTE,
@@ -73,29 +68,29 @@ BrowseSetup gradeBookSetup()
         // clang-format off
         .columns = {
             {.source = "KVL:NRO_LEGAJO", .width = 85, .align = Qt::AlignHCenter, .border = true,
-                .underline = true, .header = "Nº Legajo", .headerAlign = Qt::AlignLeft, .picture = "@n_10"},
+                .underline = true, .header = "Nº Legajo", .headerAlign = Qt::AlignLeft, .spokenHeader = "Número de legajo", .picture = "@n_10"},
             {.source = "KVL:ALUMNO", .width = 491, .indent = 2, .border = true, .underline = true,
-                .header = "ALUMNO", .picture = "@s80", .background = kLightShade},
+                .header = "ALUMNO", .spokenHeader = "Alumno", .namesRow = true, .picture = "@s80", .background = theme::kLightColumn},
             {.source = "KVL:FINAL1", .width = 100, .align = Qt::AlignHCenter, .indent = 2, .border = true,
-                .underline = true, .header = "ETAPA 1", .picture = "@s3", .background = kWhite},
+                .underline = true, .header = "ETAPA 1", .picture = "@s3", .background = theme::kPlainColumn},
             {.source = "KVL:FINAL2", .width = 100, .align = Qt::AlignHCenter, .indent = 2, .border = true,
-                .underline = true, .header = "ETAPA 2", .picture = "@s3", .background = kWhite},
+                .underline = true, .header = "ETAPA 2", .picture = "@s3", .background = theme::kPlainColumn},
             {.source = "KVL:FINALANUAL", .width = 100, .align = Qt::AlignHCenter, .indent = 2, .border = true,
-                .underline = true, .header = "ANUAL", .picture = "@s3", .background = kWhite},
+                .underline = true, .header = "ANUAL", .picture = "@s3", .background = theme::kPlainColumn},
             {.source = "KVL:ETAPA28", .width = 70, .align = Qt::AlignHCenter, .indent = 2, .border = true,
-                .underline = true, .header = "Justif.", .picture = "@n6.2B", .background = kWhite},
+                .underline = true, .header = "Justif.", .spokenHeader = "Faltas justificadas", .picture = "@n6.2B", .background = theme::kPlainColumn},
             {.source = "KVL:ETAPA29", .width = 70, .align = Qt::AlignHCenter, .indent = 2, .border = true,
-                .underline = true, .header = "Injustif", .picture = "@n6.2B", .background = kWhite},
+                .underline = true, .header = "Injustif", .spokenHeader = "Faltas injustificadas", .picture = "@n6.2B", .background = theme::kPlainColumn},
             {.source = "KVL:ETAPA30", .width = 70, .align = Qt::AlignHCenter, .indent = 2, .border = true,
-                .underline = true, .header = "F. Total", .picture = "@n6.2B", .background = kWhite},
+                .underline = true, .header = "F. Total", .spokenHeader = "Faltas en total", .picture = "@n6.2B", .background = theme::kPlainColumn},
             {.source = "KVL:NRO_REGISTRO", .width = 30, .align = Qt::AlignRight, .indent = 2, .border = true,
-                .underline = true, .header = "NRO_REGISTRO", .headerAlign = Qt::AlignLeft, .picture = "@n-14",
-                .text = kHiddenGrey, .background = kHiddenGrey, .selectedText = kHiddenGrey,
-                .selectedBackground = kHiddenGrey},
+                .underline = true, .header = "NRO_REGISTRO", .headerAlign = Qt::AlignLeft, .spokenHeader = "Número de registro", .picture = "@n-14",
+                .text = theme::kConcealedColumn, .background = theme::kConcealedColumn, .selectedText = theme::kConcealedColumn,
+                .selectedBackground = theme::kConcealedColumn},
             {.source = "KVL:COD_MATERIA", .width = 56, .align = Qt::AlignHCenter, .indent = 2, .border = true,
-                .underline = true, .header = "COD_MATERIA", .headerAlign = Qt::AlignLeft, .picture = "@n3",
-                .text = kHiddenGrey, .background = kHiddenGrey, .selectedText = kHiddenGrey,
-                .selectedBackground = kHiddenGrey},
+                .underline = true, .header = "COD_MATERIA", .headerAlign = Qt::AlignLeft, .spokenHeader = "Código de materia", .picture = "@n3",
+                .text = theme::kConcealedColumn, .background = theme::kConcealedColumn, .selectedText = theme::kConcealedColumn,
+                .selectedBackground = theme::kConcealedColumn},
         },
         // clang-format on
         .locatorField = KVL::ALUMNO,
@@ -111,15 +106,15 @@ BrowseSetup studentListSetup()
         // clang-format off
         .columns = {
             {.source = "KVA:APELLIDO_NOMBRE", .width = 184, .indent = 2, .border = true, .underline = true,
-                .header = "APELLIDO_NOMBRE", .picture = "@s50", .background = kShaded},
+                .header = "APELLIDO_NOMBRE", .spokenHeader = "Apellido y nombre", .namesRow = true, .picture = "@s50", .background = theme::kShadedColumn},
             {.source = "KVA:LEGAJO", .width = 50, .align = Qt::AlignRight, .indent = 2, .border = true,
-                .underline = true, .header = "LEGAJO", .headerAlign = Qt::AlignLeft, .picture = "@n_10"},
+                .underline = true, .header = "LEGAJO", .headerAlign = Qt::AlignLeft, .spokenHeader = "Legajo", .picture = "@n_10"},
             {.source = "KVA:DNI", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
-                .underline = true, .header = "DNI", .headerAlign = Qt::AlignLeft, .picture = "@n-14"},
+                .underline = true, .header = "DNI", .headerAlign = Qt::AlignLeft, .spokenHeader = "D.N.I.", .picture = "@n-14"},
             {.source = "KVA:SEXO", .width = 80, .align = Qt::AlignRight, .indent = 2, .border = true,
-                .underline = true, .header = "SEXO", .headerAlign = Qt::AlignLeft, .picture = "@s20"},
+                .underline = true, .header = "SEXO", .headerAlign = Qt::AlignLeft, .spokenHeader = "Sexo", .picture = "@s20"},
             {.source = "KVA:COD_CURSO", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
-                .underline = true, .header = "COD_CURSO", .headerAlign = Qt::AlignLeft, .picture = "@n-14"},
+                .underline = true, .header = "COD_CURSO", .headerAlign = Qt::AlignLeft, .spokenHeader = "Código de curso", .picture = "@n-14"},
         },
         // clang-format on
         .locatorField = KVA::APELLIDO_NOMBRE,
@@ -135,9 +130,9 @@ BrowseSetup trackingListSetup()
         // clang-format off
         .columns = {
             {.source = "KVG:CONTENIDO_PRIORIZADO", .width = 167, .indent = 2, .border = true,
-                .underline = true, .header = "CONTENIDO PRIORIZADO", .picture = "@s255", .wholeTextTip = true},
+                .underline = true, .header = "CONTENIDO PRIORIZADO", .spokenHeader = "Contenido priorizado", .namesRow = true, .picture = "@s255", .wholeTextTip = true},
             {.source = "KVG:APRENDIZAJE_TRABAJO", .width = 220, .indent = 2, .border = true,
-                .underline = true, .header = "APRENDIZAJE", .picture = "@s255", .wholeTextTip = true},
+                .underline = true, .header = "APRENDIZAJE", .spokenHeader = "Aprendizaje", .picture = "@s255", .wholeTextTip = true},
             {.source = "KVG:LOGRADO", .width = 43, .align = Qt::AlignHCenter, .border = true,
                 .underline = true, .header = "LOGRADO", .picture = "@s1"},
             {.source = "KVG:PENDIENTE", .width = 43, .align = Qt::AlignHCenter, .border = true,
@@ -147,15 +142,15 @@ BrowseSetup trackingListSetup()
             {.source = "KVG:PPI", .width = 43, .align = Qt::AlignHCenter, .border = true, .underline = true,
                 .header = "PPI", .picture = "@s1"},
             {.source = "KVG:OBSPPI", .width = 62, .indent = 2, .border = true, .underline = true,
-                .header = "OBSPPI", .picture = "@s255", .wholeTextTip = true},
+                .header = "OBSPPI", .spokenHeader = "Observación PPI", .picture = "@s255", .wholeTextTip = true},
             {.source = "KVG:NRO_ORDEN", .width = 28, .align = Qt::AlignRight, .indent = 2, .border = true,
-                .underline = true, .header = "NRO_ORDEN", .headerAlign = Qt::AlignLeft, .picture = "@n-7"},
+                .underline = true, .header = "NRO_ORDEN", .headerAlign = Qt::AlignLeft, .spokenHeader = "Número de orden", .picture = "@n-7"},
             {.source = "KVG:ALUMNO", .width = 240, .align = Qt::AlignRight, .indent = 2, .border = true,
-                .underline = true, .header = "ALUMNO", .headerAlign = Qt::AlignLeft, .picture = "@s60"},
+                .underline = true, .header = "ALUMNO", .headerAlign = Qt::AlignLeft, .spokenHeader = "Alumno", .picture = "@s60"},
             {.source = "KVG:NRO_LEGAJO", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
-                .underline = true, .header = "NRO_LEGAJO", .headerAlign = Qt::AlignLeft, .picture = "@n-14"},
+                .underline = true, .header = "NRO_LEGAJO", .headerAlign = Qt::AlignLeft, .spokenHeader = "Número de legajo", .picture = "@n-14"},
             {.source = "KVG:COD_MATERIA", .width = 56, .align = Qt::AlignRight, .indent = 2, .border = true,
-                .underline = true, .header = "COD_MATERIA", .headerAlign = Qt::AlignLeft, .picture = "@n-14"},
+                .underline = true, .header = "COD_MATERIA", .headerAlign = Qt::AlignLeft, .spokenHeader = "Código de materia", .picture = "@n-14"},
         },
         // clang-format on
         .rowFields = {"KVG:CONTENIDO_PRIORIZADO", "KVG:LOGRADO", "KVG:PENDIENTE", "KVG:ENPROCESO", "KVG:PPI",
@@ -190,7 +185,7 @@ void applyTrackingMarks(Record& row, int ownedField)
 EditSettings gradeBookEditing()
 {
     EditSettings s;
-    s.editableColumns = {2, 3, 4};
+    s.editableColumns = columnsOf(gradeBookSetup(), {"KVL:FINAL1", "KVL:FINAL2", "KVL:FINALANUAL"});
     s.tabContinues = false;
     s.normalise = [](Record& row, int) { capitaliseGradeMarks(row); };
     return s;
@@ -199,12 +194,17 @@ EditSettings gradeBookEditing()
 EditSettings trackingEditing()
 {
     EditSettings s;
-    s.editableColumns = {2, 3, 4, 5, 6};
+    const BrowseSetup list = trackingListSetup();
+    s.editableColumns
+        = columnsOf(list, {"KVG:LOGRADO", "KVG:PENDIENTE", "KVG:ENPROCESO", "KVG:PPI", "KVG:OBSPPI"});
     s.tabContinues = true;
-    s.normalise = [](Record& row, int column) {
-        // Columns 2 to 5 are the four marks; the observation has no rule of its own.
-        if (column >= 2 && column <= 5) {
-            applyTrackingMarks(row, kMarks[column - 2]);
+    // The four marks, in the order of kMarks; the observation has no rule of its own.
+    s.normalise = [marks = columnsOf(list, {"KVG:LOGRADO", "KVG:PENDIENTE", "KVG:ENPROCESO", "KVG:PPI"})](
+                      Record& row, int column) {
+        for (size_t i = 0; i < marks.size(); ++i) {
+            if (marks[i] == column) {
+                applyTrackingMarks(row, kMarks[i]);
+            }
         }
     };
     return s;

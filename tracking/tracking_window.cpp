@@ -8,8 +8,11 @@
 #include "format/picture.h"
 #include "shell/browse_combo.h"
 #include "shell/layout_helpers.h"
+#include "shell/list_view.h"
+#include "shell/tab_bar_accessible.h"
 #include "shell/text_room_label.h"
 #include "shell/text_rules.h"
+#include "shell/theme.h"
 #include "tracking/observation_keeper.h"
 #include "tracking/tracking_layout.h"
 #include "tracking/tracking_lists.h"
@@ -30,32 +33,30 @@
 namespace kv {
 namespace {
 
-const QColor kGrey(230, 230, 230);
-const QColor kBlue(0, 128, 255);
 // The box takes what the record's memo holds, one character a byte, a line break one.
 const int kObservationLength = kvseguirFile().memos[KVG::OBSPPI].size;
 // The characters left are counted from here down.
 constexpr int kObservationRoomShownFrom = 100;
 
-QTableView* listView(QWidget* parent, const QString& name, const QFont& font)
+QTableView* listView(QWidget* parent, const QString& accessibleName, const QFont& font)
 {
-    auto* v = new QTableView(parent);
-    v->setObjectName(name);
+    auto* v = new ListView(parent);
+    v->setAccessibleName(accessibleName);
     v->setFont(font);
     QPalette p = v->palette();
     p.setColor(QPalette::Base, Qt::white);
     p.setColor(QPalette::Text, Qt::black);
-    p.setColor(QPalette::Highlight, kBlue);
+    p.setColor(QPalette::Highlight, theme::kEmphasis);
     p.setColor(QPalette::HighlightedText, Qt::white);
     v->setPalette(p);
     return v;
 }
 
-// A button of the window; `name` is its identifier in the window's description.
-QPushButton* commandButton(QWidget* parent, const QString& name, const QString& text, const QString& icon)
+// A button of the window; `purpose` is what a screen reader says besides its text.
+QPushButton* commandButton(QWidget* parent, const QString& text, const QString& icon, const QString& purpose)
 {
     QPushButton* b = flatButton(parent, text, icon);
-    b->setObjectName(name);
+    b->setAccessibleDescription(purpose);
     return b;
 }
 
@@ -79,8 +80,9 @@ void TrackingWindow::build()
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QString::fromUtf8(tracking_layout::kTitle));
-    setBackground(this, kGrey);
-    const DialogUnits du = layOut(kvFont(QStringLiteral("Calibri"), 8), tracking_layout::kWindow);
+    setAccessibleName(QStringLiteral("Seguimiento de notas"));
+    setBackground(this, theme::kWindowBackground);
+    const DialogUnits du = layOut(kvFont(theme::textFace(), 8), tracking_layout::kWindow);
 
     // Made in the order of their numbers, which is also the order they stack in.
     buildSubjectArea(du);
@@ -88,10 +90,11 @@ void TrackingWindow::build()
     buildProgressTab(du);
     buildContentsTab(du);
 
-    // Tab order as the controls are numbered.
-    QWidget* order[] = {subjectBox_, tabs_, gradeBookView_, printProgressButton_, studentView_, trackingView_,
-        observationBox_, saveObservationButton_, printContentsButton_, contentsButton_, editTrackingButton_,
-        exitButton_, editGradesButton_};
+    // Tab order as the controls are drawn: the top band left to right, the
+    // tab bar, then each tab's controls from its left column on, top to bottom.
+    QWidget* order[] = {subjectBox_, printProgressButton_, printContentsButton_, editGradesButton_,
+        exitButton_, tabs_, gradeBookView_, studentView_, contentsButton_, editTrackingButton_, trackingView_,
+        observationBox_, saveObservationButton_};
     for (size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
@@ -105,22 +108,27 @@ void TrackingWindow::build()
 // The teacher, the subjects and the highlighted subject's details, the tab bar.
 void TrackingWindow::buildSubjectArea(const DialogUnits& du)
 {
-    const QString calibri = QStringLiteral("Calibri");
-    teacherName_ = displayText(this, calibri, layoutPoints(14), kBlue);
+    const QString calibri = theme::textFace();
+    teacherName_ = displayText(this, calibri, layoutPoints(14), theme::kEmphasis);
     place(teacherName_, du, tracking_layout::kTeacherName);
 
     subjectBox_ = new BrowseComboBox(this);
-    subjectBox_->setObjectName(QStringLiteral("?LIST"));
+    subjectBox_->setAccessibleName(QStringLiteral("Materia"));
+    // A drop-down is read by its value; its name comes from the label it is
+    // the buddy of. The window draws no such label: this one stays hidden.
+    auto* subjectLabel = new QLabel(QStringLiteral("Materia"), this);
+    subjectLabel->setBuddy(subjectBox_);
+    subjectLabel->hide();
     subjectBox_->setFont(layoutFont(calibri, 9, true));
     subjectBox_->setMaxVisibleItems(20);
     place(subjectBox_, du, tracking_layout::kSubjectBox);
 
     const double points10 = layoutPoints(10);
     cycleText_ = displayText(this, calibri, points10);
-    courseText_ = displayText(this, calibri, points10, kBlue);
-    divisionText_ = displayText(this, calibri, points10, kBlue);
-    specialityText_ = displayText(this, calibri, points10, kBlue);
-    subjectName_ = displayText(this, calibri, points10, kBlue);
+    courseText_ = displayText(this, calibri, points10, theme::kEmphasis);
+    divisionText_ = displayText(this, calibri, points10, theme::kEmphasis);
+    specialityText_ = displayText(this, calibri, points10, theme::kEmphasis);
+    subjectName_ = displayText(this, calibri, points10, theme::kEmphasis);
     place(subjectName_, du, tracking_layout::kSubjectName);
 
     // The sheet: a tab bar over a framed area; the controls of each tab
@@ -129,8 +137,9 @@ void TrackingWindow::buildSubjectArea(const DialogUnits& du)
     sheet_->setGeometry(0, du.yToPixels(tracking_layout::kTabBarY), width(),
         height() - du.yToPixels(tracking_layout::kTabBarY));
     sheet_->setStyleSheet(QStringLiteral("border-top: 1px solid #a0a0a0;"));
-    tabs_ = new QTabBar(this);
+    tabs_ = new ReadableTabBar(this);
     tabs_->setFont(layoutFont(calibri, 9));
+    tabs_->setAccessibleName(QStringLiteral("Hojas"));
     tabs_->addTab(QStringLiteral("Informe de Progreso"));
     tabs_->addTab(QStringLiteral("Contenidos"));
     tabs_->move(0, du.yToPixels(tracking_layout::kTabBarY));
@@ -141,32 +150,32 @@ void TrackingWindow::buildSubjectArea(const DialogUnits& du)
 
 void TrackingWindow::buildCommands(const DialogUnits& du)
 {
-    exitButton_
-        = commandButton(this, QStringLiteral("?BUTTON3"), QStringLiteral("&Salir"), QStringLiteral("SALIR"));
+    exitButton_ = commandButton(
+        this, QStringLiteral("&Salir"), QStringLiteral("SALIR"), QStringLiteral("Cerrar el programa"));
     place(exitButton_, du, tracking_layout::kExitButton);
-    editGradesButton_
-        = commandButton(this, QStringLiteral("?CHANGE"), QStringLiteral("&Editar"), QStringLiteral("EDITAR"));
+    editGradesButton_ = commandButton(this, QStringLiteral("&Editar"), QStringLiteral("EDITAR"),
+        QStringLiteral("Editar las notas del alumno en la libreta"));
     place(editGradesButton_, du, tracking_layout::kEditGradesButton);
 }
 
 void TrackingWindow::buildProgressTab(const DialogUnits& du)
 {
-    gradeBookView_ = listView(this, QStringLiteral("?LIST:2"), layoutFont(QStringLiteral("consolas"), 9));
+    gradeBookView_ = listView(this, QStringLiteral("Libreta"), layoutFont(theme::fixedFace(), 9));
     place(gradeBookView_, du, tracking_layout::kGradeBook);
-    printProgressButton_ = commandButton(
-        this, QStringLiteral("?BUTTON10"), QStringLiteral("&Planilla"), QStringLiteral("IMPPREV"));
+    printProgressButton_ = commandButton(this, QStringLiteral("&Planilla"), QStringLiteral("IMPPREV"),
+        QStringLiteral("Imprimir el informe de progreso"));
     place(printProgressButton_, du, tracking_layout::kPrintProgressButton);
 }
 
 void TrackingWindow::buildContentsTab(const DialogUnits& du)
 {
-    const QFont list9 = layoutFont(QStringLiteral("Calibri"), 9);
-    studentView_ = listView(this, QStringLiteral("?LIST:3"), list9);
+    const QFont list9 = layoutFont(theme::textFace(), 9);
+    studentView_ = listView(this, QStringLiteral("Alumnos"), list9);
     place(studentView_, du, tracking_layout::kStudents);
-    trackingView_ = listView(this, QStringLiteral("?LIST:4"), list9);
+    trackingView_ = listView(this, QStringLiteral("Contenidos del alumno"), list9);
     place(trackingView_, du, tracking_layout::kTrackingRows);
     observationBox_ = new StorableTextEdit(kObservationLength, QStringLiteral("La observación"), this);
-    observationBox_->setObjectName(QStringLiteral("?AUXPPI"));
+    observationBox_->setAccessibleName(QStringLiteral("Observación PPI"));
     observationBox_->setCutsLongInsertions(true);
     observationBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     observationBox_->setTabChangesFocus(true); // Tab goes on to "Grabar Observacion PPI"
@@ -174,27 +183,25 @@ void TrackingWindow::buildContentsTab(const DialogUnits& du)
     observationBox_->setFont(list9);
     place(observationBox_, du, tracking_layout::kObservationBox);
     observationBox_->hide();
-    saveObservationButton_ = commandButton(
-        this, QStringLiteral("?BUTTON11"), QStringLiteral("Grabar Observacion PPI"), QStringLiteral("OK01"));
+    saveObservationButton_ = commandButton(this, QStringLiteral("Grabar Observacion PPI"),
+        QStringLiteral("OK01"), QStringLiteral("Guardar la observación PPI del contenido"));
     place(saveObservationButton_, du, tracking_layout::kSaveObservationButton);
     saveObservationButton_->hide();
     // Shows itself with the box, when few characters are left or an edit was refused or cut.
     observationRoom_ = new TextRoomLabel(*observationBox_, kObservationRoomShownFrom,
         QStringLiteral("Caracteres que quedan en la observación"), this);
-    observationRoom_->setObjectName(QStringLiteral("?AUXPPI:RESTO"));
     place(observationRoom_, du, tracking_layout::kObservationRoom);
-    printContentsButton_ = commandButton(
-        this, QStringLiteral("?BUTTON9"), QStringLiteral("&Planilla"), QStringLiteral("IMPPREV"));
+    printContentsButton_ = commandButton(this, QStringLiteral("&Planilla"), QStringLiteral("IMPPREV"),
+        QStringLiteral("Imprimir los contenidos del curso"));
     place(printContentsButton_, du, tracking_layout::kPrintContentsButton);
     marksHint_ = transparentLabel(
         this, QStringLiteral("Logrado, Pendiente, en Proceso, PPI: Colocar X done corresponda"), true);
-    marksHint_->setObjectName(QStringLiteral("?STRING11"));
     place(marksHint_, du, tracking_layout::kMarksHint);
-    contentsButton_ = commandButton(
-        this, QStringLiteral("?BUTTON5"), QStringLiteral("&Contenidos"), QStringLiteral("BIBLIOTECA"));
+    contentsButton_ = commandButton(this, QStringLiteral("&Contenidos"), QStringLiteral("BIBLIOTECA"),
+        QStringLiteral("Abrir el catálogo de contenidos de la materia"));
     place(contentsButton_, du, tracking_layout::kContentsButton);
-    editTrackingButton_ = commandButton(
-        this, QStringLiteral("?CHANGE:2"), QStringLiteral("&Modificar"), QStringLiteral("EDITAR"));
+    editTrackingButton_ = commandButton(this, QStringLiteral("&Modificar"), QStringLiteral("EDITAR"),
+        QStringLiteral("Marcar el contenido del alumno"));
     place(editTrackingButton_, du, tracking_layout::kEditTrackingButton);
 }
 
@@ -226,6 +233,7 @@ void TrackingWindow::buildLists()
     Dictionary& d = app().dict;
     const DialogUnits du(font());
     subjects_ = new BrowseList(d.kvmaterias, subjectBox_, du, subjectListSetup());
+    subjectBox_->view()->setAccessibleName(QStringLiteral("Materias del docente"));
     subjects_->setRange(KVM::DNI_DOCENTE, teacher_.dni);
     grades_ = new BrowseList(d.kvlibreta, gradeBookView_, du, gradeBookSetup());
     students_ = new BrowseList(d.kvaluap, studentView_, du, studentListSetup());

@@ -5,12 +5,16 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QComboBox>
 #include <QDir>
+#include <QGraphicsView>
+#include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
+#include <QToolButton>
 #include <QtMath>
 #include <algorithm>
 
@@ -80,6 +84,34 @@ QSize designedSize(const QPageLayout& layout, const QWidget* window)
     return size;
 }
 
+// A teacher who works by keyboard or with a screen reader reaches every
+// button of the toolbar with Tab (Space presses it) and prints with Ctrl+P;
+// the page number and the zoom say what they are.
+void makeReachable(QPrintPreviewDialog& dialog)
+{
+    dialog.setAccessibleName(QStringLiteral("Vista previa de la planilla"));
+    for (QToolButton* button : dialog.findChildren<QToolButton*>()) {
+        button->setFocusPolicy(Qt::TabFocus);
+    }
+    for (QLineEdit* entry : dialog.findChildren<QLineEdit*>()) {
+        const bool zoom = qobject_cast<QComboBox*>(entry->parentWidget()) != nullptr;
+        entry->setAccessibleName(zoom ? QStringLiteral("Ampliación") : QStringLiteral("Número de página"));
+    }
+    for (QComboBox* zoom : dialog.findChildren<QComboBox*>()) {
+        zoom->setAccessibleName(QStringLiteral("Ampliación"));
+    }
+    if (auto* view = dialog.findChild<QPrintPreviewWidget*>()) {
+        view->setAccessibleName(QStringLiteral("Vista previa"));
+        for (QGraphicsView* page : view->findChildren<QGraphicsView*>()) {
+            page->setAccessibleName(QStringLiteral("Páginas de la planilla"));
+            page->viewport()->setAccessibleName(QStringLiteral("Página mostrada"));
+        }
+    }
+    if (QAction* print = dialog.findChild<QAction*>(QStringLiteral("printAction"))) {
+        print->setShortcut(QKeySequence::Print);
+    }
+}
+
 } // namespace
 
 void PreviewOutput::show(AppState& app, const SheetDocument& document)
@@ -98,6 +130,7 @@ void PreviewOutput::show(AppState& app, const SheetDocument& document)
         view->setCurrentPage(1);
         clearFitButtons(dialog);
     }
+    makeReachable(dialog);
     const QPageLayout layout = printer.pageLayout();
     dialog.resize(designedSize(layout, &dialog));
     restorePlacement(app.ini, kPlacementSection, &dialog, true);

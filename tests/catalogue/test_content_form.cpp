@@ -509,7 +509,7 @@ TEST_F(ContentFormTest, WindowFollowsItsLayout)
         for (const auto& p : placed) {
             EXPECT_EQ(
                 p.w->geometry(), du.toPixels(p.units.x(), p.units.y(), p.units.width(), p.units.height()))
-                << qPrintable(p.w->objectName());
+                << qPrintable(p.w->accessibleName());
         }
         EXPECT_EQ(f.contentPrompt()->pos(), du.toPixels(8, 8, 0, 0).topLeft());
         EXPECT_EQ(f.learningPrompt()->pos(), du.toPixels(8, 24, 0, 0).topLeft());

@@ -123,7 +123,8 @@ TEST_F(ContentListTest, OnlyTheSubjectsEntriesInOrderNumberOrder)
         EXPECT_EQ(w.list().model().index(0, 1).data().toString(), QStringLiteral("Lee y escribe"));
         EXPECT_EQ(
             w.list().model().index(0, 1).data(Qt::ToolTipRole).toString(), QStringLiteral("Lee\ny escribe"));
-        // The highlight moves by rows, the list never sideways; Tab goes on to "Salir".
+        // The highlight moves by rows, the list never sideways; Tab goes on to
+        // the first command under it, "Agregar".
         ASSERT_EQ(QApplication::focusWidget(), w.listView());
         test::pressOnFocus(Qt::Key_End);
         EXPECT_EQ(w.list().currentRow(), 2);
@@ -132,7 +133,7 @@ TEST_F(ContentListTest, OnlyTheSubjectsEntriesInOrderNumberOrder)
         EXPECT_EQ(w.list().currentRow(), 0);
         EXPECT_EQ(w.listView()->horizontalScrollBar()->value(), 0);
         test::pressOnFocus(Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), w.exitButton());
+        EXPECT_EQ(QApplication::focusWidget(), w.addButton());
     });
 }
 

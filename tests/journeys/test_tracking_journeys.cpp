@@ -137,21 +137,23 @@ INSTANTIATE_TEST_SUITE_P(Keys, HighlightJourney,
         HighlightRow {"EndInTrackingList",
             kOpenContenidosTab + Steps {click(tracking::kTrackingList), keys(QStringLiteral("End"))}, false,
             Expected::LastTrackingRow},
-        // Tab leaves the student list for the tracking list, where Down
-        // moves to the student's second row.
+        // Tab leaves the student list, past "Contenidos" and "Modificar"
+        // above it, for the tracking list, where Down moves to the student's
+        // second row.
         HighlightRow {"TabFromStudentListToTrackingList",
             kOpenContenidosTab
-                + Steps {click(tracking::kStudentList), keys(QStringLiteral("Tab")),
+                + Steps {click(tracking::kStudentList), keys(QStringLiteral("Tab Tab Tab")),
                     keys(QStringLiteral("Down"))},
             false, Expected::SecondTrackingRowOfItsStudent},
         // Enter on a highlighted row edits it from its first mark.
         HighlightRow {"EnterOnGradeBookRow", {click(tracking::kGradeBookList), keys(QStringLiteral("End"))},
             true, Expected::LastGradeBookRow, {kEnter, type(QStringLiteral("10")), kEnter}},
         // Ctrl+Tab from the grade book shows "Contenidos" with the focus in
-        // the student list; Tab, Down and Enter edit the second tracking row.
+        // the student list; Tab (three times, as drawn), Down and Enter edit
+        // the second tracking row.
         HighlightRow {"CtrlTabThenEnterOnTrackingRow",
-            {click(tracking::kGradeBookList), keys(QStringLiteral("ctrl+Tab")), keys(QStringLiteral("Tab")),
-                keys(QStringLiteral("Down"))},
+            {click(tracking::kGradeBookList), keys(QStringLiteral("ctrl+Tab")),
+                keys(QStringLiteral("Tab Tab Tab")), keys(QStringLiteral("Down"))},
             false, Expected::SecondTrackingRowOfItsStudent,
             {kEnter, keys(QStringLiteral("Tab Tab Tab Tab")), type(QStringLiteral("revisar")), kEnter}}),
     rowName<HighlightRow>);

@@ -6,10 +6,13 @@
 #include "tests/support/gui_support.h"
 #include "tests/support/test_support.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QWindow>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace kv {
 namespace {
@@ -118,10 +121,22 @@ TEST_F(LoginTest, TheDateIsTypedFromItsFirstPositionHoweverTheBoxIsReached)
         LoginWindow w(app);
         test::runWindow(w, [&] {
             test::typeIntoFocus(QStringLiteral("20345678"));
+            // The focus goes from the D.N.I. to the date and nowhere else: a
+            // screen reader would announce every control it passed through.
+            std::vector<QWidget*> passedThrough;
+            const QMetaObject::Connection watch = QObject::connect(qApp, &QApplication::focusChanged,
+                [&](QWidget*, QWidget* now) { passedThrough.push_back(now); });
             if (c.acceptKey == Qt::Key_unknown) {
                 test::clickAt(w.acceptDni());
             } else {
                 test::pressOnFocus(c.acceptKey);
+            }
+            QObject::disconnect(watch);
+            ASSERT_FALSE(passedThrough.empty());
+            EXPECT_EQ(passedThrough.back(), w.dateEntry());
+            for (QPushButton* other : {w.exitButton(), w.acceptDate()}) {
+                EXPECT_EQ(std::count(passedThrough.begin(), passedThrough.end(), other), 0)
+                    << qPrintable(other->text());
             }
             const QRect box = w.dateEntry()->rect();
             switch (c.click) {

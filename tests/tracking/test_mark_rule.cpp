@@ -27,42 +27,44 @@ Marks marksOf(const Record& row)
 
 TEST(TrackingMarks, AnXInOneMarkDashesTheOthers)
 {
-    // The list's columns 2 to 5 are the four marks, column 6 the observation.
+    // The column typed in, by the field it shows.
     struct Case {
-        int column;
+        const char* column;
         Marks before; // the row once the teacher's text is in the column typed
         Marks after;
     };
     const Case cases[] = {
-        {2, {"X", "", "", ""}, {"X", "-", "-", "-"}},
-        {3, {"", "X", "", ""}, {"-", "X", "-", "-"}},
-        {4, {"", "", "X", ""}, {"-", "-", "X", "-"}},
-        {5, {"", "", "", "X"}, {"-", "-", "-", "X"}},
+        {"KVG:LOGRADO", {"X", "", "", ""}, {"X", "-", "-", "-"}},
+        {"KVG:PENDIENTE", {"", "X", "", ""}, {"-", "X", "-", "-"}},
+        {"KVG:ENPROCESO", {"", "", "X", ""}, {"-", "-", "X", "-"}},
+        {"KVG:PPI", {"", "", "", "X"}, {"-", "-", "-", "X"}},
         // A lower-case x counts, and is stored in capitals.
-        {2, {"x", "", "", ""}, {"X", "-", "-", "-"}},
+        {"KVG:LOGRADO", {"x", "", "", ""}, {"X", "-", "-", "-"}},
         // A new X takes over from the mark set before.
-        {3, {"X", "X", "-", "-"}, {"-", "X", "-", "-"}},
-        {5, {"X", "x", "", "X"}, {"-", "-", "-", "X"}},
+        {"KVG:PENDIENTE", {"X", "X", "-", "-"}, {"-", "X", "-", "-"}},
+        {"KVG:PPI", {"X", "x", "", "X"}, {"-", "-", "-", "X"}},
         // Anything but a single X leaves the other marks as they are (in capitals).
-        {2, {"-", "X", "", ""}, {"-", "X", "", ""}},
-        {2, {"", "x", "", ""}, {"", "X", "", ""}},
-        {4, {"X", "", "ok", ""}, {"X", "", "OK", ""}},
-        {3, {"", "XX", "", "X"}, {"", "XX", "", "X"}},
-        {3, {"", " X", "", "X"}, {"", " X", "", "X"}},
+        {"KVG:LOGRADO", {"-", "X", "", ""}, {"-", "X", "", ""}},
+        {"KVG:LOGRADO", {"", "x", "", ""}, {"", "X", "", ""}},
+        {"KVG:ENPROCESO", {"X", "", "ok", ""}, {"X", "", "OK", ""}},
+        {"KVG:PENDIENTE", {"", "XX", "", "X"}, {"", "XX", "", "X"}},
+        {"KVG:PENDIENTE", {"", " X", "", "X"}, {"", " X", "", "X"}},
         // The observation column has no rule of its own.
-        {6, {"X", "X", "", ""}, {"X", "X", "", ""}},
-        {6, {"x", "", "", ""}, {"x", "", "", ""}},
+        {"KVG:OBSPPI", {"X", "X", "", ""}, {"X", "X", "", ""}},
+        {"KVG:OBSPPI", {"x", "", "", ""}, {"x", "", "", ""}},
     };
     const EditSettings editing = trackingEditing();
     for (const Case& c : cases) {
         SCOPED_TRACE(
             testing::Message() << "column " << c.column << ", before " << testing::PrintToString(c.before));
+        const int column = columnOf(trackingListSetup(), c.column);
+        ASSERT_GE(column, 0);
         Record row(kvseguirFile());
         const auto typed = [&](int i) { return QString::fromStdString(c.before[i]); };
         test::fillBuffer(row,
             {{"KVG:LOGRADO", typed(0)}, {"KVG:PENDIENTE", typed(1)}, {"KVG:ENPROCESO", typed(2)},
                 {"KVG:PPI", typed(3)}, {"KVG:CONTENIDO_PRIORIZADO", "Lectura"}});
-        editing.normalise(row, c.column);
+        editing.normalise(row, column);
         EXPECT_EQ(marksOf(row), c.after);
         EXPECT_EQ(row.text(KVG::CONTENIDO_PRIORIZADO), QStringLiteral("Lectura"));
     }

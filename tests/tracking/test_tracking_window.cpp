@@ -401,12 +401,12 @@ TEST_F(TrackingTest, ListsMoveTheirHighlightByRowsAndTabGoesOnToTheNextControl)
     };
     const Case cases[] = {
         {"grade book", 0, [](TrackingWindow& w) { return w.gradeBook(); },
-            [](TrackingWindow& w) { return w.printProgressButton(); }, KVL::ALUMNO, QStringLiteral("ZZ 45")},
+            [](TrackingWindow& w) { return w.subjectList(); }, KVL::ALUMNO, QStringLiteral("ZZ 45")},
         {"students", 1, [](TrackingWindow& w) { return w.studentList(); },
-            [](TrackingWindow& w) { return w.trackingList(); }, KVA::APELLIDO_NOMBRE,
+            [](TrackingWindow& w) { return w.contentsButton(); }, KVA::APELLIDO_NOMBRE,
             QStringLiteral("ZZ 45")},
         {"tracking rows", 1, [](TrackingWindow& w) { return w.trackingList(); },
-            [](TrackingWindow& w) { return w.printContentsButton(); }, KVG::CONTENIDO_PRIORIZADO,
+            [](TrackingWindow& w) { return w.subjectList(); }, KVG::CONTENIDO_PRIORIZADO,
             QStringLiteral("Contenido 45")},
     };
     for (const Case& c : cases) {
@@ -772,6 +772,9 @@ TEST_F(TrackingTest, CtrlTabAndCtrlPageKeysTurnTheTab)
             case From::ContentsPlanilla:
                 contentsTab(w, 1);
                 clickRow(w.trackingList(), 0);
+                // On, past the last control of the tab, to the top band as drawn.
+                test::pressOnFocus(Qt::Key_Tab);
+                ASSERT_EQ(QApplication::focusWidget(), w.subjectList());
                 test::pressOnFocus(Qt::Key_Tab);
                 ASSERT_EQ(QApplication::focusWidget(), w.printContentsButton());
                 break;
@@ -941,7 +944,9 @@ TEST_F(TrackingTest, OnlyTheListWithTheFocusShowsItsHighlightInFullColour)
         EXPECT_EQ(rowColour(w.studentList(), 1), full);
         EXPECT_EQ(rowColour(w.trackingList(), 0), inactive);
 
-        test::pressOnFocus(Qt::Key_Tab);
+        for (int i = 0; i < 3; ++i) {
+            test::pressOnFocus(Qt::Key_Tab); // past "Contenidos" and "Modificar", as drawn
+        }
         ASSERT_EQ(QApplication::focusWidget(), w.trackingList());
         EXPECT_EQ(rowColour(w.studentList(), 1), inactive);
         EXPECT_EQ(rowColour(w.trackingList(), 0), full);
