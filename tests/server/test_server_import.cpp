@@ -2,10 +2,10 @@
 // and yet the first refused line is the one told and nothing is kept.
 
 #include "data/csv_import.h"
-#include "reporting/error_service.h"
 #include "data/file_manager.h"
 #include "data/files/kvseguir.h"
 #include "data/server/server_store.h"
+#include "reporting/error_service.h"
 #include "test_server_cluster.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +27,7 @@ TEST(ServerImport, TheFirstRefusedLineIsToldAndNothingIsKept)
 {
     ServerStorage storage(test::isolatedServer());
     ErrorService errors;
-    Record buffer(kvseguirFile());
-    FileManager file(kvseguirFile(), buffer, errors, storage.storeFor(kvseguirFile()));
+    FileManager file(kvseguirFile(), errors, storage.storeFor(kvseguirFile()));
 
     struct Case {
         const char* what;
