@@ -30,12 +30,12 @@ int main(int argc, char** argv)
     kv::installFontSubstitutions();
     kv::AppState app(args[1]);
     kv::installProcedures(app);
-    app.dict.kvmaterias.buffer.setInteger(kv::KVM::DNI_DOCENTE, args[2].toInt());
-    if (app.dict.kvmaterias.access.fetch(kv::KVM::CLAVE_DNI_PROFESOR) != kv::Status::Ok) {
+    kv::Record subject(app.dict.kvmaterias.access.def());
+    subject.setInteger(kv::KVM::DNI_DOCENTE, args[2].toInt());
+    if (app.dict.kvmaterias.access.fetch(kv::KVM::CLAVE_DNI_PROFESOR, subject, subject) != kv::Status::Ok) {
         std::fputs("no teacher with that D.N.I.\n", stderr);
         return 1;
     }
-    const kv::Record& subject = app.dict.kvmaterias.buffer;
     kv::TrackingWindow window(
         app, kv::Teacher {subject.integer(kv::KVM::DNI_DOCENTE), subject.text(kv::KVM::PROFESOR)});
     const QString prefix = args[3];

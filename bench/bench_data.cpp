@@ -306,12 +306,12 @@ QString trackingFile(std::int64_t rows)
     {
         ErrorService errors;
         Record buffer(kvseguirFile());
-        FileManager fm(kvseguirFile(), buffer, errors, building);
+        FileManager fm(kvseguirFile(), errors, building);
         fm.beginBatch();
         for (std::int64_t n = 0; n < rows; ++n) {
             fillTracking(buffer, n);
             buffer.setInteger(KVG::NRO_REGISTRO, static_cast<std::int32_t>(n + 1));
-            if (fm.tryInsert() != Status::Ok) {
+            if (fm.tryInsert(buffer) != Status::Ok) {
                 qFatal("tracking row %lld: %s", static_cast<long long>(n), qPrintable(fm.lastErrorText()));
             }
         }

@@ -137,7 +137,7 @@ public:
         , school_(id % o.schools)
         , student_(id / o.schools % kStudents)
         , storage_(server)
-        , file_(kvseguirFile(), buffer_, errors_, storage_.storeFor(kvseguirFile()))
+        , file_(kvseguirFile(), errors_, storage_.storeFor(kvseguirFile()))
         , byStudent_(file_, KVG::CLAVE_MATERIA_LEGAJO)
         , byName_(file_, KVG::CLAVE_CODMATERIA_ALUALFA)
         , random_(static_cast<unsigned>(id))
@@ -214,15 +214,15 @@ private:
     void write(std::int32_t number, int field, const QString& value, std::vector<double>& times,
         QHash<std::int32_t, QString>& last)
     {
-        file_.buffer().setInteger(KVG::NRO_REGISTRO, number);
-        if (file_.fetch(KVG::CLAVE_PRIMARIA) != Status::Ok) {
+        buffer_.setInteger(KVG::NRO_REGISTRO, number);
+        if (file_.fetch(KVG::CLAVE_PRIMARIA, buffer_, buffer_) != Status::Ok) {
             stop(QStringLiteral("station %1: row %2 is gone").arg(id_).arg(number));
         }
-        if (!file_.buffer().setText(field, value)) {
+        if (!buffer_.setText(field, value)) {
             stop(QStringLiteral("a value does not fit"));
         }
         const auto start = Clock::now();
-        const Status s = file_.tryUpdate();
+        const Status s = file_.tryUpdate(buffer_);
         times.push_back(bench::millisecondsSince(start));
         if (s == Status::Ok) {
             last[number] = value;
@@ -251,8 +251,9 @@ private:
         bool ok = file_.beginBatch() && store->insertMany(rows, failed) == Status::Ok;
         Record scratch(kvseguirFile());
         for (std::size_t i = 0; ok && i < previous_.size(); ++i) {
-            file_.buffer().setInteger(KVG::NRO_REGISTRO, previous_[i]);
-            ok = file_.fetch(KVG::CLAVE_PRIMARIA) == Status::Ok && file_.tryDelete() == Status::Ok;
+            scratch.setInteger(KVG::NRO_REGISTRO, previous_[i]);
+            ok = file_.fetch(KVG::CLAVE_PRIMARIA, scratch, scratch) == Status::Ok
+                && file_.tryDelete() == Status::Ok;
         }
         if (!ok || !file_.endBatch()) {
             file_.abandonBatch();

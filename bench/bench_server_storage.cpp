@@ -14,7 +14,6 @@
 #include "bench/bench_data.h"
 #include "bench/server_bench.h"
 #include "data/cp1252.h"
-#include "reporting/error_service.h"
 #include "data/file_manager.h"
 #include "data/files/kvseguir.h"
 #include "data/key_encoding.h"
@@ -22,6 +21,7 @@
 #include "data/server/server_store.h"
 #include "data/storage.h"
 #include "data/table_schema.h"
+#include "reporting/error_service.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -180,8 +180,9 @@ double timePage(KeyReader& reader, std::int64_t n)
 double timeFetch(FileManager& file, std::int64_t n)
 {
     const auto start = Clock::now();
-    file.buffer().setInteger(KVG::NRO_REGISTRO, static_cast<std::int32_t>(n + 1));
-    if (file.fetch(KVG::CLAVE_PRIMARIA) != Status::Ok) {
+    Record row(file.def());
+    row.setInteger(KVG::NRO_REGISTRO, static_cast<std::int32_t>(n + 1));
+    if (file.fetch(KVG::CLAVE_PRIMARIA, row, row) != Status::Ok) {
         stop(QStringLiteral("a fetch found nothing"));
     }
     return bench::millisecondsSince(start);
@@ -243,14 +244,13 @@ int main(int argc, char** argv)
         // Insert: folder, server, psql, each into a new empty file.
         const QString dir = o.work + QStringLiteral("/round%1").arg(round);
         QDir().mkpath(dir);
-        Record folderBuffer(def), serverBuffer(def), peerBuffer(def);
-        FileManager inFolder(def, folderBuffer, errors, folderStorage(dir)->storeFor(def));
+        FileManager inFolder(def, errors, folderStorage(dir)->storeFor(def));
         const QString ours = QStringLiteral("bench_ours_%1").arg(round);
         const QString theirs = QStringLiteral("bench_peer_%1").arg(round);
         server::ServerStorage serverStorage(bench::freshSchema(o.server, ours));
-        FileManager onServer(def, serverBuffer, errors, serverStorage.storeFor(def));
+        FileManager onServer(def, errors, serverStorage.storeFor(def));
         server::ServerStorage peerStorage(bench::freshSchema(o.server, theirs));
-        FileManager peerFile(def, peerBuffer, errors, peerStorage.storeFor(def));
+        FileManager peerFile(def, errors, peerStorage.storeFor(def));
         if (!inFolder.open() || !onServer.open() || !peerFile.open()) {
             stop(QStringLiteral("a file cannot be made"));
         }

@@ -69,20 +69,20 @@ void fillFolder(Dictionary& dict)
     tracking.endBatch();
 }
 
-// One data folder for the whole run, with the caller's subject in the
-// KVMATERIAS buffer.
+// One data folder for the whole run, with the caller's subject.
 struct School {
     School()
         : dict(errors, folder.path())
     {
         fillFolder(dict);
-        bench::fillOrStop(dict.kvmaterias.buffer,
+        bench::fillOrStop(subject,
             {{"KVM:PROFESOR", u"GONZÁLEZ, María Inés"}, {"KVM:CICLO", "Segundo Ciclo"}, {"KVM:CURSO", 4},
                 {"KVM:DIVISION", "A"}, {"KVM:TURNO", u"Mañana"}});
     }
     QTemporaryDir folder;
     ErrorService errors;
     Dictionary dict;
+    Record subject {kvmateriasFile()}; // as the tracking window hands it
 };
 
 School& school()
@@ -100,11 +100,10 @@ const sheets::SheetDefinition& sheetOf(std::int64_t which)
 sheets::SheetDocument build(const sheets::SheetDefinition& sheet)
 {
     Dictionary& dict = school().dict;
-    Record& range = (dict.*sheet.read).buffer;
-    range.clear();
-    range.setInteger(
-        sheet.rangeField, &sheet == &sheets::progressSheet() ? kProgressSubject : kContentsSubject);
-    return *sheets::buildSheet(sheet, dict);
+    Record subject = school().subject;
+    subject.setInteger(
+        KVM::NRO_REGISTRO, &sheet == &sheets::progressSheet() ? kProgressSubject : kContentsSubject);
+    return *sheets::buildSheet(sheet, dict, subject);
 }
 
 void BM_PageModel(benchmark::State& state, std::int64_t which)

@@ -47,8 +47,7 @@ class OursInsert {
 public:
     explicit OursInsert(int rows)
         : buffer_(kvseguirFile())
-        , file_(
-              kvseguirFile(), buffer_, errors_, bench::scratchCopy(bench::trackingFile(1'000'000), "insert"))
+        , file_(kvseguirFile(), errors_, bench::scratchCopy(bench::trackingFile(1'000'000), "insert"))
     {
         file_.recordCount();
         // Records are made beforehand, so that only the insert is measured.
@@ -64,7 +63,7 @@ public:
             file_.beginBatch();
             for (int i = 0; i < kInsertChunk; ++i) {
                 buffer_ = rows_[next_++];
-                if (file_.tryInsert() != Status::Ok) {
+                if (file_.tryInsert(buffer_) != Status::Ok) {
                     qFatal("insert: %s", qPrintable(file_.lastErrorText()));
                 }
             }
@@ -204,8 +203,7 @@ void BM_StudentPage(benchmark::State& state)
 {
     const auto rows = state.range(0);
     ErrorService errors;
-    Record buffer(kvseguirFile());
-    FileManager fm(kvseguirFile(), buffer, errors, bench::trackingFile(rows));
+    FileManager fm(kvseguirFile(), errors, bench::trackingFile(rows));
     fm.recordCount();
     KeyReader reader(fm, KVG::CLAVE_LEGAJO_ORDEN_MATERIA);
     Record student(kvseguirFile());
@@ -229,12 +227,12 @@ void BM_Fetch(benchmark::State& state)
     const auto rows = state.range(0);
     ErrorService errors;
     Record buffer(kvseguirFile());
-    FileManager fm(kvseguirFile(), buffer, errors, bench::trackingFile(rows));
+    FileManager fm(kvseguirFile(), errors, bench::trackingFile(rows));
     fm.recordCount();
     std::int64_t n = 0;
     for (auto _ : state) {
         buffer.setInteger(KVG::NRO_REGISTRO, static_cast<std::int32_t>(1 + (n++ * 7919) % rows));
-        if (fm.fetch(KVG::CLAVE_PRIMARIA) != Status::Ok) {
+        if (fm.fetch(KVG::CLAVE_PRIMARIA, buffer, buffer) != Status::Ok) {
             state.SkipWithError("fetch found nothing");
             return;
         }

@@ -172,9 +172,8 @@ public:
         : dict_(errors_, bench::scratchCopy(syncFolder(rows), "sync"))
         , subject_(kvmateriasFile())
     {
-        dict_.kvmaterias.buffer.setInteger(KVM::NRO_REGISTRO, kSubject);
-        dict_.kvmaterias.access.fetch(KVM::CLAVE_PRINCIPAL);
-        subject_ = dict_.kvmaterias.buffer;
+        subject_.setInteger(KVM::NRO_REGISTRO, kSubject);
+        dict_.kvmaterias.access.fetch(KVM::CLAVE_PRINCIPAL, subject_, subject_);
         for (DataFile* f : dict_.all()) {
             f->access.recordCount(); // opened outside the timings
         }

@@ -107,8 +107,9 @@ struct OpenWindow {
     explicit OpenWindow(const QString& dir)
         : app(dir)
     {
-        app.dict.kvmaterias.buffer.setInteger(KVM::DNI_DOCENTE, kTeacher);
-        app.dict.kvmaterias.access.fetch(KVM::CLAVE_DNI_PROFESOR);
+        Record subject(app.dict.kvmaterias.access.def());
+        subject.setInteger(KVM::DNI_DOCENTE, kTeacher);
+        app.dict.kvmaterias.access.fetch(KVM::CLAVE_DNI_PROFESOR, subject, subject);
         window = std::make_unique<TrackingWindow>(app, Teacher {kTeacher, QString()});
         window->openModeless();
     }

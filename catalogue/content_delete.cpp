@@ -6,7 +6,7 @@
 
 namespace kv {
 
-Response runContentDelete(AppState& app)
+Response runContentDelete(AppState& app, const Record& entry)
 {
     const QString previousProcedure = app.errors.procedureName();
     app.errors.setProcedureName(kContentFormProcedure);
@@ -18,7 +18,7 @@ Response runContentDelete(AppState& app)
     Response response = Response::Cancelled;
     // Rows with marks go with the entry (the synchronisation copies the
     // files first): the teacher decides.
-    const int students = studentsWithMarksFor(app.dict, app.dict.kvaprende.buffer);
+    const int students = studentsWithMarksFor(app.dict, entry);
     bool deleting = students == 0
         || askBeforeDeleting(QApplication::activeWindow(), students) == DeletingAnswer::Delete;
     while (deleting) {

@@ -13,10 +13,11 @@ namespace kv {
 // The procedure name the form goes by, for messages and placements.
 inline const QString kContentFormProcedure = QStringLiteral("Cargar_Contenido");
 
-// Deletes the KVAPRENDE record the list read last (its current record). A failure is
+// Deletes `entry`, the KVAPRENDE record the list read last (the file's
+// current record). A failure is
 // reported ("Record was not deleted") and the user asked whether to try
 // again, for as long as the answer is "Yes". Completed when the entry was
 // deleted, Cancelled when not.
-Response runContentDelete(AppState& app);
+Response runContentDelete(AppState& app, const Record& entry);
 
 } // namespace kv

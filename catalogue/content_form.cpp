@@ -44,6 +44,7 @@ ContentForm::ContentForm(
         app, {kContentFormProcedure, {&app.dict.kvaprende, &app.dict.kvmaterias}, false}, parent)
     , request_(request)
     , given_(entry)
+    , entry_(entry)
     , subject_(subject)
     , snapshot_(entry)
 {
@@ -122,7 +123,7 @@ void ContentForm::prepare()
         move(frame.topLeft());
     }
     // The entry as it came from the list, before the form ties it to the subject.
-    app().dict.kvaprende.buffer = given_;
+    entry_ = given_;
     snapshot_ = given_;
     setSubjectFields();
     showRecord();
@@ -131,7 +132,7 @@ void ContentForm::prepare()
 
 void ContentForm::setSubjectFields()
 {
-    Record& e = app().dict.kvaprende.buffer;
+    Record& e = entry_;
     const Record& m = subject_;
     e.setInteger(KVAP::COD_MATERIA, m.integer(KVM::NRO_REGISTRO));
     e.setInteger(KVAP::COD_CURSO, m.integer(KVM::COD_CURSO));
@@ -147,7 +148,7 @@ void ContentForm::setSubjectFields()
 
 void ContentForm::showRecord()
 {
-    const Record& e = app().dict.kvaprende.buffer;
+    const Record& e = entry_;
     content_->setText(e.text(KVAP::CONTENIDO_PRIORIZADO));
     content_->setCursorPosition(0);
     learning_->setStoredText(e.memo(KVAP::APRENDIZAJE_TRABAJO));
@@ -176,7 +177,7 @@ void ContentForm::recall(QObject* field)
 {
     // The history copy holds no memo: in the learning text the key does nothing.
     if (field == content_) {
-        content_->setText(contentHistory().text(KVAP::CONTENIDO_PRIORIZADO));
+        content_->setText(contentInHistory(app()));
     }
 }
 
@@ -193,7 +194,7 @@ void ContentForm::backToContent()
 
 bool ContentForm::acceptFields()
 {
-    Record& e = app().dict.kvaprende.buffer;
+    Record& e = entry_;
     // The fields refuse what cannot be stored, so this holds; should it not,
     // nothing is stored cut.
     if (!e.setText(KVAP::CONTENIDO_PRIORIZADO, content_->text())) {
@@ -227,7 +228,7 @@ void ContentForm::complete()
             keepMarks = answer == RewordingAnswer::KeepMarks;
         }
     }
-    keepInContentHistory(app().dict.kvaprende.buffer);
+    keepInContentHistory(app(), entry_);
     const bool done = request_ == Request::Change ? changeEntry(keepMarks) : insertEntry();
     if (done) {
         accept();
@@ -245,7 +246,7 @@ bool ContentForm::rewordsTheEntry() const
         }
         return text;
     };
-    const Record& e = app().dict.kvaprende.buffer;
+    const Record& e = entry_;
     return unpadded(e.text(KVAP::CONTENIDO_PRIORIZADO))
         != unpadded(snapshot_.text(KVAP::CONTENIDO_PRIORIZADO))
         || unpadded(e.memo(KVAP::APRENDIZAJE_TRABAJO)) != unpadded(snapshot_.memo(KVAP::APRENDIZAJE_TRABAJO));
@@ -255,18 +256,18 @@ Status ContentForm::writeChange(bool keepMarks, MsgArgs& failure)
 {
     FileManager& aprende = app().dict.kvaprende.access;
     if (!keepMarks) {
-        const Status s = aprende.tryUpdate();
+        const Status s = aprende.tryUpdate(entry_);
         failure = {aprende.name(), {}, aprende.lastErrorText()};
         return s;
     }
-    const RewordResult r = rewordEntryWithItsRows(aprende, app().dict.kvseguir.access, snapshot_);
+    const RewordResult r = rewordEntryWithItsRows(aprende, app().dict.kvseguir.access, entry_, snapshot_);
     failure = {r.file, {}, r.errorText};
     return r.status;
 }
 
 bool ContentForm::insertEntry()
 {
-    if (app().dict.kvaprende.access.insert() != Status::Ok) {
+    if (app().dict.kvaprende.access.insert(entry_) != Status::Ok) {
         return false; // reported; the user may correct or cancel
     }
     setResponse(Response::Completed);
@@ -276,7 +277,7 @@ bool ContentForm::insertEntry()
 bool ContentForm::changeEntry(bool keepMarks)
 {
     FileManager& aprende = app().dict.kvaprende.access;
-    Record& e = app().dict.kvaprende.buffer;
+    Record& e = entry_;
     if (e == snapshot_) {
         setResponse(Response::Completed);
         return true;
@@ -289,7 +290,7 @@ bool ContentForm::changeEntry(bool keepMarks)
             return true;
         }
         if (s == Status::Changed) {
-            if (aprende.reget(aprende.position()) != Status::Ok) {
+            if (aprende.reget(aprende.position(), e) != Status::Ok) {
                 // Deleted meanwhile: there is nothing left to change.
                 app().errors.showMessage(Msg::RecordChangedOrDeleted, args);
                 setResponse(Response::Cancelled);
@@ -322,7 +323,7 @@ bool ContentForm::changeEntry(bool keepMarks)
 Response runContentForm(AppState& app, Request request, const Record& entry, const Record& subject)
 {
     if (request == Request::Delete) {
-        return runContentDelete(app); // the entry the list read last
+        return runContentDelete(app, entry); // the entry the list read last
     }
     ContentForm form(app, request, entry, subject);
     return form.run();

@@ -5,7 +5,7 @@
 // the list read; a delete request is carried out without any window (see
 // content_delete.h). Each time the form opens it ties the entry to the
 // subject (number, course, teacher, names) and gives a new entry the next
-// order number. The KVAPRENDE buffer is its working copy of the entry.
+// order number. The form keeps its own working copy of the entry.
 
 #include "shell/procedure_window.h"
 
@@ -63,6 +63,7 @@ private:
 
     Request request_;
     Record given_; // the entry as the caller handed it
+    Record entry_; // the entry as the form makes it
     Record subject_;
     Record snapshot_;
 

@@ -3,30 +3,16 @@
 #include "data/files/kvaprende.h"
 
 namespace kv {
-namespace {
 
-Record& history()
+QString contentInHistory(const AppState& app)
 {
-    static Record copy(kvaprendeFile());
-    return copy;
+    return app.contentHistory ? app.contentHistory->text(KVAP::CONTENIDO_PRIORIZADO) : QString();
 }
 
-} // namespace
-
-const Record& contentHistory()
+void keepInContentHistory(AppState& app, const Record& entry)
 {
-    return history();
-}
-
-void keepInContentHistory(const Record& entry)
-{
-    history() = entry;
-    history().setRawMemo(KVAP::APRENDIZAJE_TRABAJO, {});
-}
-
-void forgetContentHistory()
-{
-    history().clear();
+    app.contentHistory = entry;
+    app.contentHistory->setRawMemo(KVAP::APRENDIZAJE_TRABAJO, {});
 }
 
 } // namespace kv

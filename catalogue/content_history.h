@@ -2,16 +2,16 @@
 
 // The content form's history copy: the record fields of the last catalogue
 // entry completed with the form since the program started (blank before
-// that), from which Ctrl+H recalls a field. It holds no memo.
+// that), from which Ctrl+H recalls a field. It holds no memo and lives in
+// the application object, for as long as the program runs.
 
-#include "data/record.h"
+#include "shell/app_state.h"
 
 namespace kv {
 
-const Record& contentHistory();
+// The content of the history copy; empty before any entry was completed.
+QString contentInHistory(const AppState& app);
 // Taken on every "Aceptar", before the entry is written.
-void keepInContentHistory(const Record& entry);
-// Blank again, as when the program starts.
-void forgetContentHistory();
+void keepInContentHistory(AppState& app, const Record& entry);
 
 } // namespace kv

@@ -147,7 +147,7 @@ Response ContentListWindow::callForm(Request request, const Record& entry)
 
 void ContentListWindow::add()
 {
-    if (callForm(Request::Insert, Record(entries_->file().buffer.def())) == Response::Completed) {
+    if (callForm(Request::Insert, Record(entries_->file().access.def())) == Response::Completed) {
         entries_->reloadAt(app().dict.kvaprende.access.position());
     } else {
         entries_->resetFromFile();

@@ -181,16 +181,17 @@ FileManager* collectGoneRows(FileManager& seguir, FileManager& aprende, const Gr
 // name, so that new rows are numbered in that order. Two entries with the
 // same texts give one row. `existing` holds the links the subject's rows
 // already have.
-Status createRows(FileManager& seguir, Record& row, const Catalogue& catalogue,
-    const std::vector<Student>& students, std::unordered_set<std::uint64_t>& existing, int& created)
+Status createRows(FileManager& seguir, const Catalogue& catalogue, const std::vector<Student>& students,
+    std::unordered_set<std::uint64_t>& existing, int& created)
 {
+    Record row(seguir.def());
     for (const auto& [entry, link] : catalogue.entries) {
         for (const Student& student : students) {
             if (!existing.insert(studentLink(student.legajo, link)).second) {
                 continue;
             }
             fillNewRow(row, entry, student);
-            if (insertAskingToRenumber(seguir) != Status::Ok) {
+            if (insertAskingToRenumber(seguir, row) != Status::Ok) {
                 return Status::Error;
             }
             ++created;
@@ -273,7 +274,7 @@ SyncResult synchroniseOnce(Dictionary& dict, const Record& subject)
     }
     SyncResult result;
     result.copyBeforeDeleting = safeguard.copyPath;
-    if (createRows(seguir, dict.kvseguir.buffer, catalogue, students, existing, result.created) != Status::Ok
+    if (createRows(seguir, catalogue, students, existing, result.created) != Status::Ok
         || deleteRows(seguir, orphans, result.deleted) != Status::Ok) {
         return failure(seguir);
     }

@@ -31,8 +31,7 @@ struct SyncResult {
 
 // `subject` is a KVMATERIAS record (the highlighted subject). Uses the
 // dictionary's managers; a failed insert is reported through GlobalErrors
-// by Access:KVSEGUIR. The KVSEGUIR buffer is left holding the last row
-// written; callers read their lists again afterwards.
+// by Access:KVSEGUIR. Callers read their lists again afterwards.
 SyncResult synchroniseContents(Dictionary& dict, const Record& subject);
 
 } // namespace kv

@@ -23,12 +23,13 @@ Safeguard copyBeforeDeletingMarks(Dictionary& dict, const std::vector<std::int64
 {
     FileManager& seguir = dict.kvseguir.access;
     bool needed = false;
+    Record row(seguir.def());
     for (const std::int64_t position : doomed) {
-        const Status s = seguir.reget(position);
+        const Status s = seguir.reget(position, row);
         if (s == Status::Error) {
             return {false, {}, seguir.name() + QStringLiteral(": ") + seguir.lastErrorText()};
         }
-        if (s == Status::Ok && holdsMarks(dict.kvseguir.buffer)) {
+        if (s == Status::Ok && holdsMarks(row)) {
             needed = true;
             break;
         }

@@ -19,8 +19,8 @@ struct Safeguard {
     QString error; // why the copy could not be made
 };
 
-// `doomed` are positions of KVSEGUIR rows about to be deleted. Reads them
-// through the KVSEGUIR buffer (the caller restores its buffers).
+// `doomed` are positions of KVSEGUIR rows about to be deleted; reading them
+// makes each the file's current record in turn.
 Safeguard copyBeforeDeletingMarks(Dictionary& dict, const std::vector<std::int64_t>& doomed);
 
 } // namespace kv

@@ -357,7 +357,7 @@ int badUtf8Line(const RowParser& parser)
     return 0;
 }
 
-std::optional<FieldError> refusedCells(FileManager& file, const ColumnMap& columns,
+std::optional<FieldError> refusedCells(Record& row, const ColumnMap& columns,
     std::span<const std::string> cells, std::span<const unsigned char> quoted, const CellFormat& format)
 {
     if (cells.size() != columns.size()) {
@@ -367,7 +367,7 @@ std::optional<FieldError> refusedCells(FileManager& file, const ColumnMap& colum
                 .arg(cells.size() == 1 ? QStringLiteral("cell") : QStringLiteral("cells"))
                 .arg(columns.size())};
     }
-    return columns.fill(cells, file.buffer(), format, quoted);
+    return columns.fill(cells, row, format, quoted);
 }
 
 std::optional<FieldError> refusedWrite(FileManager& file, Status s, int duplicateKey, const QString& reason)
@@ -394,19 +394,19 @@ public:
     }
 
     // The line and reason of the first refused row, if any.
-    std::optional<std::pair<int, FieldError>> add(int line)
+    std::optional<std::pair<int, FieldError>> add(Record& row, int line)
     {
-        if (file_.isReadOnly() || (numberedField_ >= 0 && file_.buffer().integer(numberedField_) == 0)) {
+        if (file_.isReadOnly() || (numberedField_ >= 0 && row.integer(numberedField_) == 0)) {
             if (auto refused = flush()) {
                 return refused;
             }
-            const Status s = file_.tryInsert();
+            const Status s = file_.tryInsert(row);
             if (auto refused = refusedWrite(file_, s, file_.duplicateKey(), file_.lastErrorText())) {
                 return std::pair {line, *refused};
             }
             return std::nullopt;
         }
-        records_.push_back(file_.buffer());
+        records_.push_back(row);
         lines_.push_back(line);
         return records_.size() < kTogether ? std::nullopt : flush();
     }
@@ -457,6 +457,7 @@ ImportResult loadRows(FileManager& file, RowParser& parser, const ColumnMap& col
     }
     std::int64_t count = 0;
     PendingRows pending(file);
+    Record row(file.def());
     // Rows read before a refusal are added first: the first refusal in the
     // file is the one told.
     auto refusedEarlier = [&]() -> std::optional<ImportResult> {
@@ -476,14 +477,14 @@ ImportResult loadRows(FileManager& file, RowParser& parser, const ColumnMap& col
                 return notUtf8(line);
             }
         }
-        if (const auto refused = refusedCells(file, columns, parser.cells(), parser.quotedCells(), format)) {
+        if (const auto refused = refusedCells(row, columns, parser.cells(), parser.quotedCells(), format)) {
             if (auto earlier = refusedEarlier()) {
                 return *earlier;
             }
             file.abandonBatch();
             return failure(describe(parser.line(), *refused));
         }
-        if (const auto refused = pending.add(parser.line())) {
+        if (const auto refused = pending.add(row, parser.line())) {
             file.abandonBatch();
             return failure(describe(refused->first, refused->second));
         }

@@ -1,8 +1,9 @@
 #pragma once
 
-// The data dictionary: for each of the five files its record buffer, its
-// file manager (Access:) and its relation manager (Relate:), created in the
-// order KVLIBRETA, KVAPRENDE, KVMATERIAS, KVALUAP, KVSEGUIR.
+// The data dictionary: for each of the five files its file manager
+// (Access:) and its relation manager (Relate:), created in the order
+// KVLIBRETA, KVAPRENDE, KVMATERIAS, KVALUAP, KVSEGUIR. Records are values:
+// whoever reads or writes one keeps its own.
 
 #include "data/file_manager.h"
 #include "data/relation_manager.h"
@@ -14,12 +15,10 @@ namespace kv {
 
 struct DataFile {
     DataFile(const FileDef& def, FileOutcomeListener& outcomes, Storage& storage)
-        : buffer(def)
-        , access(def, buffer, outcomes, storage.storeFor(def))
+        : access(def, outcomes, storage.storeFor(def))
         , relate(access)
     {
     }
-    Record buffer;
     FileManager access;
     RelationManager relate;
 };

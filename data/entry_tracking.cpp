@@ -152,9 +152,9 @@ Status countEntriesWorded(FileManager& aprende, const Record& entry, int& entrie
     return s;
 }
 
-RewordResult rewordEntryWithItsRows(FileManager& aprende, FileManager& seguir, const Record& asRead)
+RewordResult rewordEntryWithItsRows(
+    FileManager& aprende, FileManager& seguir, const Record& reworded, const Record& asRead)
 {
-    const Record reworded = aprende.buffer();
     const std::int64_t position = aprende.position();
     RecordStore* tracking = seguir.store();
     if (!tracking || !seguir.beginBatch()) {
@@ -175,7 +175,7 @@ RewordResult rewordEntryWithItsRows(FileManager& aprende, FileManager& seguir, c
 
     // The entry first: a change another station made meanwhile is found
     // before any row is touched.
-    const Status entry = aprende.tryUpdate();
+    const Status entry = aprende.tryUpdate(reworded);
     if (entry != Status::Ok) {
         return undo(aprende, entry, aprende.lastErrorText(), false);
     }

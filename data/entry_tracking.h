@@ -33,7 +33,7 @@ struct RewordResult {
     int rows = 0; // the tracking rows that took the new texts
 };
 
-// Writes the entry in the KVAPRENDE buffer back as FileManager::tryUpdate
+// Writes `reworded` over the current KVAPRENDE entry as FileManager::tryUpdate
 // does (Changed when another station changed the entry since it was read;
 // Error for anything else, a row changed meanwhile too) and, in
 // the same batch, gives the tracking rows of `asRead` (the entry as it was
@@ -42,6 +42,7 @@ struct RewordResult {
 // files are one transaction; in a folder, where each file is a database of
 // its own, the rows are committed first and get their old texts back when
 // the entry cannot be committed after them.
-RewordResult rewordEntryWithItsRows(FileManager& aprende, FileManager& seguir, const Record& asRead);
+RewordResult rewordEntryWithItsRows(
+    FileManager& aprende, FileManager& seguir, const Record& reworded, const Record& asRead);
 
 } // namespace kv

@@ -6,18 +6,16 @@
 namespace kv {
 
 FileManager::FileManager(
-    const FileDef& def, Record& buffer, FileOutcomeListener& outcomes, std::unique_ptr<RecordStore> store)
+    const FileDef& def, FileOutcomeListener& outcomes, std::unique_ptr<RecordStore> store)
     : def_(def)
-    , buffer_(buffer)
     , outcomes_(outcomes)
     , store_(std::move(store))
     , snapshot_(def)
 {
 }
 
-FileManager::FileManager(
-    const FileDef& def, Record& buffer, FileOutcomeListener& outcomes, const QString& directory)
-    : FileManager(def, buffer, outcomes, folderStorage(directory)->storeFor(def))
+FileManager::FileManager(const FileDef& def, FileOutcomeListener& outcomes, const QString& directory)
+    : FileManager(def, outcomes, folderStorage(directory)->storeFor(def))
 {
 }
 
@@ -110,69 +108,73 @@ void FileManager::adopt(std::int64_t position, const Record& asRead)
     snapshot_ = asRead;
 }
 
-Status FileManager::fetch(int key)
+Status FileManager::fetch(int key, const Record& values, Record& found)
 {
     if (!open()) {
         return Status::Error;
     }
     // Sort values of a key all have the same length: the range of one value
     // holds exactly the records equal to it.
-    const QByteArray value = keyValue(buffer_, def_.keys[key]);
+    const QByteArray value = keyValue(values, def_.keys[key]);
     Status s = Status::NoRecord;
     if (!value.isNull()) {
-        bool found = false;
+        bool read = false;
         s = store_->readKeyRange(key, {value, prefixUpperBound(value)}, Direction::Forward, std::nullopt, 1,
-            buffer_, [&](const KeyAnchor& row, const Record& record) {
+            found, [&](const KeyAnchor& row, const Record& record) {
                 adopt(row.position, record);
-                found = true;
+                read = true;
                 return false;
             });
         if (s == Status::Error) {
             return readFailed();
         }
-        s = found ? Status::Ok : Status::NoRecord;
+        s = read ? Status::Ok : Status::NoRecord;
     }
     if (s == Status::NoRecord) {
-        buffer_.clear();
+        found.clear();
     }
     return s;
 }
 
-Status FileManager::reget(std::int64_t position)
+Status FileManager::reget(std::int64_t position, Record& into)
 {
     if (!open()) {
         return Status::Error;
     }
-    const Status s = store_->readAt(position, buffer_);
+    const Status s = store_->readAt(position, into);
     if (s == Status::Ok) {
-        adopt(position, buffer_);
+        adopt(position, into);
     }
     return s == Status::Error ? readFailed() : s;
 }
 
-void FileManager::setOrder(int key, int fixedComponents)
+void FileManager::setOrder(int key, const Record& values, int fixedComponents)
 {
-    orderKey_ = key;
-    anchor_.reset();
+    setOrder(key);
     if (fixedComponents > 0) {
-        range_.low = keyPrefix(buffer_, def_.keys[key], fixedComponents);
+        range_.low = keyPrefix(values, def_.keys[key], fixedComponents);
         range_.high = prefixUpperBound(range_.low);
-    } else {
-        range_ = {};
     }
 }
 
-Status FileManager::next()
+void FileManager::setOrder(int key)
 {
-    return step(Direction::Forward);
+    orderKey_ = key;
+    anchor_.reset();
+    range_ = {};
 }
 
-Status FileManager::previous()
+Status FileManager::next(Record& into)
 {
-    return step(Direction::Backward);
+    return step(Direction::Forward, into);
 }
 
-Status FileManager::step(Direction direction)
+Status FileManager::previous(Record& into)
+{
+    return step(Direction::Backward, into);
+}
+
+Status FileManager::step(Direction direction, Record& into)
 {
     if (orderKey_ < 0) {
         return Status::NoRecord;
@@ -182,7 +184,7 @@ Status FileManager::step(Direction direction)
     }
     Status found = Status::NoRecord;
     const Status s = store_->readKeyRange(
-        orderKey_, range_, direction, anchor_, 1, buffer_, [&](const KeyAnchor& row, const Record& record) {
+        orderKey_, range_, direction, anchor_, 1, into, [&](const KeyAnchor& row, const Record& record) {
             adopt(row.position, record);
             anchor_ = row;
             found = Status::Ok;
@@ -196,14 +198,14 @@ void FileManager::setRecordOrder()
     scanPos_ = 0;
 }
 
-Status FileManager::nextInRecordOrder()
+Status FileManager::nextInRecordOrder(Record& into)
 {
     if (!open()) {
         return Status::Error;
     }
     Status found = Status::NoRecord;
     const Status s
-        = store_->readRecordOrder(scanPos_, 1, buffer_, [&](std::int64_t position, const Record& record) {
+        = store_->readRecordOrder(scanPos_, 1, into, [&](std::int64_t position, const Record& record) {
               adopt(position, record);
               scanPos_ = position;
               found = Status::Ok;

@@ -1,9 +1,12 @@
 #pragma once
 
-// Access:<label> — the file manager of one record file. It reads and writes
-// the file's record buffer through the file's store and hands what failed
-// to its outcome listener, which tells the user. The file is opened
-// lazily on the first read or write and created, empty, when missing.
+// Access:<label> — the file manager of one record file. It reads records
+// into the caller's record and writes the record it is given, through the
+// file's store, and hands what failed to its outcome listener, which tells
+// the user. It keeps only the current record (the last read or written: its
+// position, and the record as read, against which an update is checked).
+// The file is opened lazily on the first read or write and created, empty,
+// when missing.
 
 #include "data/file_outcome.h"
 #include "data/record.h"
@@ -19,16 +22,14 @@ namespace kv {
 
 class FileManager {
 public:
-    FileManager(const FileDef& def, Record& buffer, FileOutcomeListener& outcomes,
-        std::unique_ptr<RecordStore> store);
+    FileManager(const FileDef& def, FileOutcomeListener& outcomes, std::unique_ptr<RecordStore> store);
     // The file in a folder.
-    FileManager(const FileDef& def, Record& buffer, FileOutcomeListener& outcomes, const QString& directory);
+    FileManager(const FileDef& def, FileOutcomeListener& outcomes, const QString& directory);
     ~FileManager();
     FileManager(const FileManager&) = delete;
     FileManager& operator=(const FileManager&) = delete;
 
     const FileDef& def() const { return def_; }
-    Record& buffer() const { return buffer_; }
     FileOutcomeListener& outcomes() const { return outcomes_; }
     QString name() const; // as shown in messages, e.g. "KVSEGUIR.TPS"
     QString path() const { return store_->location(); }
@@ -77,40 +78,49 @@ public:
     placement::Outcome publishStaged();
     void discardStaged();
 
-    // Reads the first record whose key components equal the buffer's. When
-    // none matches the whole buffer is cleared.
-    Status fetch(int key);
+    // Reads into `found` the first record whose key components equal those
+    // of `values` (`found` may be `values`). When none matches `found` is
+    // cleared.
+    Status fetch(int key, const Record& values, Record& found);
     // Reads the record at a position (as kept by lists and record-order scans).
-    Status reget(std::int64_t position);
+    Status reget(std::int64_t position, Record& into);
     // Position of the current record (last read or written), 0 when none.
     std::int64_t position() const { return current_; }
 
     // Key-order reading: positions before the first record of the range in
-    // which the first `fixedComponents` components equal the buffer's now.
-    void setOrder(int key, int fixedComponents = 0);
-    Status next();
-    Status previous();
+    // which the first `fixedComponents` components equal those of `values`
+    // (the whole file when none is fixed).
+    void setOrder(int key, const Record& values, int fixedComponents);
+    void setOrder(int key);
+    // The following or preceding record of the range, read into `into`.
+    Status next(Record& into);
+    Status previous(Record& into);
 
-    // Clears the buffer for a new record. On a file with an auto-numbered key
-    // the number is taken at once: the record is added with it, and insert()
-    // completes it (cancelPrimed() withdraws it). When the numbering fails
-    // (numberingFailed()) nothing is reported.
-    Status primeRecord();
+    // Clears `record` for a new one. On a file with an auto-numbered key the
+    // number is taken at once (into `record`): the record is added with it,
+    // and insert() completes it (cancelPrimed() withdraws it). When the
+    // numbering fails (numberingFailed()) nothing is reported.
+    Status primeRecord(Record& record);
     void cancelPrimed();
 
     // The plain forms hand a failure to the outcome listener, except a failed
     // numbering (numberingFailed(): the caller asks whether to try again);
     // the try forms only return the status (the caller tells the user).
-    Status insert();
-    Status tryInsert();
-    Status update();
-    Status tryUpdate();
+    // insert() adds `record` and writes into it the number the file gave it;
+    // it becomes the current record.
+    Status insert(Record& record);
+    Status tryInsert(Record& record);
+    // Writes `record` over the current record, unless another program
+    // changed that since it was read (Status::Changed).
+    Status update(const Record& record);
+    Status tryUpdate(const Record& record);
+    // Deletes the current record.
     Status deleteRecord();
     Status tryDelete();
 
     // Direct storage operations.
     void setRecordOrder();
-    Status nextInRecordOrder();
+    Status nextInRecordOrder(Record& into);
     // Deletes the record at a position without reading it; no message.
     Status deleteAt(std::int64_t position);
     std::int64_t recordCount();
@@ -132,7 +142,7 @@ public:
     // The selected columns of every record in record order, without record
     // buffers; a read failure goes to the outcome listener.
     Status readColumns(std::span<const ColumnRef> columns, const RecordStore::ColumnSink& sink);
-    // Makes a record that a reader loaded into the buffer the current one.
+    // Makes the record a reader read at `position` the current one.
     void adopt(std::int64_t position, const Record& asRead);
     // Hands a reading failure to the outcome listener.
     void reportReadError();
@@ -144,11 +154,10 @@ private:
     void reportWriteStatus(FileOperation operation, Status s);
     bool reportOpening(const OpenReport& report);
     Status readFailed();
-    Status step(Direction direction);
+    Status step(Direction direction, Record& into);
     Status written(Status s);
 
     const FileDef& def_;
-    Record& buffer_;
     FileOutcomeListener& outcomes_;
     std::unique_ptr<RecordStore> store_;
     QString lastError_;

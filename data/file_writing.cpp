@@ -1,4 +1,4 @@
-// Writing the buffer: insert with numbering attempts, update against the
+// Writing a record: insert with numbering attempts, update against the
 // record as read, delete, batches and compaction, through the file's store.
 
 #include "data/file_manager.h"
@@ -26,14 +26,14 @@ Status FileManager::written(Status s)
     return s;
 }
 
-Status FileManager::primeRecord()
+Status FileManager::primeRecord(Record& record)
 {
     cancelPrimed();
-    buffer_.clear();
+    record.clear();
     if (autoNumberKey() < 0) {
         return Status::Ok;
     }
-    const Status s = insert();
+    const Status s = insert(record);
     if (s == Status::Ok) {
         primed_ = current_;
     }
@@ -49,7 +49,7 @@ void FileManager::cancelPrimed()
     primed_ = 0;
 }
 
-Status FileManager::tryInsert()
+Status FileManager::tryInsert(Record& record)
 {
     duplicateKey_ = -1;
     numberingFailed_ = false;
@@ -63,21 +63,21 @@ Status FileManager::tryInsert()
     if (primed_ != 0) {
         // Complete the record that priming added.
         const std::int64_t position = primed_;
-        const Status s = written(store_->update(position, buffer_, nullptr));
+        const Status s = written(store_->update(position, record, nullptr));
         if (s == Status::Ok) {
             primed_ = 0;
-            adopt(position, buffer_);
+            adopt(position, record);
         }
         return s;
     }
     std::int64_t position = 0;
     const int key = autoNumberKey();
-    if (key >= 0 && buffer_.integer(def_.keys[key].components[0].field) == 0) {
+    if (key >= 0 && record.integer(def_.keys[key].components[0].field) == 0) {
         // Numbered again only when another program took the number meanwhile.
         for (int attempt = 0; attempt < detail::kAutoNumberAttempts; ++attempt) {
-            const Status s = written(store_->insertNumbered(key, buffer_, position));
+            const Status s = written(store_->insertNumbered(key, record, position));
             if (s == Status::Ok) {
-                adopt(position, buffer_);
+                adopt(position, record);
             }
             if (s != Status::Duplicate || duplicateKey_ != key) {
                 return s;
@@ -86,9 +86,9 @@ Status FileManager::tryInsert()
         numberingFailed_ = true;
         return Status::Error;
     }
-    const Status s = written(store_->insert(buffer_, position));
+    const Status s = written(store_->insert(record, position));
     if (s == Status::Ok) {
-        adopt(position, buffer_);
+        adopt(position, record);
     }
     return s;
 }
@@ -100,16 +100,16 @@ void FileManager::reportWriteStatus(FileOperation operation, Status s)
     }
 }
 
-Status FileManager::insert()
+Status FileManager::insert(Record& record)
 {
-    const Status s = tryInsert();
+    const Status s = tryInsert(record);
     if (!numberingFailed_) {
         reportWriteStatus(FileOperation::Insert, s);
     }
     return s;
 }
 
-Status FileManager::tryUpdate()
+Status FileManager::tryUpdate(const Record& record)
 {
     duplicateKey_ = -1;
     if (!open()) {
@@ -123,16 +123,16 @@ Status FileManager::tryUpdate()
         lastError_ = QStringLiteral("The file is open read-only");
         return Status::Error;
     }
-    const Status s = written(store_->update(current_, buffer_, &snapshot_));
+    const Status s = written(store_->update(current_, record, &snapshot_));
     if (s == Status::Ok) {
-        snapshot_ = buffer_;
+        snapshot_ = record;
     }
     return s;
 }
 
-Status FileManager::update()
+Status FileManager::update(const Record& record)
 {
-    const Status s = tryUpdate();
+    const Status s = tryUpdate(record);
     reportWriteStatus(FileOperation::Update, s);
     return s;
 }

@@ -122,14 +122,16 @@ QString fillRecord(Record& record, FieldSettings settings)
 
 RecordOutcome insertRecord(FileManager& file, FieldSettings settings)
 {
-    if (QString refused = fillRecord(file.buffer(), settings); !refused.isEmpty()) {
-        return {Status::Error, QStringLiteral("%1: %2").arg(file.name(), refused)};
+    Record record(file.def());
+    if (QString refused = fillRecord(record, settings); !refused.isEmpty()) {
+        return {Status::Error, QStringLiteral("%1: %2").arg(file.name(), refused), {}};
     }
-    const Status status = file.tryInsert();
+    const Status status = file.tryInsert(record);
     if (status != Status::Ok) {
-        return {status, QStringLiteral("%1: cannot add a record: %2").arg(file.name(), file.lastErrorText())};
+        return {
+            status, QStringLiteral("%1: cannot add a record: %2").arg(file.name(), file.lastErrorText()), {}};
     }
-    return {};
+    return {Status::Ok, {}, std::move(record)};
 }
 
 } // namespace kv

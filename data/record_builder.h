@@ -16,6 +16,7 @@
 #include <QString>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -96,11 +97,12 @@ QString fillRecord(Record& record, FieldSettings settings);
 struct RecordOutcome {
     Status status = Status::Ok;
     QString error; // empty when the record was added
+    std::optional<Record> added; // the record as added, with the number the file gave it
 
     bool ok() const { return status == Status::Ok && error.isEmpty(); }
 };
 
-// Fills the file's buffer and adds it as a new record (quietly: the caller
+// Fills a new record and adds it to the file (quietly: the caller
 // reports). A value refused leaves the file as it was.
 RecordOutcome insertRecord(FileManager& file, FieldSettings settings);
 

@@ -22,7 +22,7 @@ public:
     void close();
     int useCount() const { return uses_; }
 
-    Status update() { return file_.update(); }
+    Status update(const Record& record) { return file_.update(record); }
     Status deleteRecord() { return file_.deleteRecord(); }
 
 private:

@@ -4,13 +4,13 @@
 
 namespace kv {
 
-Status insertAskingToRenumber(FileManager& file)
+Status insertAskingToRenumber(FileManager& file, Record& record)
 {
     // The question goes to whoever tells the user about this file; a file
     // heard by anything else has nobody to ask, and nothing is retried.
     auto* errors = dynamic_cast<ErrorService*>(&file.outcomes());
     for (;;) {
-        const Status s = file.insert();
+        const Status s = file.insert(record);
         if (!file.numberingFailed() || errors == nullptr) {
             return s;
         }

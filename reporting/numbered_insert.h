@@ -7,9 +7,9 @@
 
 namespace kv {
 
-// Adds the buffer's record as FileManager::insert() does. When other
+// Adds `record` as FileManager::insert() does. When other
 // programs kept taking the numbers, asks (Auto Increment Error) whether to
 // try again, as often as the user says yes.
-Status insertAskingToRenumber(FileManager& file);
+Status insertAskingToRenumber(FileManager& file, Record& record);
 
 } // namespace kv

@@ -20,15 +20,15 @@ std::optional<Record> endOfRange(KeyReader& reader, Direction direction)
 } // namespace
 
 RecordProcess::RecordProcess(FileManager& file, int key, int progressField)
-    : file_(file)
-    , reader_(file, key)
+    : reader_(file, key)
+    , record_(file.def())
     , progressField_(progressField)
 {
 }
 
-bool RecordProcess::open()
+bool RecordProcess::open(const Record& range)
 {
-    reader_.setPrefixRange(file_.buffer(), 1);
+    reader_.setPrefixRange(range, 1);
     page_.clear();
     anchor_.reset();
     exhausted_ = false;
@@ -71,17 +71,15 @@ bool RecordProcess::fill()
 
 bool RecordProcess::load()
 {
-    auto [row, record] = std::move(page_.front());
+    record_.assign(page_.front().second);
     page_.pop_front();
-    file_.buffer().assign(record);
-    file_.adopt(row.position, record);
     ++processed_;
     return true;
 }
 
 int RecordProcess::percent() const
 {
-    return estimator_.percent(file_.buffer().rawText(progressField_));
+    return estimator_.percent(record_.rawText(progressField_));
 }
 
 } // namespace kv::sheets

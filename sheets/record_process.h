@@ -1,10 +1,10 @@
 #pragma once
 
 // Reads one file in the order of one key, restricted to the records whose
-// first key component (the subject code) equals the value it holds in the
-// file's record buffer when the process opens. Records are read a page at a
-// time; each one is loaded into the file's buffer, where the bands print it
-// from. The process also estimates the percentage done from a text field.
+// first key component (the subject code) equals a given value. Records are
+// read a page at a time; the one read last is the process's record, from
+// which the bands print. The process also estimates the percentage done
+// from a text field.
 
 #include "data/file_manager.h"
 #include "data/key_reader.h"
@@ -19,12 +19,14 @@ class RecordProcess {
 public:
     RecordProcess(FileManager& file, int key, int progressField);
 
-    // Takes the range value from the buffer, finds the progress limits (the
-    // first and last record of the range) and reads the first record into the
-    // buffer. False when the range holds no record.
-    bool open();
-    // Reads the following record of the range into the buffer; false at its end.
+    // Takes the range value from `range` (its first key component), finds
+    // the progress limits (the first and last record of the range) and reads
+    // the first record. False when the range holds no record.
+    bool open(const Record& range);
+    // Reads the following record of the range; false at its end.
     bool next();
+    // The record read last.
+    const Record& record() const { return record_; }
 
     // Records read so far.
     int processed() const { return processed_; }
@@ -35,8 +37,8 @@ private:
     bool fill();
     bool load();
 
-    FileManager& file_;
     KeyReader reader_;
+    Record record_;
     int progressField_;
     StepEstimator estimator_;
     std::deque<std::pair<KeyAnchor, Record>> page_;

@@ -1,6 +1,7 @@
 #include "sheets/sheet_definition.h"
 
 #include "data/files/kvlibreta.h"
+#include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
 #include "sheets/record_process.h"
 #include "sheets/report_writer.h"
@@ -36,16 +37,22 @@ const SheetDefinition& contentsSheet()
     return sheet;
 }
 
-std::optional<SheetDocument> buildSheet(const SheetDefinition& sheet, Dictionary& dict)
+Record sheetRange(const SheetDefinition& sheet, Dictionary& dict, const Record& subject)
 {
-    DataFile& file = dict.*sheet.read;
-    RecordProcess process(file.access, sheet.key, sheet.progressField);
-    if (!process.open()) {
+    Record range((dict.*sheet.read).access.def());
+    range.setInteger(sheet.rangeField, subject.integer(KVM::NRO_REGISTRO));
+    return range;
+}
+
+std::optional<SheetDocument> buildSheet(const SheetDefinition& sheet, Dictionary& dict, const Record& subject)
+{
+    RecordProcess process((dict.*sheet.read).access, sheet.key, sheet.progressField);
+    if (!process.open(sheetRange(sheet, dict, subject))) {
         return std::nullopt;
     }
-    ReportWriter writer(sheet.layout, dict.kvmaterias.buffer);
+    ReportWriter writer(sheet.layout, subject);
     do {
-        writer.take(file.buffer);
+        writer.take(process.record());
     } while (process.next());
     return writer.finish();
 }

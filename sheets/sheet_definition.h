@@ -29,9 +29,14 @@ const SheetDefinition& progressSheet();
 // Imprimir_Planilla_Informe_Contenidos: KVSEGUIR by subject and student name.
 const SheetDefinition& contentsSheet();
 
-// Builds every page at once, without a window: the subject is the one in
-// the read file's buffer, the header data the KVMATERIAS buffer as it stands.
-// Nothing when the subject has no records.
-std::optional<SheetDocument> buildSheet(const SheetDefinition& sheet, Dictionary& dict);
+// The range of the read file's records that print `subject` (a KVMATERIAS
+// record): those of its code.
+Record sheetRange(const SheetDefinition& sheet, Dictionary& dict, const Record& subject);
+
+// Builds every page of `subject`'s sheet at once, without a window, the
+// subject's fields in the page headers. Nothing when the subject has no
+// records.
+std::optional<SheetDocument> buildSheet(
+    const SheetDefinition& sheet, Dictionary& dict, const Record& subject);
 
 } // namespace kv::sheets

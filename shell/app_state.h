@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kv {
 
@@ -52,7 +53,10 @@ public:
     ErrorService errors; // GlobalErrors
     INIMgr ini; // INIMgr on KVAPP.INI
     std::unique_ptr<Storage> storage; // makes the store of each file, as `where` says
-    Dictionary dict; // the five files; each buffer is the working copy of the list or form on it
+    Dictionary dict; // the five files
+    // The content form's history copy (see catalogue/content_history.h):
+    // none until an entry is completed with the form.
+    std::optional<Record> contentHistory;
 
     // The procedures a window calls, replaceable where a test wants a stand-in.
     // `subject` is always a KVMATERIAS record, `entry` a KVAPRENDE record.

@@ -91,6 +91,7 @@ BrowseList::BrowseList(DataFile& file, QTableView* view, const DialogUnits& du, 
     , model_(file.access, setup.key, browseColumns(file.access.def(), setup.columns), this)
     , view_(view)
     , rowFields_(rowFieldIndexes(file.access.def(), setup))
+    , highlighted_(file.access.def())
 {
     model_.showOnlyColumnsWithin(view->width(), du);
     setUpTable(view, du);
@@ -109,6 +110,7 @@ BrowseList::BrowseList(DataFile& file, QComboBox* combo, const DialogUnits& du, 
     , model_(file.access, setup.key, browseColumns(file.access.def(), setup.columns), this)
     , combo_(combo)
     , rowFields_(rowFieldIndexes(file.access.def(), setup))
+    , highlighted_(file.access.def())
 {
     model_.showOnlyColumnsWithin(combo->width(), du);
     auto* table = new ListView(combo);
@@ -211,13 +213,12 @@ void BrowseList::setEditing(bool editing)
 void BrowseList::loadHighlighted()
 {
     const int row = currentRow();
-    Record& buffer = file_.buffer;
     if (row >= 0 && row < model_.rowCount()) {
-        buffer = model_.record(row);
-        file_.access.adopt(model_.position(row), model_.record(row));
+        highlighted_ = model_.record(row);
+        file_.access.adopt(model_.position(row), highlighted_);
     } else if (model_.rowCount() == 0) {
         for (int f : rowFields_) {
-            buffer.clearField(f);
+            highlighted_.clearField(f);
         }
     }
     emit highlightChanged();
@@ -267,7 +268,7 @@ void BrowseList::updateViewRecord()
 {
     const int row = currentRow();
     if (row >= 0 && row < model_.rowCount()) {
-        file_.access.reget(model_.position(row));
+        file_.access.reget(model_.position(row), highlighted_);
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // A list over one record file: the model, the view it drives (a table, or
-// the drop-down of a combo box), the file's record buffer kept in step with
-// the highlighted row, re-reading when the range moves, the step locator and
+// the drop-down of a combo box), the list's working copy of the highlighted
+// row, re-reading when the range moves, the step locator and
 // the search by the letters typed in quick succession.
 
 #include "data/dictionary.h"
@@ -24,7 +24,7 @@ namespace kv {
 struct BrowseSetup {
     int key = 0;
     std::vector<ListColumn> columns = {};
-    // Fields the row holds, cleared in the buffer when the list is empty;
+    // Fields the row holds, cleared in the working copy when the list is empty;
     // none named: the fields of the columns.
     std::vector<const char*> rowFields = {};
     int locatorField = -1;
@@ -62,14 +62,17 @@ public:
     // Reads again and highlights the record at `position`.
     void reloadAt(std::int64_t position);
 
-    // The highlighted row: the list's working copy in the file's buffer
-    // (its row fields cleared when the list is empty).
-    const Record& highlighted() const { return file_.buffer; }
+    // The highlighted row: the list's working copy, its own (its row fields
+    // cleared when the list is empty).
+    const Record& highlighted() const { return highlighted_; }
     int rowCount() const { return model_.rowCount(); }
     bool hasRows() const { return model_.rowCount() > 0; }
     int currentRow() const;
     void setCurrentRow(int row);
-    // The highlighted record read again from the file into the buffer.
+    // The highlighted row as its window has just written it (the file's
+    // current record).
+    void takeWritten(const Record& written) { highlighted_ = written; }
+    // The highlighted record read again from the file into the working copy.
     void updateViewRecord();
 
     // While a row is edited in place, the view may scroll sideways to the
@@ -91,7 +94,7 @@ public:
     static constexpr int kTypingPause = 1000; // milliseconds
 
 signals:
-    // The highlighted row changed (the buffer holds it now).
+    // The highlighted row changed (the working copy holds it now).
     void highlightChanged();
     void rowsChanged(bool hasRows);
     // Enter was pressed on the highlighted row (outside editing).
@@ -110,6 +113,7 @@ private:
     QAbstractItemView* view_ = nullptr;
     QComboBox* combo_ = nullptr;
     std::vector<int> rowFields_;
+    Record highlighted_;
     bool filling_ = false;
     bool editing_ = false;
     QString typed_; // the letters typed in quick succession so far

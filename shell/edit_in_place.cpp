@@ -265,8 +265,7 @@ bool EditInPlace::save()
     }
     DataFile& file = list_.file();
     file.access.adopt(position, asRead);
-    file.buffer = *edited_;
-    const bool ok = file.relate.update() == Status::Ok;
+    const bool ok = file.relate.update(*edited_) == Status::Ok;
     if (ok) {
         emit saved();
     }

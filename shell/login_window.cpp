@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <utility>
 
 namespace kv {
 namespace {
@@ -170,11 +171,27 @@ void LoginWindow::showTeacherText(const QString& text, int y)
 
 void LoginWindow::lookUpTeacher()
 {
-    Record& subject = app().dict.kvmaterias.buffer;
-    subject.setInteger(KVM::DNI_DOCENTE, typedDni_);
-    app().dict.kvmaterias.access.fetch(KVM::CLAVE_DNI_PROFESOR);
-    const std::int32_t found = subject.integer(KVM::DNI_DOCENTE);
-    if (typedDni_ == found && found != 0) {
+    teacherSubject_.reset();
+    if (typedDni_ == 0) {
+        return; // no teacher has D.N.I. 0
+    }
+    // Not looked up again on the entry's focus while a failure is being told.
+    const std::int32_t dni = std::exchange(typedDni_, 0);
+    FileManager& subjects = app().dict.kvmaterias.access;
+    Record subject(subjects.def());
+    subject.setInteger(KVM::DNI_DOCENTE, dni);
+    const Status read = subjects.fetch(KVM::CLAVE_DNI_PROFESOR, subject, subject);
+    if (read == Status::Error) {
+        // Told through the file's outcome listener. The number stays,
+        // selected: Enter looks it up again.
+        teacherText_->hide();
+        acceptDateButton_->hide();
+        dniEntry_->selectAll();
+        return;
+    }
+    typedDni_ = dni;
+    if (read == Status::Ok && subject.integer(KVM::DNI_DOCENTE) == dni) {
+        teacherSubject_ = subject;
         // The date row first, and the focus on it, before the D.N.I. row
         // goes: the focus passes from one entry to the other and nowhere else.
         const DialogUnits du(font());
@@ -195,7 +212,7 @@ void LoginWindow::lookUpTeacher()
         }
         announce(dniEntry_, QString());
         showTeacherText(subject.text(KVM::PROFESOR), login_layout::kTeacherFoundY);
-    } else if (typedDni_ != 0) {
+    } else {
         showTeacherText(kNotFound, login_layout::kTeacherNotFoundY);
         announce(dniEntry_, kNotFound.trimmed());
         acceptDateButton_->hide();
@@ -218,12 +235,11 @@ void LoginWindow::checkDate()
         typeAgain(); // not a date: nothing to compare
         return;
     }
-    const Record& subject = app().dict.kvmaterias.buffer;
-    const bool sameDay = subject.date(KVM::KVP_FECHANAC).dayNumber() == typed->dayNumber();
-    if (!sameDay || subject.integer(KVM::DNI_DOCENTE) == 0) {
+    if (!teacherSubject_ || teacherSubject_->date(KVM::KVP_FECHANAC).dayNumber() != typed->dayNumber()) {
         typeAgain();
         return;
     }
+    const Record& subject = *teacherSubject_;
     if (app().procedures.trackingWindow) {
         app().procedures.trackingWindow(
             app(), Teacher {subject.integer(KVM::DNI_DOCENTE), subject.text(KVM::PROFESOR)});

@@ -9,6 +9,7 @@
 #include "shell/procedure_window.h"
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -56,6 +57,8 @@ private:
     void showTeacherText(const QString& text, int y);
 
     std::int32_t typedDni_ = 0;
+    // The first subject of the teacher found, whose date of birth is the password.
+    std::optional<Record> teacherSubject_;
 
     QLabel* dniPrompt_;
     NumberEntry* dniEntry_;

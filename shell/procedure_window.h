@@ -61,7 +61,7 @@ protected:
     double layoutPoints(double designedPoints) const;
 
     // Steps of the window between opening its files and showing it
-    // (filling lists, reading buffers); called once, before the first show.
+    // (filling lists, reading records); called once, before the first show.
     virtual void prepare() { }
     // Called after the window has closed, before its files are closed.
     virtual void finish() { }

@@ -39,15 +39,15 @@ bool ObservationKeeper::store()
         return true;
     }
     FileManager& access = rows_.file().access;
-    Record& buffer = rows_.file().buffer;
-    const Record shown = buffer; // the highlighted row, perhaps being edited in place
     const std::optional<std::int64_t> highlighted = highlightedPosition(rows_);
     const QString text = box_.storableText();
-    Status s = access.reget(*row_);
+    Record row(access.def());
+    Status s = access.reget(*row_, row);
     if (s == Status::Ok) {
-        // The box holds no more than the memo does: nothing is cut here.
-        buffer.setMemoCut(KVG::OBSPPI, text);
-        s = access.update();
+        // The box refuses text beyond the memo's size (one character a
+        // byte), so the cut drops nothing the box held.
+        row.setMemoCut(KVG::OBSPPI, text);
+        s = access.update(row);
     } else if (s == Status::NoRecord) {
         // Deleted by another program since it was shown.
         access.outcomes().onOutcome(access.outcome(FileOperation::Update, Status::Changed));
@@ -55,11 +55,10 @@ bool ObservationKeeper::store()
     if (s == Status::Ok) {
         stored_ = text;
     }
-    if (s != Status::Ok || highlighted != row_) {
-        if (highlighted) {
-            access.adopt(*highlighted, rows_.model().record(rows_.currentRow()));
-        }
-        buffer = shown;
+    if (s == Status::Ok && highlighted == row_) {
+        rows_.takeWritten(row);
+    } else if (highlighted) {
+        access.adopt(*highlighted, rows_.model().record(rows_.currentRow()));
     }
     return s == Status::Ok;
 }

@@ -29,8 +29,8 @@ public:
     // The box holds a text its row does not have yet.
     bool pending() const;
 
-    // Writes the box's text into its row. The file's buffer keeps the
-    // record the list highlights (as written, when it is that row). A
+    // Writes the box's text into its row; the list's highlighted row stays
+    // the file's current record (as written, when it is that row). A
     // failure has been told through the file's outcome listener.
     bool store();
 

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTableView>
@@ -303,14 +304,15 @@ void TrackingWindow::prepare()
 {
     teacherName_->setText(Picture::parse(u"@s80").text(teacher_.name));
     // The lists fill in order: subjects, then what follows the first subject.
-    refreshing_ = true;
-    subjects_->fill();
-    followSubject();
-    grades_->fill();
-    students_->fill();
-    followStudent();
-    trackingRows_->fill();
-    refreshing_ = false;
+    {
+        const QScopedValueRollback<bool> refreshing(refreshing_, true);
+        subjects_->fill();
+        followSubject();
+        grades_->fill();
+        students_->fill();
+        followStudent();
+        trackingRows_->fill();
+    }
     showObservationBoxIfPpi();
     showSubject();
 }
@@ -359,16 +361,17 @@ void TrackingWindow::subjectChanged()
     if (refreshing_ || !keepObservation()) {
         return;
     }
-    refreshing_ = true;
-    followSubject();
-    grades_->refreshIfRangeChanged();
-    students_->refreshIfRangeChanged();
-    followStudent();
-    // The tracking rows are read again even when their range stayed the same.
-    if (!trackingRows_->refreshIfRangeChanged()) {
-        trackingRows_->resetFromFile();
+    {
+        const QScopedValueRollback<bool> refreshing(refreshing_, true);
+        followSubject();
+        grades_->refreshIfRangeChanged();
+        students_->refreshIfRangeChanged();
+        followStudent();
+        // The tracking rows are read again even when their range stayed the same.
+        if (!trackingRows_->refreshIfRangeChanged()) {
+            trackingRows_->resetFromFile();
+        }
     }
-    refreshing_ = false;
     showObservationBoxIfPpi();
     showSubject();
 }
@@ -378,10 +381,11 @@ void TrackingWindow::studentChanged()
     if (refreshing_ || !keepObservation()) {
         return;
     }
-    refreshing_ = true;
-    followStudent();
-    trackingRows_->refreshIfRangeChanged();
-    refreshing_ = false;
+    {
+        const QScopedValueRollback<bool> refreshing(refreshing_, true);
+        followStudent();
+        trackingRows_->refreshIfRangeChanged();
+    }
     showObservationBoxIfPpi();
 }
 
@@ -396,9 +400,8 @@ void TrackingWindow::trackingRowChanged()
     }
     if (storing && !trackingEditor_->isEditing()) {
         // The row left shows its new observation.
-        refreshing_ = true;
+        const QScopedValueRollback<bool> refreshing(refreshing_, true);
         trackingRows_->resetFromFile();
-        refreshing_ = false;
     }
     showObservationBoxIfPpi();
 }
@@ -447,9 +450,8 @@ void TrackingWindow::returnToObservation()
         students_->setCurrentRow(observationStudentRow_);
     }
     if (highlightedPosition(*trackingRows_) != observation_->row()) {
-        refreshing_ = true;
+        const QScopedValueRollback<bool> refreshing(refreshing_, true);
         trackingRows_->reloadAt(*observation_->row());
-        refreshing_ = false;
     }
     returning_ = false;
     showObservationBoxIfPpi();
@@ -478,9 +480,10 @@ void TrackingWindow::saveObservation()
             QStringLiteral("La observación no se guardó: sigue aquí para grabarla de nuevo."));
         return;
     }
-    refreshing_ = true;
-    trackingRows_->resetFromFile();
-    refreshing_ = false;
+    {
+        const QScopedValueRollback<bool> refreshing(refreshing_, true);
+        trackingRows_->resetFromFile();
+    }
     showObservationBoxIfPpi();
 }
 
@@ -500,10 +503,11 @@ void TrackingWindow::editCatalogue()
         app().errors.showMessage(Msg::UpdateFailed, {app().dict.kvseguir.access.name(), {}, result.error});
     }
     // The new rows are shown at once, the highlighted student kept.
-    refreshing_ = true;
-    students_->resetFromFile();
-    trackingRows_->resetFromFile();
-    refreshing_ = false;
+    {
+        const QScopedValueRollback<bool> refreshing(refreshing_, true);
+        students_->resetFromFile();
+        trackingRows_->resetFromFile();
+    }
     showObservationBoxIfPpi();
     showSubject();
 }
@@ -518,11 +522,6 @@ void TrackingWindow::printSheet(bool progress)
     auto& procedure = progress ? app().procedures.progressSheet : app().procedures.contentsSheet;
     if (procedure) {
         procedure(app(), shown);
-    }
-    // The sheet read its records through the buffers: the lists' highlighted
-    // records are read into them again.
-    for (BrowseList* l : {grades_, students_, trackingRows_}) {
-        l->updateViewRecord();
     }
     showObservationBoxIfPpi();
     showSubject();

@@ -129,6 +129,7 @@ private:
     // Where the observation's row was highlighted: the subject's and the student's rows.
     int observationSubjectRow_ = -1;
     int observationStudentRow_ = -1;
+    // The lists are being read again by the window: their highlight changes are not the teacher's.
     bool refreshing_ = false;
     bool returning_ = false; // bringing the teacher back to the observation's row
 };

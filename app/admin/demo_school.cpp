@@ -41,16 +41,19 @@ public:
     throw DemoFailure {QStringLiteral("%1: %2: %3").arg(file.name(), what, file.lastErrorText())};
 }
 
-void insert(FileManager& file, FieldSettings fields)
+// The record as added.
+Record insert(FileManager& file, FieldSettings fields)
 {
-    if (const RecordOutcome outcome = insertRecord(file, fields); !outcome.ok()) {
+    RecordOutcome outcome = insertRecord(file, fields);
+    if (!outcome.ok()) {
         throw DemoFailure {outcome.error};
     }
+    return std::move(*outcome.added);
 }
 
-void set(FileManager& file, FieldSettings fields)
+void set(Record& row, const FileManager& file, FieldSettings fields)
 {
-    if (const QString refused = setFields(file.buffer(), fields); !refused.isEmpty()) {
+    if (const QString refused = setFields(row, fields); !refused.isEmpty()) {
         throw DemoFailure {QStringLiteral("%1: %2").arg(file.name(), refused)};
     }
 }
@@ -218,7 +221,7 @@ void SchoolWriter::writeSubjects()
     for (const demo::Subject& s : demo::subjects()) {
         const demo::Teacher& teacher = demo::teachers()[s.teacher];
         const demo::Course& course = demo::courses()[s.course];
-        insert(dict_.kvmaterias.access,
+        Record subject = insert(dict_.kvmaterias.access,
             {{"KVM:NRO_REGISTRO", s.code}, {"KVM:NRO_ORDEN", s.order}, {"KVM:MATERIA", s.name},
                 {"KVM:COD_PROFESOR", teacher.code}, {"KVM:PROFESOR", teacher.name},
                 {"KVM:COD_CURSO", course.code}, {"KVM:HORAS", Hundredths {s.hours}},
@@ -226,7 +229,7 @@ void SchoolWriter::writeSubjects()
                 {"KVM:DIVISION", course.division}, {"KVM:ESPECIALIDAD", u"Educación Primaria"},
                 {"KVM:TURNO", course.shift}, {"KVM:DNI_DOCENTE", teacher.dni},
                 {"KVM:KVP_FECHANAC", teacher.birthDate}});
-        subjectRecords_.insert_or_assign(s.code, dict_.kvmaterias.buffer);
+        subjectRecords_.insert_or_assign(s.code, std::move(subject));
     }
 }
 
@@ -300,10 +303,10 @@ void SchoolWriter::synchroniseTracking()
 void SchoolWriter::markTracking()
 {
     FileManager& file = dict_.kvseguir.access;
-    Record& row = dict_.kvseguir.buffer;
+    Record row(file.def());
     file.setRecordOrder();
-    Status read = file.nextInRecordOrder();
-    for (; read == Status::Ok; read = file.nextInRecordOrder()) {
+    Status read = file.nextInRecordOrder(row);
+    for (; read == Status::Ok; read = file.nextInRecordOrder(row)) {
         const auto student = byLegajo_.find(row.integer(KVG::NRO_LEGAJO));
         const auto order = static_cast<std::int16_t>(row.integer(KVG::NRO_ORDEN));
         const auto content = contentIndex_.find(order);
@@ -315,15 +318,15 @@ void SchoolWriter::markTracking()
             continue;
         }
         const auto mark = [&](demo::Progress meaning) { return FieldValue(p == meaning ? u"X" : u"-"); };
-        set(file,
+        set(row, file,
             {{"KVG:LOGRADO", mark(demo::Progress::Achieved)},
                 {"KVG:PENDIENTE", mark(demo::Progress::Pending)},
                 {"KVG:ENPROCESO", mark(demo::Progress::InProgress)},
                 {"KVG:PPI", mark(demo::Progress::IndividualPlan)}});
         if (p == demo::Progress::IndividualPlan) {
-            set(file, {{"KVG:OBSPPI", demo::individualPlanNote()}});
+            set(row, file, {{"KVG:OBSPPI", demo::individualPlanNote()}});
         }
-        if (file.tryUpdate() != Status::Ok) {
+        if (file.tryUpdate(row) != Status::Ok) {
             failOn(file, QStringLiteral("cannot mark a tracking row"));
         }
         ++marked_;

@@ -52,13 +52,13 @@ int printSheet(const Context& ctx, const PrintRequest& request)
         return kFailed;
     }
 
-    // The header shows the subject as the tracking window would leave it in
-    // the buffer: its first record by code.
+    // The header shows the subject's first record by code.
     DataFile& subjects = dict.kvmaterias;
-    subjects.buffer.clear();
-    subjects.buffer.setInteger(KVM::NRO_REGISTRO, subject);
-    const Status found
-        = subjects.access.isMissing() ? Status::NoRecord : subjects.access.fetch(KVM::CLAVE_PRINCIPAL);
+    Record subjectRecord(subjects.access.def());
+    subjectRecord.setInteger(KVM::NRO_REGISTRO, subject);
+    const Status found = subjects.access.isMissing()
+        ? Status::NoRecord
+        : subjects.access.fetch(KVM::CLAVE_PRINCIPAL, subjectRecord, subjectRecord);
     if (found != Status::Ok) {
         print(ctx.err,
             found == Status::NoRecord ? QStringLiteral("kvadmin: there is no subject %1 in %2\n")
@@ -79,15 +79,13 @@ int printSheet(const Context& ctx, const PrintRequest& request)
                 .arg(source.access.name(), source.access.lastErrorText()));
         return kFailed;
     }
-    source.buffer.clear();
-    source.buffer.setInteger(sheet->rangeField, subject);
     const std::optional<sheets::SheetDocument> document
-        = missing ? std::nullopt : sheets::buildSheet(*sheet, dict);
+        = missing ? std::nullopt : sheets::buildSheet(*sheet, dict, subjectRecord);
     if (!document) {
         print(ctx.err,
             QStringLiteral("kvadmin: subject %1 (%2) has no records in %3; no PDF written\n")
                 .arg(subject)
-                .arg(subjects.buffer.text(KVM::MATERIA), source.access.name()));
+                .arg(subjectRecord.text(KVM::MATERIA), source.access.name()));
         return kFailed;
     }
     QString error;

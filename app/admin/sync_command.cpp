@@ -23,9 +23,9 @@ int runSync(const Context& ctx, const QStringList& args)
     DataFile& materias = session.dictionary.kvmaterias;
     // The first subject with that number in KVM:CLAVE_PRINCIPAL order. The key
     // leaves out number 0, so no subject 0 is ever found.
-    materias.buffer.clear();
-    materias.buffer.setInteger(KVM::NRO_REGISTRO, code);
-    const Status found = materias.access.fetch(KVM::CLAVE_PRINCIPAL);
+    Record subject(materias.access.def());
+    subject.setInteger(KVM::NRO_REGISTRO, code);
+    const Status found = materias.access.fetch(KVM::CLAVE_PRINCIPAL, subject, subject);
     if (found != Status::Ok) {
         if (found == Status::NoRecord) {
             print(ctx.err,
@@ -36,7 +36,7 @@ int runSync(const Context& ctx, const QStringList& args)
         return kFailed;
     }
 
-    const SyncResult result = synchroniseContents(session.dictionary, materias.buffer);
+    const SyncResult result = synchroniseContents(session.dictionary, subject);
     if (!result.ok) {
         print(ctx.err,
             QStringLiteral("kvadmin: the synchronisation failed, nothing changed: %1\n").arg(result.error));
@@ -45,7 +45,7 @@ int runSync(const Context& ctx, const QStringList& args)
     print(ctx.out,
         QStringLiteral("Subject %1 (%2): %3 tracking rows created, %4 deleted\n")
             .arg(code)
-            .arg(materias.buffer.text(KVM::MATERIA))
+            .arg(subject.text(KVM::MATERIA))
             .arg(result.created)
             .arg(result.deleted - result.deletedOfOtherSubjects));
     if (result.deletedOfOtherSubjects > 0) {

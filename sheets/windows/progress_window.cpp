@@ -48,9 +48,10 @@ QLabel* centredLine(QWidget* parent)
 } // namespace
 
 ProgressWindow::ProgressWindow(
-    AppState& app, const SheetDefinition& sheet, SheetOutput& output, QWidget* parent)
+    AppState& app, const SheetDefinition& sheet, const Record& subject, SheetOutput& output, QWidget* parent)
     : ProcedureWindow(app, {sheet.procedure, filesOf(app, sheet), false}, parent)
     , sheet_(sheet)
+    , subject_(subject)
     , output_(output)
     , bar_(new QProgressBar(this))
     , userString_(centredLine(this))
@@ -76,11 +77,6 @@ ProgressWindow::ProgressWindow(
 
 ProgressWindow::~ProgressWindow() = default;
 
-DataFile& ProgressWindow::readFile() const
-{
-    return app().dict.*sheet_.read;
-}
-
 void ProgressWindow::prepare()
 {
     userString_->setText(QString());
@@ -94,13 +90,14 @@ void ProgressWindow::openReport()
     if (!isVisible() || writer_) {
         return; // closed before it could start
     }
-    process_ = std::make_unique<RecordProcess>(readFile().access, sheet_.key, sheet_.progressField);
-    if (!process_->open()) {
+    process_
+        = std::make_unique<RecordProcess>((app().dict.*sheet_.read).access, sheet_.key, sheet_.progressField);
+    if (!process_->open(sheetRange(sheet_, app().dict, subject_))) {
         app().errors.showMessage(Msg::NoRecords);
         reject();
         return;
     }
-    writer_ = std::make_unique<ReportWriter>(sheet_.layout, app().dict.kvmaterias.buffer);
+    writer_ = std::make_unique<ReportWriter>(sheet_.layout, subject_);
     showProgress();
     timer_.start();
 }
@@ -109,9 +106,8 @@ void ProgressWindow::processBatch()
 {
     QElapsedTimer clock;
     clock.start();
-    DataFile& file = readFile();
     for (int i = 0; i < batch_; ++i) {
-        writer_->take(file.buffer);
+        writer_->take(process_->record());
         if (!process_->next()) {
             timer_.stop();
             setResponse(Response::Completed);

@@ -8,10 +8,10 @@
 // Response: Completed when the run ended by itself, Cancelled
 // on an empty range or "Cancel".
 
-#include "sheets/windows/sheet_output.h"
 #include "sheets/record_process.h"
 #include "sheets/report_writer.h"
 #include "sheets/sheet_definition.h"
+#include "sheets/windows/sheet_output.h"
 #include "shell/procedure_window.h"
 
 #include <QTimer>
@@ -26,8 +26,9 @@ namespace kv::sheets {
 class ProgressWindow : public ProcedureWindow {
     Q_OBJECT
 public:
-    ProgressWindow(
-        AppState& app, const SheetDefinition& sheet, SheetOutput& output, QWidget* parent = nullptr);
+    // Prints the sheet of `subject` (a KVMATERIAS record).
+    ProgressWindow(AppState& app, const SheetDefinition& sheet, const Record& subject, SheetOutput& output,
+        QWidget* parent = nullptr);
     ~ProgressWindow() override;
 
     QProgressBar* thermometer() const { return bar_; }
@@ -48,9 +49,9 @@ private:
     void openReport();
     void processBatch();
     void showProgress();
-    DataFile& readFile() const;
 
     const SheetDefinition& sheet_;
+    const Record subject_; // printed in the page headers
     SheetOutput& output_;
     QProgressBar* bar_;
     QLabel* userString_;

@@ -1,13 +1,12 @@
 #include "sheets/windows/sheet_procedures.h"
 
-#include "data/files/kvmaterias.h"
 #include "sheets/windows/progress_window.h"
 
 namespace kv::sheets {
 
-Response runSheet(AppState& app, const SheetDefinition& sheet, SheetOutput& output)
+Response runSheet(AppState& app, const SheetDefinition& sheet, const Record& subject, SheetOutput& output)
 {
-    ProgressWindow window(app, sheet, output);
+    ProgressWindow window(app, sheet, subject, output);
     return window.run();
 }
 
@@ -15,10 +14,8 @@ namespace {
 
 Response printSubject(AppState& app, const SheetDefinition& sheet, const Record& subject)
 {
-    app.dict.kvmaterias.buffer = subject;
-    (app.dict.*sheet.read).buffer.setInteger(sheet.rangeField, subject.integer(KVM::NRO_REGISTRO));
     PreviewOutput preview;
-    return runSheet(app, sheet, preview);
+    return runSheet(app, sheet, subject, preview);
 }
 
 } // namespace

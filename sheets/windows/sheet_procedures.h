@@ -3,16 +3,16 @@
 // The two sheet procedures, called by the tracking window's "Planilla"
 // buttons with the highlighted subject.
 
-#include "sheets/windows/sheet_output.h"
 #include "sheets/sheet_definition.h"
+#include "sheets/windows/sheet_output.h"
 #include "shell/app_state.h"
 
 namespace kv::sheets {
 
-// Runs a sheet through the progress window: it prints the subject whose code
-// stands in the read file's buffer, with the page header from the KVMATERIAS
-// buffer; the finished pages go to `output`.
-Response runSheet(AppState& app, const SheetDefinition& sheet, SheetOutput& output);
+// Runs a sheet through the progress window: it prints `subject` (a
+// KVMATERIAS record), its fields in the page headers; the finished pages go
+// to `output`.
+Response runSheet(AppState& app, const SheetDefinition& sheet, const Record& subject, SheetOutput& output);
 
 } // namespace kv::sheets
 

@@ -101,9 +101,10 @@ TEST(AdminImportExport, RoundTripKeepsEveryCharacter)
     ASSERT_EQ(importCsv(dir, "KVALUAP", kStudentsHeader + "1,Ñandú €,0,,,0\r\n").code, 0);
     test::RecordedErrors errors;
     Dictionary dictionary(errors.errors, dir.path());
+    Record student(dictionary.kvaluap.access.def());
     dictionary.kvaluap.access.setRecordOrder();
-    ASSERT_EQ(dictionary.kvaluap.access.nextInRecordOrder(), Status::Ok);
-    EXPECT_EQ(dictionary.kvaluap.buffer.rawText(KVA::APELLIDO_NOMBRE).trimmed(),
+    ASSERT_EQ(dictionary.kvaluap.access.nextInRecordOrder(student), Status::Ok);
+    EXPECT_EQ(student.rawText(KVA::APELLIDO_NOMBRE).trimmed(),
         QByteArray("\xD1"
                    "and\xFA \x80"));
 }

@@ -31,33 +31,33 @@ void fillSchool(const test::TempFolder& dir)
 {
     test::RecordedErrors recorded;
     Dictionary dict(recorded.errors, dir.path());
-    Record& m = dict.kvmaterias.buffer;
+    Record m(dict.kvmaterias.access.def());
     m.setInteger(KVM::NRO_REGISTRO, 7);
     m.setInteger(KVM::COD_CURSO, 3);
     m.setText(KVM::MATERIA, QStringLiteral("Matemática"));
-    ASSERT_EQ(dict.kvmaterias.access.insert(), Status::Ok);
+    ASSERT_EQ(dict.kvmaterias.access.insert(m), Status::Ok);
     for (std::int32_t legajo : {11, 12, 13}) {
-        Record& a = dict.kvaluap.buffer;
+        Record a(dict.kvaluap.access.def());
         a.clear();
         a.setInteger(KVA::LEGAJO, legajo);
         a.setText(KVA::APELLIDO_NOMBRE, QStringLiteral("ALUMNO %1").arg(legajo));
         a.setInteger(KVA::COD_CURSO, 3);
-        ASSERT_EQ(dict.kvaluap.access.insert(), Status::Ok);
+        ASSERT_EQ(dict.kvaluap.access.insert(a), Status::Ok);
     }
-    Record& e = dict.kvaprende.buffer;
+    Record e(dict.kvaprende.access.def());
     e.setInteger(KVAP::COD_MATERIA, 7);
     e.setText(KVAP::CONTENIDO_PRIORIZADO, QStringLiteral("Fracciones"));
     e.setMemo(KVAP::APRENDIZAJE_TRABAJO, QStringLiteral("Compara fracciones."));
-    ASSERT_EQ(dict.kvaprende.access.insert(), Status::Ok);
-    Record& g = dict.kvseguir.buffer;
+    ASSERT_EQ(dict.kvaprende.access.insert(e), Status::Ok);
+    Record g(dict.kvseguir.access.def());
     g.setInteger(KVG::NRO_LEGAJO, 11);
     g.setInteger(KVG::COD_MATERIA, 9);
     g.setText(KVG::CONTENIDO_PRIORIZADO, QStringLiteral("Un contenido ya borrado"));
-    ASSERT_EQ(dict.kvseguir.access.insert(), Status::Ok);
+    ASSERT_EQ(dict.kvseguir.access.insert(g), Status::Ok);
     g.setInteger(KVG::NRO_REGISTRO, 2); // and one of the subject's own
     g.setInteger(KVG::COD_MATERIA, 7);
     g.setText(KVG::CONTENIDO_PRIORIZADO, QStringLiteral("Otro contenido ya borrado"));
-    ASSERT_EQ(dict.kvseguir.access.insert(), Status::Ok);
+    ASSERT_EQ(dict.kvseguir.access.insert(g), Status::Ok);
 }
 
 std::vector<std::pair<std::int32_t, std::int32_t>> trackingRows(const test::TempFolder& dir)
@@ -66,10 +66,10 @@ std::vector<std::pair<std::int32_t, std::int32_t>> trackingRows(const test::Temp
     Dictionary dict(recorded.errors, dir.path());
     std::vector<std::pair<std::int32_t, std::int32_t>> rows; // (subject, student)
     FileManager& seguir = dict.kvseguir.access;
+    Record row(seguir.def());
     seguir.setRecordOrder();
-    while (seguir.nextInRecordOrder() == Status::Ok) {
-        rows.emplace_back(
-            dict.kvseguir.buffer.integer(KVG::COD_MATERIA), dict.kvseguir.buffer.integer(KVG::NRO_LEGAJO));
+    while (seguir.nextInRecordOrder(row) == Status::Ok) {
+        rows.emplace_back(row.integer(KVG::COD_MATERIA), row.integer(KVG::NRO_LEGAJO));
     }
     return rows;
 }

@@ -28,10 +28,11 @@ const QStringList kDataFiles
 // Calls `visit` with every record of the file, in record order.
 void eachRecord(DataFile& file, const std::function<void(const Record&)>& visit)
 {
+    Record record(file.access.def());
     file.access.setRecordOrder();
-    Status s = file.access.nextInRecordOrder();
-    for (; s == Status::Ok; s = file.access.nextInRecordOrder()) {
-        visit(file.buffer);
+    Status s = file.access.nextInRecordOrder(record);
+    for (; s == Status::Ok; s = file.access.nextInRecordOrder(record)) {
+        visit(record);
     }
     EXPECT_EQ(s, Status::NoRecord);
 }
@@ -86,10 +87,10 @@ TEST(DemoSchool, BuildsACoherentSchool)
     ASSERT_EQ(summary.logins.size(), subjectsOfTeacher.size());
     const QString description = admin::describeDemo(summary);
     for (const admin::DemoLogin& login : summary.logins) {
-        Record& m = dict.kvmaterias.buffer;
+        Record m(dict.kvmaterias.access.def());
         m.clear();
         m.setInteger(KVM::DNI_DOCENTE, login.dni);
-        ASSERT_EQ(dict.kvmaterias.access.fetch(KVM::CLAVE_DNI_PROFESOR), Status::Ok);
+        ASSERT_EQ(dict.kvmaterias.access.fetch(KVM::CLAVE_DNI_PROFESOR, m, m), Status::Ok);
         EXPECT_EQ(m.date(KVM::KVP_FECHANAC), login.birthDate);
         EXPECT_EQ(login.subjects, subjectsOfTeacher[login.dni]);
         const QString line = QStringLiteral("D.N.I. %1, fecha de nacimiento %2")
@@ -207,8 +208,9 @@ TEST(DemoSchool, RefusesAFolderWithDataAndChangesNothing)
     {
         test::RecordedErrors errors;
         Dictionary dict(errors.errors, one.path());
-        dict.kvaluap.buffer.setInteger(KVA::LEGAJO, 1);
-        ASSERT_EQ(dict.kvaluap.access.insert(), Status::Ok);
+        Record student(dict.kvaluap.access.def());
+        student.setInteger(KVA::LEGAJO, 1);
+        ASSERT_EQ(dict.kvaluap.access.insert(student), Status::Ok);
     }
     error.clear();
     EXPECT_FALSE(admin::createDemoSchool(one.path(), nullptr, &error));

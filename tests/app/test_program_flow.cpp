@@ -96,8 +96,10 @@ TEST_F(ProgramFlow, ANewCatalogueEntryGivesEveryStudentARow)
     TrackingWindow tracking(app, Teacher {20345678, QString()});
     int studentsInCourse = 0;
     int rowsBefore = -1, rowsAfter = -1;
+    std::int32_t subjectShown = 0;
     test::runWindow(tracking, [&] {
         test::clickAt(tracking.tabs(), tracking.tabs()->tabRect(1).center());
+        subjectShown = tracking.subjects().highlighted().integer(KVM::NRO_REGISTRO);
         studentsInCourse = tracking.students().rowCount();
         rowsBefore = tracking.tracking().rowCount();
         // The catalogue: "&Agregar", the form filled in and accepted, then "Salir".
@@ -122,8 +124,8 @@ TEST_F(ProgramFlow, ANewCatalogueEntryGivesEveryStudentARow)
     // Every student of the course got the new row.
     int created = 0;
     KeyReader bySubject(app.dict.kvseguir.access, KVG::CLAVE_COD_MATERIA);
-    Record probe(app.dict.kvseguir.buffer.def());
-    probe.setInteger(KVG::COD_MATERIA, app.dict.kvmaterias.buffer.integer(KVM::NRO_REGISTRO));
+    Record probe(app.dict.kvseguir.access.def());
+    probe.setInteger(KVG::COD_MATERIA, subjectShown);
     bySubject.setPrefixRange(probe, 1);
     bySubject.forEach([&](const KeyAnchor&, const Record& g) {
         created += g.text(KVG::CONTENIDO_PRIORIZADO)

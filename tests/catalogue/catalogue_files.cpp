@@ -50,13 +50,13 @@ void CatalogueFiles::row(
 
 namespace {
 
-// Makes the first entry of the subject with that content the current record.
-bool findEntry(Dictionary& dict, std::int32_t subject, const QString& content)
+// Makes the first entry of the subject with that content the current
+// record, read into `e`.
+bool findEntry(Dictionary& dict, std::int32_t subject, const QString& content, Record& e)
 {
     FileManager& aprende = dict.kvaprende.access;
     aprende.setRecordOrder();
-    while (aprende.nextInRecordOrder() == Status::Ok) {
-        const Record& e = dict.kvaprende.buffer;
+    while (aprende.nextInRecordOrder(e) == Status::Ok) {
         if (e.integer(KVAP::COD_MATERIA) == subject && e.text(KVAP::CONTENIDO_PRIORIZADO) == content) {
             return true;
         }
@@ -68,14 +68,16 @@ bool findEntry(Dictionary& dict, std::int32_t subject, const QString& content)
 
 void CatalogueFiles::changeEntryContent(std::int32_t subject, const QString& from, const QString& to)
 {
-    ASSERT_TRUE(findEntry(dict, subject, from));
-    EXPECT_TRUE(dict.kvaprende.buffer.setText(KVAP::CONTENIDO_PRIORIZADO, to));
-    ASSERT_EQ(dict.kvaprende.access.update(), Status::Ok);
+    Record e(dict.kvaprende.access.def());
+    ASSERT_TRUE(findEntry(dict, subject, from, e));
+    EXPECT_TRUE(e.setText(KVAP::CONTENIDO_PRIORIZADO, to));
+    ASSERT_EQ(dict.kvaprende.access.update(e), Status::Ok);
 }
 
 void CatalogueFiles::deleteEntry(std::int32_t subject, const QString& content)
 {
-    ASSERT_TRUE(findEntry(dict, subject, content));
+    Record e(dict.kvaprende.access.def());
+    ASSERT_TRUE(findEntry(dict, subject, content, e));
     ASSERT_EQ(dict.kvaprende.access.deleteRecord(), Status::Ok);
 }
 

@@ -8,7 +8,7 @@
 // row fails the run stops and nothing of it is kept.
 //
 // A scan reads its file as a cursor does, one statement stepped from row to
-// row into the file's buffer, not one query for each next record.
+// row into its record, not one query for each next record.
 
 #include "data/dictionary.h"
 #include "data/files/kvaluap.h"
@@ -38,22 +38,21 @@ inline bool samePadded(QByteArray a, QByteArray b)
 }
 
 // Steps through the rows of `file`, in record order or in the order of
-// `key`, each read into the file's buffer; `visit(position)` returns false
+// `key`, each read into `into`; `visit(position)` returns false
 // to stop. False when the file could not be read.
-template <class Visit> bool scan(FileManager& file, Visit visit, int key = -1)
+template <class Visit> bool scan(FileManager& file, Record& into, Visit visit, int key = -1)
 {
     RecordStore* store = file.store();
     if (!store) {
         return false;
     }
-    Record& buffer = file.buffer();
     constexpr int kAll = std::numeric_limits<int>::max();
     if (key < 0) {
-        return store->readRecordOrder(0, kAll, buffer, [&](std::int64_t position, const Record&) {
+        return store->readRecordOrder(0, kAll, into, [&](std::int64_t position, const Record&) {
             return visit(position);
         }) == Status::Ok;
     }
-    return store->readKeyRange(key, {}, Direction::Forward, std::nullopt, kAll, buffer,
+    return store->readKeyRange(key, {}, Direction::Forward, std::nullopt, kAll, into,
                [&](const KeyAnchor& row, const Record&) { return visit(row.position); })
         == Status::Ok;
 }
@@ -63,9 +62,9 @@ inline ReferenceResult referenceSync(Dictionary& dict, const Record& subject)
     FileManager& aprende = dict.kvaprende.access;
     FileManager& alumnos = dict.kvaluap.access;
     FileManager& seguir = dict.kvseguir.access;
-    const Record& e = dict.kvaprende.buffer;
-    const Record& a = dict.kvaluap.buffer;
-    Record& g = dict.kvseguir.buffer;
+    Record e(dict.kvaprende.access.def());
+    Record a(dict.kvaluap.access.def());
+    Record g(dict.kvseguir.access.def());
     FileManager* const batch[] = {&aprende, &alumnos, &seguir, &dict.kvmaterias.access};
     for (FileManager* f : batch) {
         f->beginBatch();
@@ -80,11 +79,11 @@ inline ReferenceResult referenceSync(Dictionary& dict, const Record& subject)
     ReferenceResult result;
     bool failed = false;
     const std::int32_t subjectCode = subject.integer(KVM::NRO_REGISTRO);
-    // Adds the row of the entry and the student in the buffers, unless the
+    // Adds the row of the entry and the student read last, unless the
     // file has it.
     auto addRow = [&] {
         bool found = false;
-        const bool read = scan(seguir, [&](std::int64_t) {
+        const bool read = scan(seguir, g, [&](std::int64_t) {
             found = g.integer(KVG::NRO_LEGAJO) == a.integer(KVA::LEGAJO)
                 && g.integer(KVG::COD_MATERIA) == subjectCode
                 && samePadded(g.rawText(KVG::CONTENIDO_PRIORIZADO), e.rawText(KVAP::CONTENIDO_PRIORIZADO))
@@ -97,9 +96,9 @@ inline ReferenceResult referenceSync(Dictionary& dict, const Record& subject)
         if (found) {
             return true;
         }
-        // The buffer still holds the last row read; the insert numbers it.
+        // `g` still holds the last row read; the insert numbers it.
         g.setInteger(KVG::NRO_REGISTRO, 0);
-        if (seguir.tryInsert() != Status::Ok) {
+        if (seguir.tryInsert(g) != Status::Ok) {
             return false;
         }
         g.setInteger(KVG::NRO_LEGAJO, a.integer(KVA::LEGAJO));
@@ -118,18 +117,18 @@ inline ReferenceResult referenceSync(Dictionary& dict, const Record& subject)
         g.setRawText(KVG::OPERADOR, e.rawText(KVAP::DOCENTE).left(20));
         g.setRawText(KVG::DOCENTE, e.rawText(KVAP::DOCENTE));
         g.setInteger(KVG::COD_DOCENTE, e.integer(KVAP::COD_DOCENTE));
-        if (seguir.tryUpdate() != Status::Ok) {
+        if (seguir.tryUpdate(g) != Status::Ok) {
             return false;
         }
         ++result.created;
         return true;
     };
-    const bool created = scan(aprende, [&](std::int64_t) {
+    const bool created = scan(aprende, e, [&](std::int64_t) {
         if (e.integer(KVAP::COD_MATERIA) != subjectCode) {
             return true;
         }
         const bool read = scan(
-            alumnos,
+            alumnos, a,
             [&](std::int64_t) {
                 failed = a.integer(KVA::COD_CURSO) == subject.integer(KVM::COD_CURSO) && !addRow();
                 return !failed;
@@ -142,9 +141,9 @@ inline ReferenceResult referenceSync(Dictionary& dict, const Record& subject)
         return stop();
     }
 
-    const bool removed = scan(seguir, [&](std::int64_t position) {
+    const bool removed = scan(seguir, g, [&](std::int64_t position) {
         int auxiliarCurso = 1;
-        failed = !scan(aprende, [&](std::int64_t) {
+        failed = !scan(aprende, e, [&](std::int64_t) {
             if (e.integer(KVAP::COD_MATERIA) == g.integer(KVG::COD_MATERIA)
                 && samePadded(e.rawText(KVAP::CONTENIDO_PRIORIZADO), g.rawText(KVG::CONTENIDO_PRIORIZADO))
                 && samePadded(e.rawMemo(KVAP::APRENDIZAJE_TRABAJO), g.rawMemo(KVG::APRENDIZAJE_TRABAJO))) {

@@ -37,7 +37,6 @@ protected:
     ContentFormTest()
     {
         app.errors.setPresenter(&recorder);
-        forgetContentHistory();
         // The subject the list shows.
         Record& m = shownSubject;
         m.setInteger(KVM::NRO_REGISTRO, 7);
@@ -51,14 +50,14 @@ protected:
     std::int64_t storeEntry(
         std::int32_t subject, const QString& content, std::int32_t nro = 0, std::int16_t order = 1)
     {
-        Record& e = app.dict.kvaprende.buffer;
+        Record e(app.dict.kvaprende.access.def());
         e.clear();
         e.setInteger(KVAP::NRO_REGISTRO, nro);
         e.setInteger(KVAP::COD_MATERIA, subject);
         e.setInteger(KVAP::NRO_ORDEN, order);
         EXPECT_TRUE(e.setText(KVAP::CONTENIDO_PRIORIZADO, content));
         EXPECT_TRUE(e.setMemo(KVAP::APRENDIZAJE_TRABAJO, QStringLiteral("Aprendizaje de ") + content));
-        EXPECT_EQ(app.dict.kvaprende.access.insert(), Status::Ok);
+        EXPECT_EQ(app.dict.kvaprende.access.insert(e), Status::Ok);
         return app.dict.kvaprende.access.position();
     }
 
@@ -71,9 +70,8 @@ protected:
     }
     void ask(Request r, std::int64_t position)
     {
-        ASSERT_EQ(app.dict.kvaprende.access.reget(position), Status::Ok);
+        ASSERT_EQ(app.dict.kvaprende.access.reget(position, entry), Status::Ok);
         request = r;
-        entry = app.dict.kvaprende.buffer;
     }
 
     Response runForm(const std::function<void(ContentForm&)>& script)
@@ -99,9 +97,10 @@ protected:
     {
         std::vector<Record> out;
         FileManager& aprende = app.dict.kvaprende.access;
+        Record e(aprende.def());
         aprende.setRecordOrder();
-        while (aprende.nextInRecordOrder() == Status::Ok) {
-            out.push_back(app.dict.kvaprende.buffer);
+        while (aprende.nextInRecordOrder(e) == Status::Ok) {
+            out.push_back(e);
         }
         return out;
     }
@@ -146,6 +145,8 @@ TEST_F(ContentFormTest, ANewEntryGetsTheSubjectAndTheNextOrderNumberOfTheWholeFi
         }
         EXPECT_EQ(addEntry(QStringLiteral("Fracciones"), QStringLiteral("Compara fracciones.")),
             Response::Completed);
+        Record current(kvaprendeFile());
+        ASSERT_EQ(app.dict.kvaprende.access.reget(app.dict.kvaprende.access.position(), current), Status::Ok);
         const Record stored = entries().back();
         EXPECT_EQ(stored.integer(KVAP::NRO_ORDEN), c.order);
         EXPECT_EQ(stored.integer(KVAP::NRO_REGISTRO), 0);
@@ -156,7 +157,7 @@ TEST_F(ContentFormTest, ANewEntryGetsTheSubjectAndTheNextOrderNumberOfTheWholeFi
         EXPECT_EQ(stored.text(KVAP::DOCENTE), QStringLiteral("PÉREZ, ANA"));
         EXPECT_EQ(stored.text(KVAP::CONTENIDO_PRIORIZADO), QStringLiteral("Fracciones"));
         EXPECT_EQ(stored.memo(KVAP::APRENDIZAJE_TRABAJO), QStringLiteral("Compara fracciones."));
-        EXPECT_EQ(app.dict.kvaprende.buffer, stored); // the buffer holds the entry as stored
+        EXPECT_EQ(current, stored); // the file's current record is the entry as stored
     }
     EXPECT_EQ(recorder.titles(), Titles {});
 }
@@ -251,7 +252,7 @@ TEST_F(ContentFormTest, CtrlHRecallsTheLastCompletedContentAndNeverTouchesTheLea
 TEST_F(ContentFormTest, AnEntryAcceptedUntouchedIsRewrittenWithTheCurrentSubject)
 {
     // Stored under the subject's former name, course and teacher.
-    Record& e = app.dict.kvaprende.buffer;
+    Record e(app.dict.kvaprende.access.def());
     e.clear();
     e.setInteger(KVAP::NRO_REGISTRO, 55);
     e.setInteger(KVAP::COD_MATERIA, 7);
@@ -263,7 +264,7 @@ TEST_F(ContentFormTest, AnEntryAcceptedUntouchedIsRewrittenWithTheCurrentSubject
     e.setText(KVAP::CONTENIDO_PRIORIZADO, QStringLiteral("Fracciones"));
     const QString learning = QStringLiteral("Compara\u00A0fracciones:\nmedios y cuartos.");
     e.setMemo(KVAP::APRENDIZAJE_TRABAJO, learning);
-    ASSERT_EQ(app.dict.kvaprende.access.insert(), Status::Ok);
+    ASSERT_EQ(app.dict.kvaprende.access.insert(e), Status::Ok);
     ask(Request::Change, app.dict.kvaprende.access.position());
 
     EXPECT_EQ(runForm([](ContentForm& f) { test::clickAt(f.okButton()); }), Response::Completed);
@@ -308,10 +309,11 @@ TEST_F(ContentFormTest, AChangeThatMeetsAnotherStationsChangeShowsItAndCtrlHBrin
         // Meanwhile another program changes the same entry.
         test::RecordedErrors otherErrors;
         Dictionary other(otherErrors.errors, folder.path());
-        ASSERT_EQ(other.kvaprende.access.reget(position), Status::Ok);
-        other.kvaprende.buffer.setText(KVAP::CONTENIDO_PRIORIZADO, QStringLiteral("Fracciones y decimales"));
-        other.kvaprende.buffer.setMemo(KVAP::APRENDIZAJE_TRABAJO, QStringLiteral("Lo que escribió otro."));
-        ASSERT_EQ(other.kvaprende.access.update(), Status::Ok);
+        Record theirs(other.kvaprende.access.def());
+        ASSERT_EQ(other.kvaprende.access.reget(position, theirs), Status::Ok);
+        theirs.setText(KVAP::CONTENIDO_PRIORIZADO, QStringLiteral("Fracciones y decimales"));
+        theirs.setMemo(KVAP::APRENDIZAJE_TRABAJO, QStringLiteral("Lo que escribió otro."));
+        ASSERT_EQ(other.kvaprende.access.update(theirs), Status::Ok);
 
         test::clickAt(f.okButton());
         EXPECT_EQ(recorder.titles(), Titles {QStringLiteral("Record Was Not Updated")});
@@ -339,7 +341,8 @@ TEST_F(ContentFormTest, AChangeToAnEntryAnotherStationDeletedIsNotWrittenBack)
         test::typeIntoFocus(QStringLiteral(" comunes"));
         test::RecordedErrors otherErrors;
         Dictionary other(otherErrors.errors, folder.path());
-        ASSERT_EQ(other.kvaprende.access.reget(position), Status::Ok);
+        Record theirs(other.kvaprende.access.def());
+        ASSERT_EQ(other.kvaprende.access.reget(position, theirs), Status::Ok);
         ASSERT_EQ(other.kvaprende.access.deleteRecord(), Status::Ok);
         test::clickAt(f.okButton());
     });

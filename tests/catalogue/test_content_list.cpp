@@ -42,18 +42,17 @@ protected:
         requests.push_back(request);
         entriesHanded.push_back(entry.text(KVAP::CONTENIDO_PRIORIZADO));
         EXPECT_EQ(shown.integer(KVM::NRO_REGISTRO), 7);
-        Record& e = a.dict.kvaprende.buffer;
-        e = entry;
+        Record e = entry;
         Status s = Status::Ok;
         if (request == Request::Insert) {
             e.setInteger(KVAP::COD_MATERIA, 7);
             e.setInteger(
                 KVAP::NRO_ORDEN, static_cast<std::int32_t>(a.dict.kvaprende.access.recordCount() + 1));
             e.setText(KVAP::CONTENIDO_PRIORIZADO, nextContent);
-            s = a.dict.kvaprende.access.insert();
+            s = a.dict.kvaprende.access.insert(e);
         } else if (request == Request::Change) {
             e.setText(KVAP::CONTENIDO_PRIORIZADO, nextContent);
-            s = a.dict.kvaprende.access.update();
+            s = a.dict.kvaprende.access.update(e);
         } else if (request == Request::Delete) {
             s = a.dict.kvaprende.access.deleteRecord();
         }

@@ -348,12 +348,12 @@ TEST(SyncNewRow, CopiesTheEntryAndTheStudentAndIsNumberedEntryByEntryInNameOrder
             QStringLiteral("Aprendizaje %1").arg(n.nro), static_cast<std::int16_t>(order++), n.nro});
     }
     // A teacher's name longer than the operator field.
+    Record entry(f.dict.kvaprende.access.def());
     f.dict.kvaprende.access.setRecordOrder();
-    while (f.dict.kvaprende.access.nextInRecordOrder() == Status::Ok) {
-        Record& e = f.dict.kvaprende.buffer;
-        ASSERT_TRUE(e.setText(KVAP::DOCENTE, QStringLiteral("RODRÍGUEZ DE LA FUENTE, MARÍA EUGENIA")));
-        e.setInteger(KVAP::COD_DOCENTE, 4321);
-        ASSERT_EQ(f.dict.kvaprende.access.update(), Status::Ok);
+    while (f.dict.kvaprende.access.nextInRecordOrder(entry) == Status::Ok) {
+        ASSERT_TRUE(entry.setText(KVAP::DOCENTE, QStringLiteral("RODRÍGUEZ DE LA FUENTE, MARÍA EUGENIA")));
+        entry.setInteger(KVAP::COD_DOCENTE, 4321);
+        ASSERT_EQ(f.dict.kvaprende.access.update(entry), Status::Ok);
     }
     // A row numbered 40 of another subject that keeps its entry.
     f.entry({30, kLectura, kLecturaLearning});
@@ -364,7 +364,7 @@ TEST(SyncNewRow, CopiesTheEntryAndTheStudentAndIsNumberedEntryByEntryInNameOrder
     ASSERT_TRUE(result.ok) << qPrintable(result.error);
     EXPECT_EQ(result.created, 12);
 
-    Record& g = f.dict.kvseguir.buffer;
+    Record g(f.dict.kvseguir.access.def());
     const char* const byName[] = {"Acosta, Ana", "benítez, eva", "mendez, luis", "ZAPATA, JUAN"};
     const std::int32_t legajoByName[] = {41, 43, 40, 42};
     std::int32_t expectedNumber = 41;
@@ -373,7 +373,7 @@ TEST(SyncNewRow, CopiesTheEntryAndTheStudentAndIsNumberedEntryByEntryInNameOrder
             SCOPED_TRACE(testing::Message() << "row " << expectedNumber);
             g.clear();
             g.setInteger(KVG::NRO_REGISTRO, expectedNumber);
-            ASSERT_EQ(f.dict.kvseguir.access.fetch(KVG::CLAVE_PRIMARIA), Status::Ok);
+            ASSERT_EQ(f.dict.kvseguir.access.fetch(KVG::CLAVE_PRIMARIA, g, g), Status::Ok);
             EXPECT_EQ(g.integer(KVG::NRO_LEGAJO), legajoByName[s]);
             EXPECT_EQ(g.text(KVG::ALUMNO), QString::fromUtf8(byName[s]));
             EXPECT_EQ(g.integer(KVG::COD_MATERIA), kSubject);

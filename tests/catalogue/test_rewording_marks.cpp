@@ -96,7 +96,6 @@ protected:
     RewordingMarks()
     {
         app.errors.setPresenter(&recorder);
-        forgetContentHistory();
         files.subject(kSubject, kCourse);
         for (int i = 0; i < 5; ++i) {
             files.student(100 + i, QStringLiteral("ALUMNO %1").arg(i), kCourse);
@@ -116,9 +115,9 @@ protected:
     void mark(std::int32_t legajo, const char* marks, const QString& observation)
     {
         FileManager& seguir = files.dict.kvseguir.access;
-        Record& g = files.dict.kvseguir.buffer;
+        Record g(files.dict.kvseguir.access.def());
         seguir.setRecordOrder();
-        while (seguir.nextInRecordOrder() == Status::Ok) {
+        while (seguir.nextInRecordOrder(g) == Status::Ok) {
             if (g.integer(KVG::NRO_LEGAJO) != legajo || g.text(KVG::CONTENIDO_PRIORIZADO) != kContent) {
                 continue;
             }
@@ -127,7 +126,7 @@ protected:
                 ASSERT_TRUE(g.setText(fields[i], QString::fromLatin1(marks).mid(i, 1)));
             }
             ASSERT_TRUE(g.setMemo(KVG::OBSPPI, observation));
-            ASSERT_EQ(seguir.update(), Status::Ok);
+            ASSERT_EQ(seguir.update(g), Status::Ok);
             return;
         }
         ADD_FAILURE() << "no row of " << legajo;
@@ -140,9 +139,9 @@ protected:
         Dictionary reader(quiet.errors, folder.path());
         RowsByStudent out;
         FileManager& seguir = reader.kvseguir.access;
-        const Record& g = reader.kvseguir.buffer;
+        Record g(reader.kvseguir.access.def());
         seguir.setRecordOrder();
-        while (seguir.nextInRecordOrder() == Status::Ok) {
+        while (seguir.nextInRecordOrder(g) == Status::Ok) {
             if (g.integer(KVG::COD_MATERIA) != kSubject || g.text(KVG::CONTENIDO_PRIORIZADO) == kOther) {
                 continue;
             }
@@ -160,9 +159,10 @@ protected:
     {
         std::vector<QString> out;
         FileManager& aprende = app.dict.kvaprende.access;
+        Record e(aprende.def());
         aprende.setRecordOrder();
-        while (aprende.nextInRecordOrder() == Status::Ok) {
-            out.push_back(app.dict.kvaprende.buffer.text(KVAP::CONTENIDO_PRIORIZADO));
+        while (aprende.nextInRecordOrder(e) == Status::Ok) {
+            out.push_back(e.text(KVAP::CONTENIDO_PRIORIZADO));
         }
         return out;
     }
@@ -171,9 +171,10 @@ protected:
     Record listedEntry()
     {
         FileManager& aprende = app.dict.kvaprende.access;
+        Record e(aprende.def());
         aprende.setRecordOrder();
-        EXPECT_EQ(aprende.nextInRecordOrder(), Status::Ok);
-        return app.dict.kvaprende.buffer;
+        EXPECT_EQ(aprende.nextInRecordOrder(e), Status::Ok);
+        return e;
     }
 
     // Opens the form on the first entry, adds a full stop to its content,

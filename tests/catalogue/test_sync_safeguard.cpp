@@ -30,11 +30,12 @@ void threeRowsThenNewWording(CatalogueFiles& f, bool markOne)
     ASSERT_EQ(f.sync(kSubject).created, 3);
     if (markOne) {
         FileManager& seguir = f.dict.kvseguir.access;
+        Record row(seguir.def());
         seguir.setRecordOrder();
-        ASSERT_EQ(seguir.nextInRecordOrder(), Status::Ok);
-        f.dict.kvseguir.buffer.setText(KVG::PPI, QStringLiteral("X"));
-        ASSERT_TRUE(f.dict.kvseguir.buffer.setMemo(KVG::OBSPPI, QStringLiteral("Trabaja con apoyo.")));
-        ASSERT_EQ(seguir.update(), Status::Ok);
+        ASSERT_EQ(seguir.nextInRecordOrder(row), Status::Ok);
+        row.setText(KVG::PPI, QStringLiteral("X"));
+        ASSERT_TRUE(row.setMemo(KVG::OBSPPI, QStringLiteral("Trabaja con apoyo.")));
+        ASSERT_EQ(seguir.update(row), Status::Ok);
     }
     f.changeEntryContent(kSubject, kOld, kNew);
 }

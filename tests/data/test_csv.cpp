@@ -310,11 +310,12 @@ namespace {
 std::vector<std::vector<QString>> storedTexts(DataFile& file, const std::vector<const char*>& fields)
 {
     std::vector<std::vector<QString>> rows;
+    Record record(file.access.def());
     file.access.setRecordOrder();
-    while (file.access.nextInRecordOrder() == Status::Ok) {
+    while (file.access.nextInRecordOrder(record) == Status::Ok) {
         std::vector<QString> row;
         for (const char* label : fields) {
-            row.push_back(csv::fieldText(file.buffer, file.access.def().fieldIndex(label)));
+            row.push_back(csv::fieldText(record, file.access.def().fieldIndex(label)));
         }
         rows.push_back(row);
     }
@@ -574,12 +575,13 @@ TEST(CsvSpreadsheet, TextsThatWouldRunAsFormulasGoOutGuardedAndComeBackExact)
         const auto result = csv::importCsv(back.kvseguir.access, r.bytes, options);
         ASSERT_EQ(result.error, std::nullopt);
         EXPECT_EQ(result.apostrophesTaken, r.exact ? guarded : 0);
+        Record row(back.kvseguir.access.def());
         back.kvseguir.access.setRecordOrder();
         for (const Case& c : cases) {
-            ASSERT_EQ(back.kvseguir.access.nextInRecordOrder(), Status::Ok);
+            ASSERT_EQ(back.kvseguir.access.nextInRecordOrder(row), Status::Ok);
             const QString expected = r.exact ? c.text : QString::fromUtf8(c.cell).remove(QLatin1Char('"'));
-            EXPECT_EQ(back.kvseguir.buffer.text(KVG::ALUMNO), expected);
-            EXPECT_EQ(back.kvseguir.buffer.memo(KVG::OBSPPI), expected);
+            EXPECT_EQ(row.text(KVG::ALUMNO), expected);
+            EXPECT_EQ(row.memo(KVG::OBSPPI), expected);
         }
     }
 }

@@ -32,14 +32,15 @@ void fillFolder(const QString& dir, int students)
         ASSERT_TRUE(file->access.open());
     }
     for (int i = 1; i <= students; ++i) {
-        dict.kvaluap.buffer.clear();
-        dict.kvaluap.buffer.setInteger(KVA::LEGAJO, i);
-        dict.kvaluap.buffer.setText(KVA::APELLIDO_NOMBRE, QStringLiteral("ALUMNO %1").arg(i));
-        ASSERT_EQ(dict.kvaluap.access.insert(), Status::Ok);
+        Record student(dict.kvaluap.access.def());
+        student.setInteger(KVA::LEGAJO, i);
+        student.setText(KVA::APELLIDO_NOMBRE, QStringLiteral("ALUMNO %1").arg(i));
+        ASSERT_EQ(dict.kvaluap.access.insert(student), Status::Ok);
     }
-    ASSERT_EQ(dict.kvseguir.access.primeRecord(), Status::Ok);
-    dict.kvseguir.buffer.setText(KVG::LOGRADO, QStringLiteral("X"));
-    ASSERT_EQ(dict.kvseguir.access.insert(), Status::Ok);
+    Record row(dict.kvseguir.access.def());
+    ASSERT_EQ(dict.kvseguir.access.primeRecord(row), Status::Ok);
+    row.setText(KVG::LOGRADO, QStringLiteral("X"));
+    ASSERT_EQ(dict.kvseguir.access.insert(row), Status::Ok);
     EXPECT_TRUE(recorded.presenter.messages.empty());
 }
 

@@ -52,7 +52,7 @@ protected:
     {
         entryAt = addEntry(kContent);
         for (const Row& r : kRows) {
-            Record& g = dict.kvseguir.buffer;
+            Record g(dict.kvseguir.access.def());
             g.clear();
             g.setInteger(KVG::NRO_LEGAJO, r.legajo);
             g.setInteger(KVG::COD_MATERIA, r.subject);
@@ -61,27 +61,28 @@ protected:
             ASSERT_TRUE(g.setText(KVG::LOGRADO, QString::fromLatin1(r.logrado)));
             ASSERT_TRUE(g.setText(KVG::PENDIENTE, QString::fromLatin1(r.pendiente)));
             ASSERT_TRUE(g.setMemo(KVG::OBSPPI, r.observation));
-            ASSERT_EQ(dict.kvseguir.access.insert(), Status::Ok);
+            ASSERT_EQ(dict.kvseguir.access.insert(g), Status::Ok);
         }
     }
 
     std::int64_t addEntry(const QString& content)
     {
-        Record& e = dict.kvaprende.buffer;
+        Record e(dict.kvaprende.access.def());
         e.clear();
         e.setInteger(KVAP::COD_MATERIA, 7);
         EXPECT_TRUE(e.setText(KVAP::CONTENIDO_PRIORIZADO, content));
         EXPECT_TRUE(e.setMemo(KVAP::APRENDIZAJE_TRABAJO, kLearning));
-        EXPECT_EQ(dict.kvaprende.access.insert(), Status::Ok);
+        EXPECT_EQ(dict.kvaprende.access.insert(e), Status::Ok);
         return dict.kvaprende.access.position();
     }
 
-    // The entry as the form has it: read, then its content retyped.
+    // The entry as the form has it: read (returned), then its content
+    // retyped (in `retyped`).
     Record readEntryAndRetype(const QString& content)
     {
-        EXPECT_EQ(dict.kvaprende.access.reget(entryAt), Status::Ok);
-        const Record asRead = dict.kvaprende.buffer;
-        EXPECT_TRUE(dict.kvaprende.buffer.setText(KVAP::CONTENIDO_PRIORIZADO, content));
+        EXPECT_EQ(dict.kvaprende.access.reget(entryAt, retyped), Status::Ok);
+        const Record asRead = retyped;
+        EXPECT_TRUE(retyped.setText(KVAP::CONTENIDO_PRIORIZADO, content));
         return asRead;
     }
 
@@ -94,9 +95,9 @@ protected:
         Dictionary d(quiet.errors, *other);
         DataFile& f = *d.byLabel(label);
         std::vector<std::string> out;
+        Record r(f.access.def());
         f.access.setRecordOrder();
-        while (f.access.nextInRecordOrder() == Status::Ok) {
-            const Record& r = f.buffer;
+        while (f.access.nextInRecordOrder(r) == Status::Ok) {
             if (std::string_view(label) == "KVSEGUIR") {
                 out.push_back(QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
                                   .arg(r.integer(KVG::NRO_REGISTRO))
@@ -145,6 +146,7 @@ protected:
     test::RecordedErrors rec;
     Dictionary dict {rec.errors, *storage};
     std::int64_t entryAt = 0;
+    Record retyped {kvaprendeFile()}; // the entry as the form would write it
 };
 KV_ON_EITHER_STORAGE(EntryTracking);
 
@@ -164,8 +166,7 @@ std::vector<std::string> reworded(std::vector<std::string> rows)
 TEST_P(EntryTracking, StudentsWithAnXOrAnObservationAreCountedAndEntriesOfTheSameWording)
 {
     Record entry(kvaprendeFile());
-    ASSERT_EQ(dict.kvaprende.access.reget(entryAt), Status::Ok);
-    entry = dict.kvaprende.buffer;
+    ASSERT_EQ(dict.kvaprende.access.reget(entryAt, entry), Status::Ok);
     int students = -1;
     ASSERT_EQ(countStudentsWithMarks(dict.kvseguir.access, entry, students), Status::Ok);
     EXPECT_EQ(students, 2); // 101 (an X) and 103 (an observation); "-" alone and blanks are nothing
@@ -184,7 +185,8 @@ TEST_P(EntryTracking, ARewordedEntryTakesItsRowsWithTheirNumbersMarksAndObservat
     const std::vector<std::string> rowsBefore = seen("KVSEGUIR");
     const Record asRead = readEntryAndRetype(kReworded);
 
-    const RewordResult r = rewordEntryWithItsRows(dict.kvaprende.access, dict.kvseguir.access, asRead);
+    const RewordResult r
+        = rewordEntryWithItsRows(dict.kvaprende.access, dict.kvseguir.access, retyped, asRead);
     ASSERT_EQ(r.status, Status::Ok) << r.errorText.toStdString();
     EXPECT_EQ(r.rows, 4);
     EXPECT_EQ(seen("KVAPRENDE"), std::vector<std::string> {(kReworded + u'|' + kLearning).toStdString()});
@@ -199,7 +201,7 @@ TEST_P(EntryTracking, WhenTheRowsCannotBeWrittenNothingIsAndATryAfterwardsSuccee
     refuseTrackingUpdates();
     const Record asRead = readEntryAndRetype(kReworded);
 
-    RewordResult r = rewordEntryWithItsRows(dict.kvaprende.access, dict.kvseguir.access, asRead);
+    RewordResult r = rewordEntryWithItsRows(dict.kvaprende.access, dict.kvseguir.access, retyped, asRead);
     EXPECT_EQ(r.status, Status::Error);
     EXPECT_EQ(r.file, dict.kvseguir.access.name());
     EXPECT_TRUE(r.errorText.contains(QStringLiteral("rows refused by the test")))
@@ -209,7 +211,7 @@ TEST_P(EntryTracking, WhenTheRowsCannotBeWrittenNothingIsAndATryAfterwardsSuccee
 
     // The entry counts as the one read, not as the one the undone batch wrote.
     allowTrackingUpdates();
-    r = rewordEntryWithItsRows(dict.kvaprende.access, dict.kvseguir.access, asRead);
+    r = rewordEntryWithItsRows(dict.kvaprende.access, dict.kvseguir.access, retyped, asRead);
     ASSERT_EQ(r.status, Status::Ok) << r.errorText.toStdString();
     EXPECT_EQ(seen("KVSEGUIR"), reworded(rowsBefore));
 }
@@ -222,12 +224,14 @@ TEST_P(EntryTracking, AnEntryAnotherStationChangedIsRefusedBeforeAnyRowIsTouched
         const std::unique_ptr<Storage> other = place->open();
         test::RecordedErrors quiet;
         Dictionary station(quiet.errors, *other);
-        ASSERT_EQ(station.kvaprende.access.reget(entryAt), Status::Ok);
-        ASSERT_TRUE(station.kvaprende.buffer.setMemo(KVAP::APRENDIZAJE_TRABAJO, QStringLiteral("Otro.")));
-        ASSERT_EQ(station.kvaprende.access.update(), Status::Ok);
+        Record entry(station.kvaprende.access.def());
+        ASSERT_EQ(station.kvaprende.access.reget(entryAt, entry), Status::Ok);
+        ASSERT_TRUE(entry.setMemo(KVAP::APRENDIZAJE_TRABAJO, QStringLiteral("Otro.")));
+        ASSERT_EQ(station.kvaprende.access.update(entry), Status::Ok);
     }
 
-    const RewordResult r = rewordEntryWithItsRows(dict.kvaprende.access, dict.kvseguir.access, asRead);
+    const RewordResult r
+        = rewordEntryWithItsRows(dict.kvaprende.access, dict.kvseguir.access, retyped, asRead);
     EXPECT_EQ(r.status, Status::Changed);
     EXPECT_EQ(r.file, dict.kvaprende.access.name());
     EXPECT_EQ(
@@ -252,7 +256,8 @@ TEST_P(EntryTracking, InAFolderRowsCommittedBeforeTheEntryFailedGetTheirTextsBac
         sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM KVAPRENDE;", nullptr, nullptr, nullptr), SQLITE_OK);
     dict.kvaprende.access.setLockWait(std::chrono::milliseconds(200));
 
-    const RewordResult r = rewordEntryWithItsRows(dict.kvaprende.access, dict.kvseguir.access, asRead);
+    const RewordResult r
+        = rewordEntryWithItsRows(dict.kvaprende.access, dict.kvseguir.access, retyped, asRead);
     sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(reader);
     EXPECT_EQ(r.status, Status::Error);

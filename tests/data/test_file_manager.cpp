@@ -49,23 +49,25 @@ protected:
     test::RecordedErrors rec;
     Dictionary dict {rec.errors, *storage};
 
+    // The student is kept in `student`, as added.
     Status addStudent(int legajo, const QString& name, int dni = 0)
     {
-        Record& b = dict.kvaluap.buffer;
-        b.clear();
-        b.setInteger(KVA::LEGAJO, legajo);
-        b.setText(KVA::APELLIDO_NOMBRE, name);
-        b.setInteger(KVA::DNI, dni);
-        return dict.kvaluap.access.insert();
+        student.clear();
+        student.setInteger(KVA::LEGAJO, legajo);
+        student.setText(KVA::APELLIDO_NOMBRE, name);
+        student.setInteger(KVA::DNI, dni);
+        return dict.kvaluap.access.insert(student);
     }
 
     std::int32_t addTracking(FileManager& fm, int legajo = 1)
     {
-        fm.buffer().clear();
-        fm.buffer().setInteger(KVG::NRO_LEGAJO, legajo);
-        EXPECT_EQ(fm.insert(), Status::Ok);
-        return fm.buffer().integer(KVG::NRO_REGISTRO);
+        Record row(fm.def());
+        row.setInteger(KVG::NRO_LEGAJO, legajo);
+        EXPECT_EQ(fm.insert(row), Status::Ok);
+        return row.integer(KVG::NRO_REGISTRO);
     }
+
+    Record student {kvaluapFile()};
 };
 KV_ON_EITHER_STORAGE(FileManagerTest);
 
@@ -128,8 +130,9 @@ TEST_P(FolderFileManagerTest, AForeignFileIsReportedAndNeverTouched)
         c.make(d.kvaluap.access.path());
         const QByteArray before = fileHash(d.kvaluap.access.path());
         EXPECT_EQ(d.kvaluap.access.recordCount(), 0);
-        d.kvaluap.buffer.setInteger(KVA::LEGAJO, 9);
-        EXPECT_EQ(d.kvaluap.access.tryInsert(), Status::Error);
+        Record refused(d.kvaluap.access.def());
+        refused.setInteger(KVA::LEGAJO, 9);
+        EXPECT_EQ(d.kvaluap.access.tryInsert(refused), Status::Error);
         ASSERT_FALSE(errors.presenter.messages.empty());
         EXPECT_EQ(errors.presenter.messages.front().title, QStringLiteral("File Access Error"));
         EXPECT_TRUE(errors.presenter.messages.front().text.startsWith(
@@ -150,10 +153,10 @@ TEST_P(FolderFileManagerTest, DamagedKeysAreReportedAndRebuilt)
     // Another program dropped a key's table and wrote a row without sort values.
     execSql(dict.kvaluap.access.path(),
         "DROP TABLE KVALUAP_CLAVE_ALFA; INSERT INTO KVALUAP(LEGAJO, APELLIDO_NOMBRE) VALUES (3, 'Álamo');");
-    dict.kvaluap.buffer.clear();
-    dict.kvaluap.buffer.setText(KVA::APELLIDO_NOMBRE, QStringLiteral("ÁLAMO"));
-    EXPECT_EQ(dict.kvaluap.access.fetch(KVA::CLAVE_ALFA), Status::Ok);
-    EXPECT_EQ(dict.kvaluap.buffer.integer(KVA::LEGAJO), 3);
+    Record found(dict.kvaluap.access.def());
+    found.setText(KVA::APELLIDO_NOMBRE, QStringLiteral("ÁLAMO"));
+    EXPECT_EQ(dict.kvaluap.access.fetch(KVA::CLAVE_ALFA, found, found), Status::Ok);
+    EXPECT_EQ(found.integer(KVA::LEGAJO), 3);
     EXPECT_EQ(rec.presenter.titles(), (std::vector<QString> {QStringLiteral("Invalid Key")}));
     EXPECT_EQ(rec.fatalCount, 0);
 }
@@ -222,25 +225,25 @@ TEST_P(FolderFileManagerTest, ABatchWhoseWriteFailedHalfwayIsNeverCommitted)
     EXPECT_EQ(fm.recordCount(), 4);
 }
 
-TEST_P(FileManagerTest, FetchFindsTheFirstEqualRecordOrClearsTheBuffer)
+TEST_P(FileManagerTest, FetchFindsTheFirstEqualRecordOrClearsTheRecord)
 {
-    Record& m = dict.kvmaterias.buffer;
+    Record m(dict.kvmaterias.access.def());
     for (const char* subject : {"Lengua", "Matematica", "Ciencias"}) {
         m.clear();
         m.setText(KVM::MATERIA, QString::fromUtf8(subject));
         m.setInteger(KVM::DNI_DOCENTE, QByteArray(subject) == "Ciencias" ? 222 : 111);
-        ASSERT_EQ(dict.kvmaterias.access.insert(), Status::Ok);
+        ASSERT_EQ(dict.kvmaterias.access.insert(m), Status::Ok);
     }
     m.clear();
     m.setInteger(KVM::DNI_DOCENTE, 111);
-    ASSERT_EQ(dict.kvmaterias.access.fetch(KVM::CLAVE_DNI_PROFESOR), Status::Ok);
+    ASSERT_EQ(dict.kvmaterias.access.fetch(KVM::CLAVE_DNI_PROFESOR, m, m), Status::Ok);
     EXPECT_EQ(m.text(KVM::MATERIA), QStringLiteral("Lengua"));
 
     m.setInteger(KVM::DNI_DOCENTE, 999);
-    EXPECT_EQ(dict.kvmaterias.access.fetch(KVM::CLAVE_DNI_PROFESOR), Status::NoRecord);
+    EXPECT_EQ(dict.kvmaterias.access.fetch(KVM::CLAVE_DNI_PROFESOR, m, m), Status::NoRecord);
     EXPECT_EQ(m, Record(kvmateriasFile()));
     // A value that the optional key leaves out can never be found.
-    EXPECT_EQ(dict.kvmaterias.access.fetch(KVM::CLAVE_DNI_PROFESOR), Status::NoRecord);
+    EXPECT_EQ(dict.kvmaterias.access.fetch(KVM::CLAVE_DNI_PROFESOR, m, m), Status::NoRecord);
 }
 
 TEST_P(FileManagerTest, UniqueKeysRefuseDuplicatesButOptionalOnesIgnoreEmptyValues)
@@ -257,20 +260,20 @@ TEST_P(FileManagerTest, UniqueKeysRefuseDuplicatesButOptionalOnesIgnoreEmptyValu
     EXPECT_EQ(dict.kvaluap.access.recordCount(), 3);
 
     // The same on a change, and the record stays as it was.
-    dict.kvaluap.buffer.setInteger(KVA::DNI, 0);
-    dict.kvaluap.buffer.setInteger(KVA::LEGAJO, 2);
-    ASSERT_EQ(dict.kvaluap.access.fetch(KVA::CLAVE_PRINCIPAL), Status::Ok);
-    dict.kvaluap.buffer.setInteger(KVA::DNI, 30111222);
-    EXPECT_EQ(dict.kvaluap.access.tryUpdate(), Status::Duplicate);
+    Record b(dict.kvaluap.access.def());
+    b.setInteger(KVA::LEGAJO, 2);
+    ASSERT_EQ(dict.kvaluap.access.fetch(KVA::CLAVE_PRINCIPAL, b, b), Status::Ok);
+    b.setInteger(KVA::DNI, 30111222);
+    EXPECT_EQ(dict.kvaluap.access.tryUpdate(b), Status::Duplicate);
 
-    Record& l = dict.kvlibreta.buffer;
+    Record l(dict.kvlibreta.access.def());
     for (int n : {0, 0, 5}) {
         l.clear();
         l.setInteger(KVL::NRO_REGISTRO, n);
-        EXPECT_EQ(dict.kvlibreta.access.tryInsert(), Status::Ok);
+        EXPECT_EQ(dict.kvlibreta.access.tryInsert(l), Status::Ok);
     }
     l.setInteger(KVL::NRO_REGISTRO, 5);
-    EXPECT_EQ(dict.kvlibreta.access.tryInsert(), Status::Duplicate);
+    EXPECT_EQ(dict.kvlibreta.access.tryInsert(l), Status::Duplicate);
 }
 
 TEST_P(FileManagerTest, InsideABatchAddedRecordsAreFoundAndRefusedByTheirKeysAtOnce)
@@ -280,13 +283,13 @@ TEST_P(FileManagerTest, InsideABatchAddedRecordsAreFoundAndRefusedByTheirKeysAtO
     ASSERT_EQ(addStudent(1, QStringLiteral("Zoe"), 500), Status::Ok);
     ASSERT_EQ(addStudent(2, QStringLiteral("Ana"), 501), Status::Ok);
     EXPECT_EQ(addStudent(3, QStringLiteral("Eva"), 500), Status::Duplicate);
-    dict.kvaluap.buffer.clear();
-    dict.kvaluap.buffer.setText(KVA::APELLIDO_NOMBRE, QStringLiteral("ANA"));
-    ASSERT_EQ(fm.fetch(KVA::CLAVE_ALFA), Status::Ok);
-    EXPECT_EQ(dict.kvaluap.buffer.integer(KVA::LEGAJO), 2);
+    Record ana(fm.def());
+    ana.setText(KVA::APELLIDO_NOMBRE, QStringLiteral("ANA"));
+    ASSERT_EQ(fm.fetch(KVA::CLAVE_ALFA, ana, ana), Status::Ok);
+    EXPECT_EQ(ana.integer(KVA::LEGAJO), 2);
     // Moved within the batch: found under its new value only.
-    ASSERT_TRUE(dict.kvaluap.buffer.setText(KVA::APELLIDO_NOMBRE, QStringLiteral("Bea")));
-    ASSERT_EQ(fm.update(), Status::Ok);
+    ASSERT_TRUE(ana.setText(KVA::APELLIDO_NOMBRE, QStringLiteral("Bea")));
+    ASSERT_EQ(fm.update(ana), Status::Ok);
     ASSERT_EQ(addStudent(4, QStringLiteral("Ana"), 502), Status::Ok);
     ASSERT_TRUE(fm.endBatch());
     KeyReader byName(fm, KVA::CLAVE_ALFA);
@@ -304,10 +307,11 @@ TEST_P(FileManagerTest, AutoNumberingTakesTheHighestNumberPlusOne)
     for (int expected = 1; expected <= 5; ++expected) {
         EXPECT_EQ(addTracking(fm), expected);
     }
+    Record row(fm.def());
     auto deleteNumber = [&](int n) {
-        fm.buffer().clear();
-        fm.buffer().setInteger(KVG::NRO_REGISTRO, n);
-        ASSERT_EQ(fm.fetch(KVG::CLAVE_PRIMARIA), Status::Ok);
+        row.clear();
+        row.setInteger(KVG::NRO_REGISTRO, n);
+        ASSERT_EQ(fm.fetch(KVG::CLAVE_PRIMARIA, row, row), Status::Ok);
         ASSERT_EQ(fm.deleteRecord(), Status::Ok);
     };
     deleteNumber(5);
@@ -315,13 +319,13 @@ TEST_P(FileManagerTest, AutoNumberingTakesTheHighestNumberPlusOne)
     deleteNumber(3);
     EXPECT_EQ(addTracking(fm), 6);
     // A number already given is kept as it is.
-    fm.buffer().clear();
-    fm.buffer().setInteger(KVG::NRO_REGISTRO, 100);
-    ASSERT_EQ(fm.insert(), Status::Ok);
+    row.clear();
+    row.setInteger(KVG::NRO_REGISTRO, 100);
+    ASSERT_EQ(fm.insert(row), Status::Ok);
     EXPECT_EQ(addTracking(fm), 101);
     // Priming takes the number at once; cancelling gives it back.
-    ASSERT_EQ(fm.primeRecord(), Status::Ok);
-    EXPECT_EQ(fm.buffer().integer(KVG::NRO_REGISTRO), 102);
+    ASSERT_EQ(fm.primeRecord(row), Status::Ok);
+    EXPECT_EQ(row.integer(KVG::NRO_REGISTRO), 102);
     fm.cancelPrimed();
     EXPECT_EQ(addTracking(fm), 102);
 }
@@ -341,9 +345,9 @@ TEST_P(FileManagerTest, TwoProcessesNumberingAtOnceNeverShareANumber)
             Dictionary d(errors, *own);
             int ok = 0;
             for (int i = 0; i < kEach; ++i) {
-                d.kvseguir.buffer.clear();
-                d.kvseguir.buffer.setInteger(KVG::NRO_LEGAJO, getpid());
-                ok += d.kvseguir.access.tryInsert() == Status::Ok;
+                Record row(d.kvseguir.access.def());
+                row.setInteger(KVG::NRO_LEGAJO, getpid());
+                ok += d.kvseguir.access.tryInsert(row) == Status::Ok;
             }
             _exit(ok == kEach ? 0 : 1);
         }
@@ -368,8 +372,9 @@ TEST_P(FileManagerTest, TwoProcessesNumberingAtOnceNeverShareANumber)
 TEST_P(FileManagerTest, ABatchIsAllThereOrNotAtAll)
 {
     FileManager& fm = dict.kvaprende.access;
-    fm.buffer().setText(KVAP::CONTENIDO_PRIORIZADO, QStringLiteral("before"));
-    ASSERT_EQ(fm.insert(), Status::Ok);
+    Record entry(fm.def());
+    entry.setText(KVAP::CONTENIDO_PRIORIZADO, QStringLiteral("before"));
+    ASSERT_EQ(fm.insert(entry), Status::Ok);
     fm.close();
 
     // A process killed inside a batch leaves the file as it was.
@@ -381,9 +386,9 @@ TEST_P(FileManagerTest, ABatchIsAllThereOrNotAtAll)
         Dictionary d(errors, *own);
         d.kvaprende.access.beginBatch();
         for (int i = 0; i < 500; ++i) {
-            d.kvaprende.buffer.clear();
-            d.kvaprende.buffer.setInteger(KVAP::NRO_ORDEN, i);
-            d.kvaprende.access.tryInsert();
+            Record added(d.kvaprende.access.def());
+            added.setInteger(KVAP::NRO_ORDEN, i);
+            d.kvaprende.access.tryInsert(added);
         }
         raise(SIGKILL);
         _exit(0);
@@ -395,14 +400,14 @@ TEST_P(FileManagerTest, ABatchIsAllThereOrNotAtAll)
 
     // Abandoned in-process, likewise; a completed batch keeps everything.
     fm.beginBatch();
-    fm.buffer().clear();
-    ASSERT_EQ(fm.insert(), Status::Ok);
+    entry.clear();
+    ASSERT_EQ(fm.insert(entry), Status::Ok);
     fm.abandonBatch();
     EXPECT_EQ(fm.recordCount(), 1);
     fm.beginBatch();
     for (int i = 0; i < 3; ++i) {
-        fm.buffer().clear();
-        ASSERT_EQ(fm.insert(), Status::Ok);
+        entry.clear();
+        ASSERT_EQ(fm.insert(entry), Status::Ok);
     }
     ASSERT_TRUE(fm.endBatch());
     EXPECT_EQ(fm.recordCount(), 4);
@@ -414,8 +419,8 @@ TEST_P(FileManagerTest, AFileFirstOpenedInsideABatchLeavesTheBatchWhole)
     FileManager& aprende = dict.kvaprende.access;
     FileManager& seguir = dict.kvseguir.access;
     ASSERT_TRUE(aprende.beginBatch());
-    aprende.buffer().clear();
-    ASSERT_EQ(aprende.insert(), Status::Ok);
+    Record entry(aprende.def());
+    ASSERT_EQ(aprende.insert(entry), Status::Ok);
     ASSERT_TRUE(seguir.beginBatch());
     addTracking(seguir);
     seguir.abandonBatch();
@@ -436,52 +441,52 @@ TEST_P(FileManagerTest, UpdateRefusesToOverwriteAChangeByAnotherProgram)
     test::RecordedErrors otherErrors;
     const std::unique_ptr<Storage> otherStorage = place->open();
     Dictionary other(otherErrors.errors, *otherStorage);
-    other.kvaluap.buffer.setInteger(KVA::LEGAJO, 1);
-    ASSERT_EQ(other.kvaluap.access.fetch(KVA::CLAVE_PRINCIPAL), Status::Ok);
-    other.kvaluap.buffer.setText(KVA::SEXO, QStringLiteral("F"));
-    ASSERT_EQ(other.kvaluap.access.update(), Status::Ok);
+    Record theirs(other.kvaluap.access.def());
+    theirs.setInteger(KVA::LEGAJO, 1);
+    ASSERT_EQ(other.kvaluap.access.fetch(KVA::CLAVE_PRINCIPAL, theirs, theirs), Status::Ok);
+    theirs.setText(KVA::SEXO, QStringLiteral("F"));
+    ASSERT_EQ(other.kvaluap.access.update(theirs), Status::Ok);
 
-    mine.buffer().setText(KVA::APELLIDO_NOMBRE, QStringLiteral("Mine"));
-    const Record typed = mine.buffer();
+    Record typed = student; // as added, the current record
+    typed.setText(KVA::APELLIDO_NOMBRE, QStringLiteral("Mine"));
     rec.presenter.clear();
-    EXPECT_EQ(mine.update(), Status::Changed);
-    EXPECT_EQ(mine.buffer(), typed);
+    EXPECT_EQ(mine.update(typed), Status::Changed);
     ASSERT_EQ(rec.presenter.messages.size(), 1u);
     EXPECT_EQ(rec.presenter.messages[0].title, QStringLiteral("Record Retrieval Error"));
     EXPECT_TRUE(rec.presenter.messages[0].text.startsWith(
         QStringLiteral("This record was changed or deleted by another station.\nError: (")));
 
     // After reading it again, the change goes through and keeps the other's field.
-    ASSERT_EQ(mine.reget(mine.position()), Status::Ok);
-    mine.buffer().setText(KVA::APELLIDO_NOMBRE, QStringLiteral("Mine"));
-    ASSERT_EQ(mine.update(), Status::Ok);
-    ASSERT_EQ(other.kvaluap.access.reget(mine.position()), Status::Ok);
-    EXPECT_EQ(other.kvaluap.buffer.text(KVA::SEXO), QStringLiteral("F"));
-    EXPECT_EQ(other.kvaluap.buffer.text(KVA::APELLIDO_NOMBRE), QStringLiteral("Mine"));
+    ASSERT_EQ(mine.reget(mine.position(), typed), Status::Ok);
+    typed.setText(KVA::APELLIDO_NOMBRE, QStringLiteral("Mine"));
+    ASSERT_EQ(mine.update(typed), Status::Ok);
+    ASSERT_EQ(other.kvaluap.access.reget(mine.position(), theirs), Status::Ok);
+    EXPECT_EQ(theirs.text(KVA::SEXO), QStringLiteral("F"));
+    EXPECT_EQ(theirs.text(KVA::APELLIDO_NOMBRE), QStringLiteral("Mine"));
 
     // Deleted meanwhile: refused too.
     ASSERT_EQ(other.kvaluap.access.deleteRecord(), Status::Ok);
-    EXPECT_EQ(mine.tryUpdate(), Status::Changed);
+    EXPECT_EQ(mine.tryUpdate(typed), Status::Changed);
 }
 
 TEST_P(FileManagerTest, UpdateKeepsEveryFieldTheProgramDoesNotChange)
 {
-    Record& l = dict.kvlibreta.buffer;
+    Record l(dict.kvlibreta.access.def());
     l.setInteger(KVL::COD_MATERIA, 4);
     l.setText(KVL::OBSERVACION15, QStringLiteral("ñandú €"));
     l.setDecimal(KVL::EXTRA20, -123456);
     l.setDate(KVL::FECHA12, {29, 2, 2024});
     l.setText(KVL::FINAL1, QStringLiteral("mb"));
-    ASSERT_EQ(dict.kvlibreta.access.insert(), Status::Ok);
+    ASSERT_EQ(dict.kvlibreta.access.insert(l), Status::Ok);
     const std::int64_t pos = dict.kvlibreta.access.position();
     const Record before = l;
 
     l.clear();
-    ASSERT_EQ(dict.kvlibreta.access.reget(pos), Status::Ok);
+    ASSERT_EQ(dict.kvlibreta.access.reget(pos, l), Status::Ok);
     l.setText(KVL::FINAL1, QStringLiteral("B"));
-    ASSERT_EQ(dict.kvlibreta.access.update(), Status::Ok);
+    ASSERT_EQ(dict.kvlibreta.access.update(l), Status::Ok);
     l.clear();
-    ASSERT_EQ(dict.kvlibreta.access.reget(pos), Status::Ok);
+    ASSERT_EQ(dict.kvlibreta.access.reget(pos, l), Status::Ok);
     Record expected = before;
     expected.setText(KVL::FINAL1, QStringLiteral("B"));
     EXPECT_EQ(l.bytes(), expected.bytes());
@@ -493,16 +498,17 @@ TEST_P(FileManagerTest, RecordPositionsSurviveCompaction)
         ASSERT_EQ(addStudent(i, QStringLiteral("Alumno %1").arg(i)), Status::Ok);
     }
     const std::int64_t last = dict.kvaluap.access.position();
+    Record read(dict.kvaluap.access.def());
     dict.kvaluap.access.setRecordOrder();
     int n = 0;
-    while (dict.kvaluap.access.nextInRecordOrder() == Status::Ok) {
+    while (dict.kvaluap.access.nextInRecordOrder(read) == Status::Ok) {
         if (++n <= 150) {
             ASSERT_EQ(dict.kvaluap.access.deleteRecord(), Status::Ok);
         }
     }
     ASSERT_TRUE(dict.kvaluap.access.compact());
-    ASSERT_EQ(dict.kvaluap.access.reget(last), Status::Ok);
-    EXPECT_EQ(dict.kvaluap.buffer.integer(KVA::LEGAJO), 200);
+    ASSERT_EQ(dict.kvaluap.access.reget(last, read), Status::Ok);
+    EXPECT_EQ(read.integer(KVA::LEGAJO), 200);
     EXPECT_EQ(dict.kvaluap.access.recordCount(), 50);
 }
 

@@ -48,8 +48,9 @@ TEST(FileOwnership, UnmarkedFilesOfOurLayoutAreOursOnlyWithOurNumberOrARebuildRe
         test::RecordedErrors rec;
         Dictionary dict(rec.errors, dir.path());
         FileManager& alumnos = dict.kvaluap.access;
-        dict.kvaluap.buffer.setInteger(KVA::LEGAJO, 4);
-        ASSERT_EQ(alumnos.insert(), Status::Ok);
+        Record student(alumnos.def());
+        student.setInteger(KVA::LEGAJO, 4);
+        ASSERT_EQ(alumnos.insert(student), Status::Ok);
         alumnos.close();
         const int ours = schema::layoutVersion(alumnos.def());
         execSql(alumnos.path(),
@@ -69,12 +70,12 @@ TEST(FileOwnership, KeysBuiltUnderAnotherSortValueVersionAreRebuilt)
     test::RecordedErrors rec;
     Dictionary dict(rec.errors, dir.path());
     FileManager& alumnos = dict.kvaluap.access;
-    Record& a = dict.kvaluap.buffer;
+    Record a(dict.kvaluap.access.def());
     for (const auto& [legajo, name] : {std::pair {2, "Bravo"}, std::pair {1, "alfa"}}) {
         a.clear();
         a.setInteger(KVA::LEGAJO, legajo);
         a.setText(KVA::APELLIDO_NOMBRE, QString::fromUtf8(name));
-        ASSERT_EQ(alumnos.insert(), Status::Ok);
+        ASSERT_EQ(alumnos.insert(a), Status::Ok);
     }
     alumnos.close();
     // Sort values of an older collation: whatever they hold, they are not ours.
@@ -84,7 +85,7 @@ TEST(FileOwnership, KeysBuiltUnderAnotherSortValueVersionAreRebuilt)
 
     a.clear();
     a.setText(KVA::APELLIDO_NOMBRE, QStringLiteral("BRAVO"));
-    ASSERT_EQ(alumnos.fetch(KVA::CLAVE_ALFA), Status::Ok);
+    ASSERT_EQ(alumnos.fetch(KVA::CLAVE_ALFA, a, a), Status::Ok);
     EXPECT_EQ(a.integer(KVA::LEGAJO), 2);
     EXPECT_EQ(rec.presenter.titles(), (std::vector<QString> {QStringLiteral("Invalid Key")}));
     alumnos.close();
@@ -100,12 +101,12 @@ TEST(FileOwnership, AUniqueKeyThatCannotBeBuiltNamesTheKeyAndBothRecords)
     test::RecordedErrors rec;
     Dictionary dict(rec.errors, dir.path());
     FileManager& alumnos = dict.kvaluap.access;
-    Record& a = dict.kvaluap.buffer;
+    Record a(dict.kvaluap.access.def());
     for (const auto& [legajo, dni] : {std::pair {4, 30111222}, std::pair {5, 30111333}}) {
         a.clear();
         a.setInteger(KVA::LEGAJO, legajo);
         a.setInteger(KVA::DNI, dni);
-        ASSERT_EQ(alumnos.insert(), Status::Ok);
+        ASSERT_EQ(alumnos.insert(a), Status::Ok);
     }
     alumnos.close();
     execSql(alumnos.path(), "UPDATE KVALUAP SET DNI = 30111222; PRAGMA user_version=0;");

@@ -54,17 +54,20 @@ protected:
         }
     }
 
+    // The student is kept in `student`, as added.
     void addStudent(int legajo, const QString& name, int course, int dni = 0, const QString& sexo = {})
     {
-        Record& b = dict.kvaluap.buffer;
+        Record& b = student;
         b.clear();
         b.setInteger(KVA::LEGAJO, legajo);
         ASSERT_TRUE(b.setText(KVA::APELLIDO_NOMBRE, name));
         b.setInteger(KVA::COD_CURSO, course);
         b.setInteger(KVA::DNI, dni);
         ASSERT_TRUE(b.setText(KVA::SEXO, sexo));
-        ASSERT_EQ(dict.kvaluap.access.insert(), Status::Ok);
+        ASSERT_EQ(dict.kvaluap.access.insert(b), Status::Ok);
     }
+
+    Record student {kvaluapFile()};
 };
 KV_ON_EITHER_STORAGE(KeyOrder);
 
@@ -109,11 +112,11 @@ TEST_P(KeyOrder, CaseInsensitiveKeysFollowSpanishOrder)
             }
             int legajo = 0;
             for (const char16_t* name : c.added) {
-                Record& b = d.kvaluap.buffer;
+                Record b(d.kvaluap.access.def());
                 b.clear();
                 b.setInteger(KVA::LEGAJO, ++legajo);
                 ASSERT_TRUE(b.setText(KVA::APELLIDO_NOMBRE, QStringView(name)));
-                ASSERT_EQ(alumnos.insert(), Status::Ok);
+                ASSERT_EQ(alumnos.insert(b), Status::Ok);
             }
             if (inBatch) {
                 ASSERT_TRUE(alumnos.endBatch());
@@ -125,13 +128,13 @@ TEST_P(KeyOrder, CaseInsensitiveKeysFollowSpanishOrder)
 
 TEST_P(KeyOrder, CaseSensitiveKeysSortCapitalsApart)
 {
-    Record& m = dict.kvmaterias.buffer;
+    Record m(dict.kvmaterias.access.def());
     for (const char* name :
         {"matematica", "Lengua", "Matematica", "lengua", "Música", "musica", "MUSICA", "Musica"}) {
         m.clear();
         m.setText(KVM::MATERIA, QString::fromUtf8(name));
         m.setInteger(KVM::NRO_REGISTRO, 1);
-        ASSERT_EQ(dict.kvmaterias.access.insert(), Status::Ok);
+        ASSERT_EQ(dict.kvmaterias.access.insert(m), Status::Ok);
     }
     // Letters first, then accents, then case, capitals first.
     EXPECT_EQ(listText(dict.kvmaterias.access, KVM::CLAVE_ALFA, KVM::MATERIA),
@@ -162,7 +165,7 @@ TEST_P(KeyOrder, NumbersSortBySignedValueAndRangesFixLeadingComponents)
 
 TEST_P(KeyOrder, DescendingComponentSortsHighToLowWithinAscendingOnes)
 {
-    Record& l = dict.kvlibreta.buffer;
+    Record l(dict.kvlibreta.access.def());
     struct Row {
         int materia;
         const char* sexo;
@@ -179,7 +182,7 @@ TEST_P(KeyOrder, DescendingComponentSortsHighToLowWithinAscendingOnes)
         l.setInteger(KVL::COD_MATERIA, r.materia);
         l.setText(KVL::SEXO, QString::fromUtf8(r.sexo));
         l.setText(KVL::ALUMNO, QString::fromUtf8(r.alumno));
-        ASSERT_EQ(dict.kvlibreta.access.insert(), Status::Ok);
+        ASSERT_EQ(dict.kvlibreta.access.insert(l), Status::Ok);
     }
     Record subject(kvlibretaFile());
     subject.setInteger(KVL::COD_MATERIA, 7);
@@ -197,12 +200,12 @@ TEST_P(KeyOrder, ARangeFixingATextComponentHoldsExactlyThatText)
     const Row rows[] = {{1, "M", "Bruno"}, {1, "MA", "Zoe"}, {1, "m", "Ana"}, {1, "MUJER", "Eva"},
         {2, "M", "Otro"}, {1, "", "Nadie"}, {1, "M\t", "Tab"}, {1, "N", "Nora"}};
     for (const Row& r : rows) {
-        Record& b = dict.kvaluap.buffer;
+        Record b(dict.kvaluap.access.def());
         b.clear();
         b.setInteger(KVA::COD_CURSO, r.course);
         b.setText(KVA::SEXO, QString::fromUtf8(r.sexo));
         b.setText(KVA::APELLIDO_NOMBRE, QString::fromUtf8(r.name));
-        ASSERT_EQ(dict.kvaluap.access.insert(), Status::Ok);
+        ASSERT_EQ(dict.kvaluap.access.insert(b), Status::Ok);
     }
     struct Case {
         const char* sexo;
@@ -221,7 +224,7 @@ TEST_P(KeyOrder, ARangeFixingATextComponentHoldsExactlyThatText)
 
 TEST_P(KeyOrder, FourDescendingDecimalsRankEveryRecordIncludingAllZero)
 {
-    Record& l = dict.kvlibreta.buffer;
+    Record l(dict.kvlibreta.access.def());
     struct Row {
         std::int64_t anual, iii, ii, i;
         const char* name;
@@ -235,7 +238,7 @@ TEST_P(KeyOrder, FourDescendingDecimalsRankEveryRecordIncludingAllZero)
         l.setDecimal(KVL::FINALETAPAII, r.ii);
         l.setDecimal(KVL::FINALETAPAI, r.i);
         l.setText(KVL::ALUMNO, QString::fromUtf8(r.name));
-        ASSERT_EQ(dict.kvlibreta.access.insert(), Status::Ok);
+        ASSERT_EQ(dict.kvlibreta.access.insert(l), Status::Ok);
     }
     EXPECT_EQ(listText(dict.kvlibreta.access, KVL::CLAVE_RENDIMIENTO_ACADEMICO, KVL::ALUMNO),
         (QStringList {"a", "c", "b", "zero", "neg"}));
@@ -245,7 +248,7 @@ TEST_P(KeyOrder, FourDescendingDecimalsRankEveryRecordIncludingAllZero)
 
 TEST_P(KeyOrder, OptionalKeysLeaveOutOnlyRecordsWhoseComponentsAreAllEmpty)
 {
-    Record& g = dict.kvseguir.buffer;
+    Record g(dict.kvseguir.access.def());
     struct Row {
         int legajo, orden, materia;
     };
@@ -255,7 +258,7 @@ TEST_P(KeyOrder, OptionalKeysLeaveOutOnlyRecordsWhoseComponentsAreAllEmpty)
         g.setInteger(KVG::NRO_LEGAJO, r.legajo);
         g.setInteger(KVG::NRO_ORDEN, r.orden);
         g.setInteger(KVG::COD_MATERIA, r.materia);
-        ASSERT_EQ(dict.kvseguir.access.insert(), Status::Ok);
+        ASSERT_EQ(dict.kvseguir.access.insert(g), Status::Ok);
     }
     EXPECT_EQ(
         listText(dict.kvseguir.access, KVG::CLAVE_PROMEDIAEN_LEGAJO, KVG::NRO_LEGAJO), (QStringList {"4"}));
@@ -263,23 +266,24 @@ TEST_P(KeyOrder, OptionalKeysLeaveOutOnlyRecordsWhoseComponentsAreAllEmpty)
         (QStringList {"3", "0"}));
 }
 
-TEST_P(KeyOrder, NextAndPreviousWalkTheRangeFromTheBuffer)
+TEST_P(KeyOrder, NextAndPreviousWalkTheRangeOfTheGivenValues)
 {
     for (int i = 1; i <= 4; ++i) {
         addStudent(i, QStringLiteral("S%1").arg(i), i <= 3 ? 5 : 6);
     }
     FileManager& fm = dict.kvaluap.access;
-    fm.buffer().clear();
-    fm.buffer().setInteger(KVA::COD_CURSO, 5);
-    fm.setOrder(KVA::CLAVE_CURSO_LEGAJO, 1);
+    Record course(fm.def());
+    course.setInteger(KVA::COD_CURSO, 5);
+    fm.setOrder(KVA::CLAVE_CURSO_LEGAJO, course, 1);
+    Record read(fm.def());
     QStringList forward;
-    while (fm.next() == Status::Ok) {
-        forward << fm.buffer().text(KVA::APELLIDO_NOMBRE);
+    while (fm.next(read) == Status::Ok) {
+        forward << read.text(KVA::APELLIDO_NOMBRE);
     }
     EXPECT_EQ(forward, (QStringList {"S1", "S2", "S3"}));
-    // At the end the buffer keeps the last record; stepping back continues from there.
-    ASSERT_EQ(fm.previous(), Status::Ok);
-    EXPECT_EQ(fm.buffer().text(KVA::APELLIDO_NOMBRE), QStringLiteral("S2"));
+    // At the end the cursor stays at the last record; stepping back continues from there.
+    ASSERT_EQ(fm.previous(read), Status::Ok);
+    EXPECT_EQ(read.text(KVA::APELLIDO_NOMBRE), QStringLiteral("S2"));
 }
 
 // Sort values made by an earlier version: each name's Windows-1252 bytes,
@@ -334,7 +338,7 @@ TEST_P(FolderKeyOrder, AFileOfAnEarlierVersionIsRebuiltOnceAndReadsTheSame)
     for (int i = 0; i < static_cast<int>(std::size(names)); ++i) {
         addStudent(i + 1, QString::fromUtf16(names[i]), 3);
         last = dict.kvaluap.access.position();
-        earlierValues.emplace_back(last, byteOrderValue(dict.kvaluap.buffer));
+        earlierValues.emplace_back(last, byteOrderValue(student));
     }
     // The last record added is gone again: its position is never given twice.
     ASSERT_EQ(dict.kvaluap.access.deleteAt(last), Status::Ok);
@@ -357,11 +361,11 @@ TEST_P(FolderKeyOrder, AFileOfAnEarlierVersionIsRebuiltOnceAndReadsTheSame)
         EXPECT_EQ(seen.presenter.titles(),
             opening == 0 ? std::vector<QString> {QStringLiteral("Invalid Key")} : std::vector<QString> {});
         if (opening == 1) {
-            Record& b = reopened.kvaluap.buffer;
+            Record b(reopened.kvaluap.access.def());
             b.clear();
             b.setInteger(KVA::LEGAJO, 9);
             ASSERT_TRUE(b.setText(KVA::APELLIDO_NOMBRE, QStringLiteral("NUEVO")));
-            ASSERT_EQ(reopened.kvaluap.access.insert(), Status::Ok);
+            ASSERT_EQ(reopened.kvaluap.access.insert(b), Status::Ok);
             EXPECT_EQ(reopened.kvaluap.access.position(), last + 1);
         }
     }

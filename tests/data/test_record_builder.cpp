@@ -69,8 +69,7 @@ TEST(RecordBuilder, ARefusedRecordIsNotAdded)
 {
     test::TempFolder dir;
     test::RecordedErrors recorded;
-    Record buffer(kvseguirFile());
-    FileManager file(kvseguirFile(), buffer, recorded.errors, dir.path());
+    FileManager file(kvseguirFile(), recorded.errors, dir.path());
 
     const RecordOutcome refused
         = insertRecord(file, {{"KVG:NRO_LEGAJO", 12}, {"KVG:LOGRADO", "LOGRADO DEL TODO"}});
@@ -81,7 +80,8 @@ TEST(RecordBuilder, ARefusedRecordIsNotAdded)
     const RecordOutcome added = insertRecord(file, {{"KVG:NRO_LEGAJO", 12}, {"KVG:LOGRADO", "X"}});
     ASSERT_TRUE(added.ok()) << added.error.toStdString();
     EXPECT_EQ(file.recordCount(), 1);
-    EXPECT_EQ(buffer.integer(KVG::NRO_REGISTRO), 1) << "numbered as any insert";
+    ASSERT_TRUE(added.added.has_value());
+    EXPECT_EQ(added.added->integer(KVG::NRO_REGISTRO), 1) << "numbered as any insert";
     EXPECT_TRUE(recorded.presenter.messages.empty());
 }
 

@@ -24,11 +24,11 @@ protected:
         const std::pair<int, const char16_t*> students[] = {{1, u"PEREZ"}, {2, u"ARIAS"}, {3, u"perez"},
             {4, u"ÑANDÚ"}, {5, u"PÉREZ"}, {6, u"ARIAS"}, {7, u"NUÑEZ"}};
         for (const auto& [legajo, name] : students) {
-            Record& b = dict.kvaluap.buffer;
+            Record b(dict.kvaluap.access.def());
             b.clear();
             b.setInteger(KVA::LEGAJO, legajo);
             ASSERT_TRUE(b.setText(KVA::APELLIDO_NOMBRE, QStringView(name)));
-            ASSERT_EQ(dict.kvaluap.access.insert(), Status::Ok);
+            ASSERT_EQ(dict.kvaluap.access.insert(b), Status::Ok);
             positions[legajo] = dict.kvaluap.access.position();
         }
         KeyReader all(dict.kvaluap.access, KVA::CLAVE_ALFA);

@@ -27,13 +27,13 @@ TEST(NumberedInsert, AFailedNumberingIsAskedAboutUntilTheUserStops)
         "CREATE TRIGGER taken BEFORE INSERT ON KVSEGUIR_CLAVE_PRIMARIA "
         "BEGIN INSERT INTO KVSEGUIR_CLAVE_PRIMARIA(sort, pos) VALUES (NEW.sort, 0); END");
 
-    dict.kvseguir.buffer.clear();
-    EXPECT_EQ(seguir.insert(), Status::Error);
+    Record row(seguir.def());
+    EXPECT_EQ(seguir.insert(row), Status::Error);
     EXPECT_TRUE(seguir.numberingFailed());
     EXPECT_TRUE(rec.presenter.messages.empty()); // the file manager asks nothing
 
     rec.presenter.answers = {Answer::Yes, Answer::No};
-    EXPECT_EQ(insertAskingToRenumber(seguir), Status::Error);
+    EXPECT_EQ(insertAskingToRenumber(seguir, row), Status::Error);
     EXPECT_EQ(rec.presenter.titles(),
         (std::vector<QString> {
             QStringLiteral("Auto Increment Error"), QStringLiteral("Auto Increment Error")}));
@@ -41,9 +41,9 @@ TEST(NumberedInsert, AFailedNumberingIsAskedAboutUntilTheUserStops)
 
     execSql(seguir.path(), "DROP TRIGGER taken");
     rec.presenter.clear();
-    EXPECT_EQ(insertAskingToRenumber(seguir), Status::Ok);
+    EXPECT_EQ(insertAskingToRenumber(seguir, row), Status::Ok);
     EXPECT_FALSE(seguir.numberingFailed());
-    EXPECT_EQ(dict.kvseguir.buffer.integer(KVG::NRO_REGISTRO), 1);
+    EXPECT_EQ(row.integer(KVG::NRO_REGISTRO), 1);
     EXPECT_TRUE(rec.presenter.messages.empty());
 }
 

@@ -25,9 +25,9 @@ int addNumbered(kv::Dictionary& dict, int count)
 {
     int added = 0;
     for (int i = 0; i < count; ++i) {
-        dict.kvseguir.buffer.clear();
-        dict.kvseguir.buffer.setInteger(kv::KVG::NRO_LEGAJO, i);
-        if (dict.kvseguir.access.tryInsert() != kv::Status::Ok) {
+        kv::Record row(dict.kvseguir.access.def());
+        row.setInteger(kv::KVG::NRO_LEGAJO, i);
+        if (dict.kvseguir.access.tryInsert(row) != kv::Status::Ok) {
             std::fprintf(stderr, "row %d: %s\n", i, qPrintable(dict.kvseguir.access.lastErrorText()));
             break;
         }

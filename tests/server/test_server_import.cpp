@@ -28,8 +28,7 @@ TEST(ServerImport, TheFirstRefusedLineIsToldAndNothingIsKept)
 {
     ServerStorage storage(test::isolatedServer());
     ErrorService errors;
-    Record buffer(kvseguirFile());
-    FileManager file(kvseguirFile(), buffer, errors, storage.storeFor(kvseguirFile()));
+    FileManager file(kvseguirFile(), errors, storage.storeFor(kvseguirFile()));
 
     struct Case {
         const char* what;

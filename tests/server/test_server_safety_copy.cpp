@@ -82,16 +82,18 @@ void threeRowsOneMarkedThenNewWording(const QString& server)
     ASSERT_EQ(synchroniseContents(dict, subjectRecord()).created, 3);
 
     FileManager& seguir = dict.kvseguir.access;
+    Record row(seguir.def());
     seguir.setRecordOrder();
-    ASSERT_EQ(seguir.nextInRecordOrder(), Status::Ok);
-    dict.kvseguir.buffer.setText(KVG::PPI, QStringLiteral("X"));
-    ASSERT_EQ(seguir.update(), Status::Ok);
+    ASSERT_EQ(seguir.nextInRecordOrder(row), Status::Ok);
+    row.setText(KVG::PPI, QStringLiteral("X"));
+    ASSERT_EQ(seguir.update(row), Status::Ok);
 
     FileManager& aprende = dict.kvaprende.access;
+    Record entry(aprende.def());
     aprende.setRecordOrder();
-    ASSERT_EQ(aprende.nextInRecordOrder(), Status::Ok);
-    ASSERT_TRUE(dict.kvaprende.buffer.setText(KVAP::CONTENIDO_PRIORIZADO, u"Fracciones equivalentes"));
-    ASSERT_EQ(aprende.update(), Status::Ok);
+    ASSERT_EQ(aprende.nextInRecordOrder(entry), Status::Ok);
+    ASSERT_TRUE(entry.setText(KVAP::CONTENIDO_PRIORIZADO, u"Fracciones equivalentes"));
+    ASSERT_EQ(aprende.update(entry), Status::Ok);
 }
 
 TEST(ServerSafetyCopy, RowsWithMarksAreCopiedIntoASchemaThatOpensAsTheSchool)
@@ -126,8 +128,9 @@ TEST(ServerSafetyCopy, RowsWithMarksAreCopiedIntoASchemaThatOpensAsTheSchool)
         EXPECT_TRUE(f->access.open()) << f->access.lastErrorText().toStdString();
     }
     EXPECT_EQ(copied.kvseguir.access.recordCount(), 3);
-    test::addRecord(copied.kvseguir.access, {{"KVG:NRO_LEGAJO", 104}, {"KVG:COD_MATERIA", kSubject}});
-    EXPECT_EQ(copied.kvseguir.buffer.integer(KVG::NRO_REGISTRO), 4);
+    const Record added
+        = test::addRecord(copied.kvseguir.access, {{"KVG:NRO_LEGAJO", 104}, {"KVG:COD_MATERIA", kSubject}});
+    EXPECT_EQ(added.integer(KVG::NRO_REGISTRO), 4);
     EXPECT_TRUE(copyRec.presenter.messages.empty());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // A data folder for the sheet tests: grade-book and tracking rows of a few
-// subjects, the caller's subject in the KVMATERIAS buffer, and helpers to
+// subjects, the subject the caller hands the sheet, and helpers to
 // find what the pages print.
 
 #include "data/files/kvlibreta.h"
@@ -54,27 +54,30 @@ public:
                 {"KVG:APRENDIZAJE_TRABAJO", learning}, {"KVG:OBSPPI", observation}});
     }
 
-    // The subject the caller leaves in the KVMATERIAS buffer.
+    // The fields of the subject the caller hands the sheet.
     void setCallerSubject(const QString& teacher, const QString& cycle, int course, const QString& division,
         const QString& shift)
     {
-        kv::test::fillBuffer(app.dict.kvmaterias.buffer,
+        kv::test::fillBuffer(callerSubject_,
             {{"KVM:PROFESOR", teacher}, {"KVM:CICLO", cycle}, {"KVM:CURSO", course},
                 {"KVM:DIVISION", division}, {"KVM:TURNO", shift}});
     }
 
-    // The caller leaves a row of `subject` in the read file's buffer.
-    void selectSubject(const SheetDefinition& sheet, std::int32_t subject)
+    // The caller hands the sheet subject number `subject`.
+    void selectSubject(const SheetDefinition&, std::int32_t subject) { selectedSubject_ = subject; }
+
+    // The subject as the caller hands it.
+    Record handedSubject() const
     {
-        Record& r = (app.dict.*sheet.read).buffer;
-        r.clear();
-        r.setInteger(sheet.rangeField, subject);
+        Record subject = callerSubject_;
+        subject.setInteger(KVM::NRO_REGISTRO, selectedSubject_);
+        return subject;
     }
 
     SheetDocument build(const SheetDefinition& sheet, std::int32_t subject)
     {
         selectSubject(sheet, subject);
-        std::optional<SheetDocument> doc = buildSheet(sheet, app.dict);
+        std::optional<SheetDocument> doc = buildSheet(sheet, app.dict, handedSubject());
         EXPECT_TRUE(doc.has_value());
         return doc ? std::move(*doc) : SheetDocument {};
     }
@@ -85,6 +88,8 @@ public:
 
 private:
     std::int32_t gradeNumber_ = 0;
+    Record callerSubject_ {kvmateriasFile()};
+    std::int32_t selectedSubject_ = 0;
 };
 
 // The texts of a page that read `text`, in drawing order.

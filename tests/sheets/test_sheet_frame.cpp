@@ -56,7 +56,7 @@ TEST_F(SheetFrame, ACompletedRunHandsThePagesOverOnceAndClosesItsFiles)
     }
     selectSubject(progressSheet(), 3);
     RecordingOutput output;
-    const Response response = runSheet(app, progressSheet(), output);
+    const Response response = runSheet(app, progressSheet(), handedSubject(), output);
 
     ASSERT_EQ(output.shown.size(), 1u);
     EXPECT_EQ(output.shown[0].pages.size(), 2u);
@@ -77,7 +77,7 @@ TEST_F(SheetFrame, AnEmptyRangeShowsNoRecordsAndNoPreview)
         recorder.clear();
         selectSubject(*sheet, 4);
         RecordingOutput output;
-        const Response response = runSheet(app, *sheet, output);
+        const Response response = runSheet(app, *sheet, handedSubject(), output);
 
         ASSERT_EQ(recorder.messages.size(), 1u);
         EXPECT_EQ(recorder.messages[0].title, QStringLiteral("No Records"));
@@ -103,7 +103,7 @@ TEST_F(SheetFrame, CancelDropsThePagesWithoutPreview)
         shownPercent = w->percentText()->text();
         QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
     });
-    const Response response = runSheet(app, contentsSheet(), output);
+    const Response response = runSheet(app, contentsSheet(), handedSubject(), output);
 
     EXPECT_TRUE(output.shown.empty());
     EXPECT_EQ(response, Response::Cancelled);
@@ -144,11 +144,9 @@ TEST_F(SheetFrame, ThePreviewOpensAtPageOneActualSizeOnA4Landscape)
         }
         preview->reject();
     });
-    // The procedure the tracking window calls, with the highlighted subject;
-    // what the grade book's buffer holds does not matter.
-    app.dict.kvlibreta.buffer.clear();
-    Record subject = app.dict.kvmaterias.buffer;
-    subject.setInteger(KVM::NRO_REGISTRO, 3);
+    // The procedure the tracking window calls, with the highlighted subject.
+    selectSubject(progressSheet(), 3);
+    const Record subject = handedSubject();
     const Response response = runProgressSheet(app, subject);
 
     EXPECT_TRUE(inspected);

@@ -1,9 +1,11 @@
 // The login: D.N.I. lookup, the date of birth as password, and "Salir".
 
 #include "data/files/kvmaterias.h"
+#include "data/table_schema.h"
 #include "shell/login_window.h"
 #include "shell/typed_entry.h"
 #include "tests/support/gui_support.h"
+#include "tests/support/other_program.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -24,7 +26,11 @@ protected:
         app.errors.setPresenter(&recorder);
         app.procedures.trackingWindow = [this](AppState& a, const Teacher& teacher) {
             ++trackingCalls;
-            subjectAtCall = a.dict.kvmaterias.buffer.text(KVM::MATERIA);
+            // The teacher's first subject in key order, as the tracking window lists them.
+            Record subject(a.dict.kvmaterias.access.def());
+            subject.setInteger(KVM::DNI_DOCENTE, teacher.dni);
+            EXPECT_EQ(a.dict.kvmaterias.access.fetch(KVM::CLAVE_DNI_PROFESOR, subject, subject), Status::Ok);
+            subjectAtCall = subject.text(KVM::MATERIA);
             teacherAtCall = teacher;
         };
     }
@@ -34,7 +40,6 @@ protected:
         test::addRecord(app.dict.kvmaterias.access,
             {{"KVM:MATERIA", materia}, {"KVM:DNI_DOCENTE", dni}, {"KVM:PROFESOR", teacher},
                 {"KVM:KVP_FECHANAC", birth}});
-        app.dict.kvmaterias.buffer.clear();
     }
 
     // Types a D.N.I. where the focus is and accepts it with Enter.
@@ -201,6 +206,28 @@ TEST_F(LoginTest, UnknownDniShowsTheTextAndZeroChangesNothing)
         enterDni(QStringLiteral("111"));
         EXPECT_EQ(w.teacherText()->text(), QStringLiteral("PÉREZ, Ana"));
         EXPECT_LT(w.teacherText()->y(), notFoundY);
+    });
+    EXPECT_EQ(trackingCalls, 0);
+}
+
+// A failed read is told and leaves the teacher at the D.N.I.: the login never
+// goes on to the date with a teacher it could not read.
+TEST_F(LoginTest, AReadErrorIsToldAndTheDniIsAskedAgain)
+{
+    addSubject(QStringLiteral("Lengua"), 111, QStringLiteral("PÉREZ, Ana"), {1, 1, 1980});
+    // Another program removes the key the teachers are looked up by.
+    const FileDef& def = kvmateriasFile();
+    test::execSql(app.dict.kvmaterias.access.path(),
+        "DROP TABLE " + schema::keyTable(def, def.keys[KVM::CLAVE_DNI_PROFESOR]));
+    LoginWindow w(app);
+    test::runWindow(w, [&] {
+        enterDni(QStringLiteral("111"));
+        EXPECT_EQ(recorder.titles(), std::vector<QString> {QStringLiteral("Record Retrieval Error")});
+        EXPECT_FALSE(w.dniEntry()->isHidden());
+        EXPECT_EQ(QApplication::focusWidget(), w.dniEntry());
+        EXPECT_TRUE(w.teacherText()->isHidden());
+        EXPECT_TRUE(w.dateEntry()->isHidden());
+        EXPECT_TRUE(w.acceptDate()->isHidden());
     });
     EXPECT_EQ(trackingCalls, 0);
 }

@@ -33,10 +33,11 @@ TempFolder::TempFolder()
     EXPECT_TRUE(dir_.isValid());
 }
 
-void addRecord(FileManager& file, FieldSettings fields)
+Record addRecord(FileManager& file, FieldSettings fields)
 {
-    const RecordOutcome outcome = insertRecord(file, fields);
-    ASSERT_TRUE(outcome.ok()) << outcome.error.toStdString();
+    RecordOutcome outcome = insertRecord(file, fields);
+    EXPECT_TRUE(outcome.ok()) << outcome.error.toStdString();
+    return outcome.added ? std::move(*outcome.added) : Record(file.def());
 }
 
 void fillBuffer(Record& record, FieldSettings fields)

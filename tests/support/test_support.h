@@ -58,9 +58,10 @@ private:
 };
 
 // Adds a record to `file`, fields by label; a label the file lacks or a value
-// that does not fit fails the test.
-void addRecord(FileManager& file, FieldSettings fields);
-// Sets fields of a buffer the same way, after clearing it.
+// that does not fit fails the test. Returns the record as added (blank when
+// it could not be).
+Record addRecord(FileManager& file, FieldSettings fields);
+// Sets fields of a record the same way, after clearing it.
 void fillBuffer(Record& record, FieldSettings fields);
 
 } // namespace kv::test

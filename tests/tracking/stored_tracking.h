@@ -14,11 +14,11 @@ inline Record storedTrackingRow(
     FileOutcomeListener& outcomes, const QString& folder, int legajo, int subject, int order)
 {
     Dictionary other(outcomes, folder);
-    Record& g = other.kvseguir.buffer;
+    Record g(other.kvseguir.access.def());
     g.setInteger(KVG::NRO_LEGAJO, legajo);
     g.setInteger(KVG::NRO_ORDEN, order);
     g.setInteger(KVG::COD_MATERIA, subject);
-    EXPECT_EQ(other.kvseguir.access.fetch(KVG::CLAVE_LEGAJO_ORDEN_MATERIA), Status::Ok);
+    EXPECT_EQ(other.kvseguir.access.fetch(KVG::CLAVE_LEGAJO_ORDEN_MATERIA, g, g), Status::Ok);
     return g;
 }
 

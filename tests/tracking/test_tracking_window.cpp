@@ -94,19 +94,20 @@ protected:
     void otherProgramChangesLuisGrades()
     {
         Dictionary other(recordedElsewhere.errors, folder.path());
-        other.kvlibreta.buffer.setInteger(KVL::NRO_LEGAJO, 12);
-        other.kvlibreta.buffer.setInteger(KVL::COD_MATERIA, 1);
-        ASSERT_EQ(other.kvlibreta.access.fetch(KVL::CLAVE_MATERIA_LEGAJOS), Status::Ok);
-        other.kvlibreta.buffer.setText(KVL::SEXO, QStringLiteral("M"));
-        ASSERT_EQ(other.kvlibreta.access.update(), Status::Ok);
+        Record l(other.kvlibreta.access.def());
+        l.setInteger(KVL::NRO_LEGAJO, 12);
+        l.setInteger(KVL::COD_MATERIA, 1);
+        ASSERT_EQ(other.kvlibreta.access.fetch(KVL::CLAVE_MATERIA_LEGAJOS, l, l), Status::Ok);
+        l.setText(KVL::SEXO, QStringLiteral("M"));
+        ASSERT_EQ(other.kvlibreta.access.update(l), Status::Ok);
     }
     Record storedGrade(int legajo, int subject)
     {
         Dictionary other(recordedElsewhere.errors, folder.path());
-        Record& l = other.kvlibreta.buffer;
+        Record l(other.kvlibreta.access.def());
         l.setInteger(KVL::NRO_LEGAJO, legajo);
         l.setInteger(KVL::COD_MATERIA, subject);
-        EXPECT_EQ(other.kvlibreta.access.fetch(KVL::CLAVE_MATERIA_LEGAJOS), Status::Ok);
+        EXPECT_EQ(other.kvlibreta.access.fetch(KVL::CLAVE_MATERIA_LEGAJOS, l, l), Status::Ok);
         return l;
     }
 
@@ -178,10 +179,10 @@ TEST_F(TrackingTest, SubjectsOfTheTeacherAndListsFollowTheHighlightedSubject)
         EXPECT_EQ(column(w.tracking(), 0), (QStringList {"Lectura"}));
         EXPECT_TRUE(w.editTrackingButton()->isEnabled());
 
-        // A course without students: empty lists, cleared buffer, disabled commands.
+        // A course without students: empty lists, cleared working copy, disabled commands.
         chooseNextSubject(w);
         EXPECT_EQ(w.students().rowCount(), 0);
-        EXPECT_EQ(app.dict.kvaluap.buffer.integer(KVA::LEGAJO), 0);
+        EXPECT_EQ(w.students().highlighted().integer(KVA::LEGAJO), 0);
         EXPECT_EQ(w.tracking().rowCount(), 0);
         EXPECT_EQ(w.grades().rowCount(), 0);
         EXPECT_FALSE(w.editTrackingButton()->isEnabled());
@@ -570,12 +571,12 @@ TEST_F(TrackingTest, ContenidosRunsTheCatalogueThenGivesEveryStudentTheNewRows)
 {
     // The catalogue window, as a stand-in: the teacher adds one entry to the subject shown.
     app.procedures.contentList = [](AppState& a, const Record& subject) {
-        Record& e = a.dict.kvaprende.buffer;
+        Record e(a.dict.kvaprende.access.def());
         e.clear();
         e.setInteger(KVAP::COD_MATERIA, subject.integer(KVM::NRO_REGISTRO));
         e.setInteger(KVAP::NRO_ORDEN, 5);
         e.setText(KVAP::CONTENIDO_PRIORIZADO, QStringLiteral("Geometría"));
-        a.dict.kvaprende.access.insert();
+        a.dict.kvaprende.access.insert(e);
     };
     TrackingWindow w(app, teacher);
     test::runWindow(w, [&] {
