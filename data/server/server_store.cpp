@@ -90,10 +90,22 @@ Session::Session(QString conninfo)
 {
 }
 
+std::shared_ptr<Session> Session::refused(QString refusal)
+{
+    auto session = std::make_shared<Session>(QString());
+    session->location_ = QStringLiteral("school server");
+    session->refusal_ = std::move(refusal);
+    return session;
+}
+
 pg::Connection* Session::connection()
 {
+    if (!refusal_.isEmpty()) {
+        error_ = refusal_;
+        return nullptr;
+    }
     if (connection_ && connection_->ok()) {
-        return &*connection_;
+        return settle(*connection_) ? &*connection_ : nullptr;
     }
     if (connection_ && batchDepth > 0) {
         error_ = connection_->errorText();
@@ -104,15 +116,49 @@ pg::Connection* Session::connection()
     } else {
         connection_.emplace(conninfo_);
     }
+    settled_ = false;
+    waitSet_.reset();
     if (!connection_->ok()) {
         error_ = connection_->errorText();
         return nullptr;
     }
-    // Every station reads dates the same way and gives up on a lock after
-    // the same wait as on a folder.
-    connection_->exec("SET DateStyle = ISO");
-    connection_->exec("SET lock_timeout = " + std::to_string(lockWait.count()));
-    return &*connection_;
+    return settle(*connection_) ? &*connection_ : nullptr;
+}
+
+pg::Connection* Session::live()
+{
+    if (connection_ && connection_->ok()) {
+        return &*connection_;
+    }
+    error_ = connection_ ? connection_->errorText() : QStringLiteral("not connected");
+    return nullptr;
+}
+
+// Every station reads dates the same way and gives up on a lock after the
+// same wait as on a folder.
+bool Session::settle(pg::Connection& db)
+{
+    if (batchFailed) {
+        return true; // nothing runs in the transaction but its rollback
+    }
+    if (!settled_) {
+        waitSet_.reset();
+        if (pg::Result r = db.exec("SET DateStyle = ISO"); !r.ok()) {
+            error_ = QStringLiteral("The server refused the date style: ") + r.errorText();
+            batchFailed = batchDepth > 0;
+            return false;
+        }
+        settled_ = true;
+    }
+    if (waitSet_ != lockWait_) {
+        if (pg::Result r = db.exec("SET lock_timeout = " + std::to_string(lockWait_.count())); !r.ok()) {
+            error_ = QStringLiteral("The server refused the wait for locks: ") + r.errorText();
+            batchFailed = batchDepth > 0;
+            return false;
+        }
+        waitSet_ = lockWait_;
+    }
+    return true;
 }
 
 ServerStore::ServerStore(const FileDef& def, std::shared_ptr<Session> session)
@@ -568,7 +614,7 @@ bool ServerStore::commitBatch()
     if (--session_->batchDepth > 0) {
         return !session_->batchFailed;
     }
-    pg::Connection* db = session_->connection();
+    pg::Connection* db = session_->live();
     if (session_->batchFailed || !db) {
         lastError_
             = db ? QStringLiteral("The batch was abandoned after an earlier failure") : session_->errorText();
@@ -576,11 +622,13 @@ bool ServerStore::commitBatch()
             db->exec("ROLLBACK");
         }
         session_->batchFailed = false;
+        session_->transactionUndone();
         return false;
     }
     pg::Result r = db->exec("COMMIT");
     if (!r.ok()) {
         failed(r);
+        session_->transactionUndone();
         return false;
     }
     return true;
@@ -593,9 +641,10 @@ void ServerStore::rollbackBatch()
     }
     session_->batchDepth = 0;
     session_->batchFailed = false;
-    if (pg::Connection* db = session_->connection()) {
+    if (pg::Connection* db = session_->live()) {
         db->exec("ROLLBACK");
     }
+    session_->transactionUndone();
 }
 
 } // namespace kv::server

@@ -21,24 +21,45 @@ struct StoredLayout;
 class Session {
 public:
     explicit Session(QString conninfo);
+    // A server that must not be used: every connection is refused with
+    // `refusal`, and so every file fails to open with it.
+    static std::shared_ptr<Session> refused(QString refusal);
 
     // Connects on first use, and again after the connection broke while no
     // transaction was open. Null when the server cannot be reached; the
     // reason is in errorText().
     pg::Connection* connection();
+    // The connection as it is, to end a transaction: no setting is made, no
+    // new connection either. Null when it broke.
+    pg::Connection* live();
     QString errorText() const { return error_; }
     QString location() const { return location_; }
     const QString& conninfo() const { return conninfo_; }
 
+    // How long a lock held by another station is waited for. The five
+    // files share the connection, and so the wait: it holds from the next
+    // statement on, for every file.
+    void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
+    // The settings made inside a transaction that did not commit are gone
+    // with it: they are made again before the next statement.
+    void transactionUndone() { settled_ = false; }
+
     int batchDepth = 0;
     bool batchFailed = false; // a statement of the open transaction failed: only a rollback is left
-    std::chrono::milliseconds lockWait {10'000};
 
 private:
+    // Makes the connection's settings what this program asks; false, with
+    // the reason in error_, when the server refuses one.
+    bool settle(pg::Connection& db);
+
     QString conninfo_;
     QString location_;
+    QString refusal_;
     std::optional<pg::Connection> connection_;
     QString error_;
+    std::chrono::milliseconds lockWait_ {10'000};
+    bool settled_ = false; // the date style is set on this connection
+    std::optional<std::chrono::milliseconds> waitSet_; // the lock wait set on this connection
 };
 
 class ServerStore final : public RecordStore {
@@ -52,7 +73,7 @@ public:
     bool isOpen() const override { return open_; }
     bool isReadOnly() const override { return readOnly_; }
     bool createdHere() const override { return createdHere_; }
-    void setLockWait(std::chrono::milliseconds wait) override { session_->lockWait = wait; }
+    void setLockWait(std::chrono::milliseconds wait) override { session_->setLockWait(wait); }
     void setOpenMode(OpenMode mode) override { mode_ = mode; }
 
     // A table is created empty inside one transaction; there is nothing to
@@ -157,6 +178,10 @@ class ServerStorage final : public Storage {
 public:
     explicit ServerStorage(QString conninfo)
         : session_(std::make_shared<Session>(std::move(conninfo)))
+    {
+    }
+    explicit ServerStorage(std::shared_ptr<Session> session)
+        : session_(std::move(session))
     {
     }
     std::unique_ptr<RecordStore> storeFor(const FileDef& def) override
