@@ -6,6 +6,8 @@
 
 #include "data/schema.h"
 
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -30,5 +32,19 @@ std::string keyTraitsText(const KeyDef& key, KeyTraits traits);
 
 // FNV-1a of the layout's text, folded to a positive 31-bit number.
 int layoutHash(std::string_view text);
+
+// The statement texts of a file, made by `build` the first time they are
+// asked for and kept for the program's life; any thread may ask.
+template <class Texts> const Texts& madeOnce(const FileDef& def, Texts (*build)(const FileDef&))
+{
+    static std::mutex mutex;
+    static std::map<const FileDef*, Texts> made;
+    const std::lock_guard lock(mutex);
+    auto it = made.find(&def);
+    if (it == made.end()) {
+        it = made.emplace(&def, build(def)).first;
+    }
+    return it->second;
+}
 
 } // namespace kv::schema

@@ -121,12 +121,6 @@ int layoutVersion(const FileDef& def, const QByteArray& sortVersion)
     return layoutHash(text);
 }
 
-} // namespace kv::schema
-
-#include <map>
-#include <mutex>
-
-namespace kv::schema {
 namespace {
 
 StatementTexts buildStatements(const FileDef& def)
@@ -167,14 +161,7 @@ StatementTexts buildStatements(const FileDef& def)
 
 const StatementTexts& statements(const FileDef& def)
 {
-    static std::mutex mutex;
-    static std::map<const FileDef*, StatementTexts> cache;
-    const std::lock_guard lock(mutex);
-    auto it = cache.find(&def);
-    if (it == cache.end()) {
-        it = cache.emplace(&def, buildStatements(def)).first;
-    }
-    return it->second;
+    return madeOnce(def, &buildStatements);
 }
 
 } // namespace kv::schema

@@ -3,9 +3,6 @@
 #include "data/layout_shape.h"
 #include "data/table_schema.h"
 
-#include <map>
-#include <mutex>
-
 namespace kv::server {
 namespace {
 
@@ -152,14 +149,7 @@ int layoutVersion(const FileDef& def)
 
 const ServerStatements& statements(const FileDef& def)
 {
-    static std::mutex mutex;
-    static std::map<const FileDef*, ServerStatements> cache;
-    const std::lock_guard lock(mutex);
-    auto it = cache.find(&def);
-    if (it == cache.end()) {
-        it = cache.emplace(&def, build(def)).first;
-    }
-    return it->second;
+    return schema::madeOnce(def, &build);
 }
 
 } // namespace kv::server
