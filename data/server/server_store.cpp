@@ -162,8 +162,8 @@ bool Session::settle(pg::Connection& db)
 }
 
 ServerStore::ServerStore(const FileDef& def, std::shared_ptr<Session> session)
-    : def_(def)
-    , session_(std::move(session))
+    : SessionWork(std::move(session))
+    , def_(def)
 {
 }
 
@@ -172,7 +172,7 @@ QString ServerStore::location() const
     return QString::fromUtf8(def_.label) + QStringLiteral(" in ") + session_->location();
 }
 
-pg::Connection* ServerStore::usable()
+pg::Connection* SessionWork::usable()
 {
     pg::Connection* db = session_->connection();
     if (!db) {
@@ -184,7 +184,7 @@ pg::Connection* ServerStore::usable()
     return db;
 }
 
-Status ServerStore::failed(const pg::Result& result)
+Status SessionWork::failed(const pg::Result& result)
 {
     failed(result.errorText());
     mayRetry_ = pg::isRetryable(result);
@@ -201,7 +201,7 @@ Status ServerStore::refusedOrFailed(const pg::Result& result)
     return Status::Duplicate;
 }
 
-Status ServerStore::failed(const QString& text)
+Status SessionWork::failed(const QString& text)
 {
     lastError_ = text;
     mayRetry_ = false;
@@ -542,7 +542,7 @@ Status ServerStore::remove(std::int64_t position)
     return r.affected() == 0 ? Status::NoRecord : Status::Ok;
 }
 
-Status ServerStore::lockUntilBatchEnds(std::string_view name)
+Status ServerBatchLocks::holdUntilBatchEnds(std::string_view name)
 {
     if (session_->batchDepth == 0) {
         return failed(QStringLiteral("A lock held until the batch ends needs an open batch"));
