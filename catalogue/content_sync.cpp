@@ -225,12 +225,9 @@ SyncResult synchroniseOnce(Dictionary& dict, const Record& subject)
     // Two stations synchronising the same subject at once would each add
     // the rows the other is adding: the second waits for the first's batch
     // to end and then finds its rows.
-    RecordStore* tracking = seguir.store();
-    if (!tracking) {
-        return failure(seguir);
-    }
-    if (tracking->lockUntilBatchEnds("content sync " + std::to_string(subjectCode)) != Status::Ok) {
-        return failure(seguir.name() + QStringLiteral(": ") + tracking->errorText(), tracking->mayRetry());
+    BatchLocks& locks = dict.storage().batchLocks();
+    if (locks.holdUntilBatchEnds("content sync " + std::to_string(subjectCode)) != Status::Ok) {
+        return failure(seguir.name() + QStringLiteral(": ") + locks.errorText(), locks.mayRetry());
     }
 
     Catalogue catalogue;

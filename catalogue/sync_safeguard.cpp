@@ -39,13 +39,13 @@ Safeguard copyBeforeDeletingMarks(Dictionary& dict, const std::vector<std::int64
     }
     // Kept where the files are: a dated copy of the folder, or a schema of
     // the server's database made inside the synchronisation's transaction.
-    RecordStore* store = seguir.store();
+    SafetyCopy& copy = dict.storage().safetyCopy();
     Safeguard result;
-    if (!store || store->keepSafetyCopy(QDateTime::currentDateTime(), result.copyPath) != Status::Ok) {
+    if (copy.keep(QDateTime::currentDateTime(), result.copyPath) != Status::Ok) {
         return {false, {},
             QStringLiteral("tracking rows with marks would be deleted, but the copy of the files kept "
                            "before that could not be made (%1)")
-                .arg(store ? store->errorText() : seguir.lastErrorText())};
+                .arg(copy.errorText())};
     }
     return result;
 }

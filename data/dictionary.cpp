@@ -9,7 +9,8 @@
 namespace kv {
 
 Dictionary::Dictionary(FileOutcomeListener& outcomes, Storage& storage)
-    : kvlibreta(kvlibretaFile(), outcomes, storage)
+    : storage_(storage)
+    , kvlibreta(kvlibretaFile(), outcomes, storage)
     , kvaprende(kvaprendeFile(), outcomes, storage)
     , kvmaterias(kvmateriasFile(), outcomes, storage)
     , kvaluap(kvaluapFile(), outcomes, storage)
@@ -18,7 +19,18 @@ Dictionary::Dictionary(FileOutcomeListener& outcomes, Storage& storage)
 }
 
 Dictionary::Dictionary(FileOutcomeListener& outcomes, const QString& directory)
-    : Dictionary(outcomes, *folderStorage(directory))
+    : Dictionary(outcomes, folderStorage(directory))
+{
+}
+
+Dictionary::Dictionary(FileOutcomeListener& outcomes, std::unique_ptr<Storage> owned)
+    : ownStorage_(std::move(owned))
+    , storage_(*ownStorage_)
+    , kvlibreta(kvlibretaFile(), outcomes, storage_)
+    , kvaprende(kvaprendeFile(), outcomes, storage_)
+    , kvmaterias(kvmateriasFile(), outcomes, storage_)
+    , kvaluap(kvaluapFile(), outcomes, storage_)
+    , kvseguir(kvseguirFile(), outcomes, storage_)
 {
 }
 

@@ -24,6 +24,11 @@ struct DataFile {
 };
 
 class Dictionary {
+    // The folder's storage when the dictionary was made for a folder; set
+    // up before the files and torn down after them.
+    std::unique_ptr<Storage> ownStorage_;
+    Storage& storage_;
+
 public:
     Dictionary(FileOutcomeListener& outcomes, Storage& storage);
     // The files in a folder.
@@ -31,6 +36,9 @@ public:
     ~Dictionary();
     Dictionary(const Dictionary&) = delete;
     Dictionary& operator=(const Dictionary&) = delete;
+
+    // Where the files are kept, for what concerns them all.
+    Storage& storage() { return storage_; }
 
     DataFile kvlibreta;
     DataFile kvaprende;
@@ -41,6 +49,9 @@ public:
     // In declaration (and set-up) order.
     std::array<DataFile*, 5> all() { return {&kvlibreta, &kvaprende, &kvmaterias, &kvaluap, &kvseguir}; }
     DataFile* byLabel(std::string_view label);
+
+private:
+    Dictionary(FileOutcomeListener& outcomes, std::unique_ptr<Storage> owned);
 };
 
 } // namespace kv

@@ -174,37 +174,32 @@ bool FileManager::compact()
     return open() && store_->compact();
 }
 
+namespace {
+
+// A batch step's answer; on failure the store's reason becomes the file's.
+bool batchStep(bool ok, const RecordStore& store, QString& lastError)
+{
+    if (!ok) {
+        lastError = store.errorText();
+    }
+    return ok;
+}
+
+} // namespace
+
 bool FileManager::beginBatch()
 {
-    if (!open()) {
-        return false;
-    }
-    if (!store_->beginBatch()) {
-        lastError_ = store_->errorText();
-        return false;
-    }
-    return true;
+    return open() && batchStep(store_->beginBatch(), *store_, lastError_);
 }
 
 bool FileManager::beginSnapshot()
 {
-    if (!open()) {
-        return false;
-    }
-    if (!store_->beginSnapshot()) {
-        lastError_ = store_->errorText();
-        return false;
-    }
-    return true;
+    return open() && batchStep(store_->beginSnapshot(), *store_, lastError_);
 }
 
 bool FileManager::endBatch()
 {
-    if (!store_->commitBatch()) {
-        lastError_ = store_->errorText();
-        return false;
-    }
-    return true;
+    return batchStep(store_->commitBatch(), *store_, lastError_);
 }
 
 void FileManager::abandonBatch()

@@ -9,7 +9,6 @@
 #include "data/record.h"
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QString>
 #include <chrono>
 #include <cstdint>
@@ -176,25 +175,10 @@ public:
     // work done again in a new batch may well succeed.
     virtual bool mayRetry() const { return false; }
 
-    // A copy of every file of the school, kept where this file is kept,
-    // taken before rows that cannot be made again are deleted: in a folder a
-    // dated copy in the backups folder, on a server a schema of the database
-    // (server_safety_copy.cpp). On a server, inside a batch, the copy is
-    // part of the batch: it is kept exactly when what the batch deletes is.
-    // `made` names it; on failure errorText() says why.
-    virtual Status keepSafetyCopy(const QDateTime& now, QString& made) = 0;
-
     // Keeps every other program from writing this file until the open batch
     // ends, so that what the batch reads stays true until it commits. A
     // folder's batch already holds the file's write lock from its start.
     virtual Status lockFileUntilBatchEnds() { return inBatch() ? Status::Ok : Status::Error; }
-
-    // Holds a lock named `name` until the open batch ends; another program taking the same lock waits for it.
-    virtual Status lockUntilBatchEnds(std::string_view name)
-    {
-        (void)name;
-        return Status::Ok;
-    }
 
     // The selected columns of every row in the order of `key` (rows the key leaves out are not read), page by
     // page.

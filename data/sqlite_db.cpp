@@ -2,8 +2,30 @@
 
 namespace kv::sql {
 
+int Statement::step()
+{
+    if (bindFailure_ != SQLITE_OK) {
+        *failure_ = bindFailureText_;
+        return bindFailure_;
+    }
+    failure_->clear();
+    return sqlite3_step(stmt_.get());
+}
+
+void Statement::bound(int parameter, int code)
+{
+    if (code == SQLITE_OK || bindFailure_ != SQLITE_OK) {
+        return;
+    }
+    bindFailure_ = code;
+    bindFailureText_ = "value " + std::to_string(parameter) + " could not be bound: " + sqlite3_errstr(code);
+}
+
 bool Database::exec(const std::string& sql)
 {
+    if (failure_) {
+        failure_->clear();
+    }
     return sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
@@ -20,7 +42,7 @@ Statement* Database::cached(const std::string& sql)
         sqlite3_finalize(raw);
         return nullptr;
     }
-    auto stmt = std::make_unique<Statement>(raw);
+    auto stmt = std::make_unique<Statement>(raw, failure_);
     Statement* result = stmt.get();
     cache_.emplace(sql, std::move(stmt));
     return result;
@@ -30,6 +52,9 @@ QString Database::errorText() const
 {
     if (!db_) {
         return QStringLiteral("file not open");
+    }
+    if (failure_ && !failure_->empty()) {
+        return QString::fromStdString(*failure_);
     }
     return QString::fromUtf8(sqlite3_errmsg(db_.get()));
 }

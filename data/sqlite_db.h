@@ -23,8 +23,11 @@ struct StmtFinalizer {
 
 class Statement {
 public:
-    explicit Statement(sqlite3_stmt* stmt)
+    // `failures` is where the connection keeps the text of a refused value
+    // (see Database::errorText()); a statement of its own keeps it alone.
+    explicit Statement(sqlite3_stmt* stmt, std::shared_ptr<std::string> failures = nullptr)
         : stmt_(stmt)
+        , failure_(failures ? std::move(failures) : std::make_shared<std::string>())
     {
     }
 
@@ -33,24 +36,29 @@ public:
     {
         sqlite3_reset(stmt_.get());
         sqlite3_clear_bindings(stmt_.get());
+        bindFailure_ = SQLITE_OK;
     }
-    int step() { return sqlite3_step(stmt_.get()); }
+    // A value that could not be bound fails the step with the bind's code,
+    // and nothing is run: a statement never runs with a value missing.
+    int step();
 
-    void bindInt(int i, sqlite3_int64 v) { sqlite3_bind_int64(stmt_.get(), i, v); }
-    void bindDouble(int i, double v) { sqlite3_bind_double(stmt_.get(), i, v); }
-    void bindNull(int i) { sqlite3_bind_null(stmt_.get(), i); }
+    void bindInt(int i, sqlite3_int64 v) { bound(i, sqlite3_bind_int64(stmt_.get(), i, v)); }
+    void bindDouble(int i, double v) { bound(i, sqlite3_bind_double(stmt_.get(), i, v)); }
+    void bindNull(int i) { bound(i, sqlite3_bind_null(stmt_.get(), i)); }
     void bindText(int i, const std::string& s)
     {
-        sqlite3_bind_text(stmt_.get(), i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        bound(i, sqlite3_bind_text(stmt_.get(), i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT));
     }
     void bindText(int i, const QString& s) { bindText(i, s.toStdString()); }
     // Null QByteArray binds SQL NULL.
     void bindBlob(int i, const QByteArray& b)
     {
         if (b.isNull()) {
-            sqlite3_bind_null(stmt_.get(), i);
+            bindNull(i);
         } else {
-            sqlite3_bind_blob(stmt_.get(), i, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+            bound(i,
+                sqlite3_bind_blob(
+                    stmt_.get(), i, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT));
         }
     }
 
@@ -58,7 +66,7 @@ public:
     // statement is reset.
     void bindBlobInPlace(int i, const QByteArray& b)
     {
-        sqlite3_bind_blob(stmt_.get(), i, b.constData(), static_cast<int>(b.size()), SQLITE_STATIC);
+        bound(i, sqlite3_bind_blob(stmt_.get(), i, b.constData(), static_cast<int>(b.size()), SQLITE_STATIC));
     }
 
     sqlite3_int64 columnInt(int c) const { return sqlite3_column_int64(stmt_.get(), c); }
@@ -80,7 +88,13 @@ public:
     }
 
 private:
+    // Keeps the first refusal of a bind until the statement is reset.
+    void bound(int parameter, int code);
+
     std::unique_ptr<sqlite3_stmt, StmtFinalizer> stmt_;
+    std::shared_ptr<std::string> failure_;
+    int bindFailure_ = SQLITE_OK;
+    std::string bindFailureText_;
 };
 
 // Resets a cached statement when the scope ends, so that it never keeps a
@@ -121,11 +135,15 @@ public:
     bool exec(const std::string& sql);
     // A prepared statement kept for the life of the connection; nullptr on error.
     Statement* cached(const std::string& sql);
+    // Why the last statement failed: a value its statement could not bind,
+    // or what SQLite says.
     QString errorText() const;
     int errorCode() const { return db_ ? sqlite3_extended_errcode(db_.get()) : SQLITE_CANTOPEN; }
 
 private:
     std::unique_ptr<sqlite3, DbCloser> db_;
+    // Shared with the cached statements, so that it moves with the connection.
+    std::shared_ptr<std::string> failure_ = std::make_shared<std::string>();
     std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
 };
 

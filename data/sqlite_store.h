@@ -60,8 +60,6 @@ public:
 
     QString errorText() const override { return lastError_; }
     int duplicateKey() const override { return duplicateKey_; }
-    // A dated copy of the folder's files in its backups folder.
-    Status keepSafetyCopy(const QDateTime& now, QString& made) override; // folder_safety.cpp
 
     Status readColumnsInKeyOrder(
         int key, std::span<const ColumnRef> columns, const ColumnSink& sink) override;
@@ -163,18 +161,48 @@ private:
     bool opening_ = false; // while opening, every lock met shares one wait
 };
 
+// A dated copy of the folder's files in its backups folder
+// (folder_safety.cpp).
+class FolderSafetyCopy final : public SafetyCopy {
+public:
+    explicit FolderSafetyCopy(QString directory)
+        : directory_(std::move(directory))
+    {
+    }
+    Status keep(const QDateTime& now, QString& made) override;
+    QString errorText() const override { return error_; }
+
+private:
+    QString directory_;
+    QString error_;
+};
+
+// A folder's batch holds its file's write lock from its start: a named
+// lock has nothing to add.
+class FolderBatchLocks final : public BatchLocks {
+public:
+    Status holdUntilBatchEnds(std::string_view) override { return Status::Ok; }
+    QString errorText() const override { return {}; }
+    bool mayRetry() const override { return false; }
+};
+
 // The record files in a folder.
 class FolderStorage final : public Storage {
 public:
     explicit FolderStorage(QString directory)
         : directory_(std::move(directory))
+        , safetyCopy_(directory_)
     {
     }
     std::unique_ptr<RecordStore> storeFor(const FileDef& def) override;
     QString location() const override { return directory_; }
+    SafetyCopy& safetyCopy() override { return safetyCopy_; }
+    BatchLocks& batchLocks() override { return locks_; }
 
 private:
     QString directory_;
+    FolderSafetyCopy safetyCopy_;
+    FolderBatchLocks locks_;
 };
 
 } // namespace kv

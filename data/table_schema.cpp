@@ -1,26 +1,14 @@
 #include "data/table_schema.h"
 
 #include "data/key_encoding.h"
+#include "data/layout_shape.h"
 #include "data/sqlite_db.h"
 
 namespace kv::schema {
 namespace {
 
-const char* sqlType(FieldType t)
-{
-    switch (t) {
-    case FieldType::Long:
-    case FieldType::Short:
-        return "INTEGER NOT NULL DEFAULT 0";
-    case FieldType::Decimal:
-        return "REAL NOT NULL DEFAULT 0";
-    case FieldType::Text:
-        return "TEXT NOT NULL DEFAULT ''";
-    case FieldType::Date:
-        return "TEXT";
-    }
-    return "";
-}
+constexpr ColumnTypes kSqliteTypes {
+    "INTEGER NOT NULL DEFAULT 0", "REAL NOT NULL DEFAULT 0", "TEXT NOT NULL DEFAULT ''", "TEXT"};
 
 } // namespace
 
@@ -76,7 +64,7 @@ std::string createTableSql(const FileDef& def, std::string_view name)
     std::string sql = "CREATE TABLE " + (name.empty() ? table(def) : sql::quoted(name))
         + " (pos INTEGER PRIMARY KEY AUTOINCREMENT";
     for (const FieldDef& f : def.fields) {
-        sql += ", " + fieldColumn(f) + " " + sqlType(f.type);
+        sql += ", " + fieldColumn(f) + " " + columnType(f.type, kSqliteTypes);
     }
     for (const MemoDef& m : def.memos) {
         sql += ", " + memoColumn(m) + " TEXT NOT NULL DEFAULT ''";
@@ -127,28 +115,12 @@ int layoutVersion(const FileDef& def, const QByteArray& sortVersion)
     std::string text = createTableSql(def);
     for (const KeyDef& k : def.keys) {
         text += createKeyTableSql(def, k);
-        text += k.optional ? "o" : "";
-        text += k.caseInsensitive ? "ci" : "cs";
-        for (const KeyComponent& c : k.components) {
-            text += std::to_string(c.field) + (c.descending ? "d" : "a") + (c.memo ? "m" : "")
-                + (c.digest ? "h" : "");
-        }
+        text += keyTraitsText(k, KeyTraits::All);
     }
     text += sortVersion.toStdString();
-    // FNV-1a, folded to a positive 31-bit number.
-    std::uint32_t h = 2166136261u;
-    for (unsigned char c : text) {
-        h = (h ^ c) * 16777619u;
-    }
-    return static_cast<int>(h & 0x7FFFFFFF);
+    return layoutHash(text);
 }
 
-} // namespace kv::schema
-
-#include <map>
-#include <mutex>
-
-namespace kv::schema {
 namespace {
 
 StatementTexts buildStatements(const FileDef& def)
@@ -189,14 +161,7 @@ StatementTexts buildStatements(const FileDef& def)
 
 const StatementTexts& statements(const FileDef& def)
 {
-    static std::mutex mutex;
-    static std::map<const FileDef*, StatementTexts> cache;
-    const std::lock_guard lock(mutex);
-    auto it = cache.find(&def);
-    if (it == cache.end()) {
-        it = cache.emplace(&def, buildStatements(def)).first;
-    }
-    return it->second;
+    return madeOnce(def, &buildStatements);
 }
 
 } // namespace kv::schema

@@ -1,28 +1,13 @@
 #include "data/server/server_layout.h"
 
+#include "data/layout_shape.h"
 #include "data/table_schema.h"
-
-#include <map>
-#include <mutex>
 
 namespace kv::server {
 namespace {
 
-const char* columnType(FieldType t)
-{
-    switch (t) {
-    case FieldType::Long:
-    case FieldType::Short:
-        return "integer NOT NULL DEFAULT 0";
-    case FieldType::Decimal:
-        return "numeric(20,2) NOT NULL DEFAULT 0";
-    case FieldType::Text:
-        return "text NOT NULL DEFAULT ''";
-    case FieldType::Date:
-        return "date";
-    }
-    return "";
-}
+constexpr schema::ColumnTypes kServerTypes {
+    "integer NOT NULL DEFAULT 0", "numeric(20,2) NOT NULL DEFAULT 0", "text NOT NULL DEFAULT ''", "date"};
 
 std::string placeholders(int from, int count)
 {
@@ -97,7 +82,7 @@ std::string createTableSql(const FileDef& def)
     std::string sql
         = "CREATE TABLE " + schema::table(def) + " (pos bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
     for (const FieldDef& f : def.fields) {
-        sql += ", " + schema::fieldColumn(f) + " " + columnType(f.type);
+        sql += ", " + schema::fieldColumn(f) + " " + schema::columnType(f.type, kServerTypes);
     }
     for (const MemoDef& m : def.memos) {
         sql += ", " + schema::memoColumn(m) + " text NOT NULL DEFAULT ''";
@@ -157,29 +142,14 @@ int layoutVersion(const FileDef& def)
         text += index;
     }
     for (const KeyDef& k : def.keys) {
-        text += k.caseInsensitive ? "ci" : "cs";
-        for (const KeyComponent& c : k.components) {
-            text += std::to_string(c.field) + (c.descending ? "d" : "a");
-        }
+        text += schema::keyTraitsText(k, schema::KeyTraits::Order);
     }
-    // FNV-1a, folded to a positive 31-bit number.
-    std::uint32_t h = 2166136261u;
-    for (unsigned char c : text) {
-        h = (h ^ c) * 16777619u;
-    }
-    return static_cast<int>(h & 0x7FFFFFFF);
+    return schema::layoutHash(text);
 }
 
 const ServerStatements& statements(const FileDef& def)
 {
-    static std::mutex mutex;
-    static std::map<const FileDef*, ServerStatements> cache;
-    const std::lock_guard lock(mutex);
-    auto it = cache.find(&def);
-    if (it == cache.end()) {
-        it = cache.emplace(&def, build(def)).first;
-    }
-    return it->second;
+    return schema::madeOnce(def, &build);
 }
 
 } // namespace kv::server

@@ -156,7 +156,7 @@ void pruneCopies(pg::Connection& db, const std::string& school)
 
 } // namespace
 
-Status ServerStore::keepSafetyCopy(const QDateTime& now, QString& made)
+Status ServerSafetyCopy::keep(const QDateTime& now, QString& made)
 {
     pg::Connection* db = usable();
     if (!db) {
@@ -188,7 +188,7 @@ Status ServerStore::keepSafetyCopy(const QDateTime& now, QString& made)
     return s;
 }
 
-Status ServerStore::copySchool(pg::Connection& db, const QDateTime& now, QString& made)
+Status ServerSafetyCopy::copySchool(pg::Connection& db, const QDateTime& now, QString& made)
 {
     // Copies made at once wait for each other, so that each finds a name of its own.
     pg::Result r = db.exec("SELECT pg_advisory_xact_lock($1, $2)",

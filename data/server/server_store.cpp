@@ -90,10 +90,22 @@ Session::Session(QString conninfo)
 {
 }
 
+std::shared_ptr<Session> Session::refused(QString refusal)
+{
+    auto session = std::make_shared<Session>(QString());
+    session->location_ = QStringLiteral("school server");
+    session->refusal_ = std::move(refusal);
+    return session;
+}
+
 pg::Connection* Session::connection()
 {
+    if (!refusal_.isEmpty()) {
+        error_ = refusal_;
+        return nullptr;
+    }
     if (connection_ && connection_->ok()) {
-        return &*connection_;
+        return settle(*connection_) ? &*connection_ : nullptr;
     }
     if (connection_ && batchDepth > 0) {
         error_ = connection_->errorText();
@@ -109,22 +121,56 @@ pg::Connection* Session::connection()
     } else {
         connection_.emplace(conninfo_);
     }
+    settled_ = false;
+    waitSet_.reset();
     if (!connection_->ok()) {
         error_ = connection_->errorText();
         lastFailure_ = std::chrono::steady_clock::now();
         return nullptr;
     }
     lastFailure_.reset();
-    // Every station reads dates the same way and gives up on a lock after
-    // the same wait as on a folder.
-    connection_->exec("SET DateStyle = ISO");
-    connection_->exec("SET lock_timeout = " + std::to_string(lockWait.count()));
-    return &*connection_;
+    return settle(*connection_) ? &*connection_ : nullptr;
+}
+
+pg::Connection* Session::live()
+{
+    if (connection_ && connection_->ok()) {
+        return &*connection_;
+    }
+    error_ = connection_ ? connection_->errorText() : QStringLiteral("not connected");
+    return nullptr;
+}
+
+// Every station reads dates the same way and gives up on a lock after the
+// same wait as on a folder.
+bool Session::settle(pg::Connection& db)
+{
+    if (batchFailed) {
+        return true; // nothing runs in the transaction but its rollback
+    }
+    if (!settled_) {
+        waitSet_.reset();
+        if (pg::Result r = db.exec("SET DateStyle = ISO"); !r.ok()) {
+            error_ = QStringLiteral("The server refused the date style: ") + r.errorText();
+            batchFailed = batchDepth > 0;
+            return false;
+        }
+        settled_ = true;
+    }
+    if (waitSet_ != lockWait_) {
+        if (pg::Result r = db.exec("SET lock_timeout = " + std::to_string(lockWait_.count())); !r.ok()) {
+            error_ = QStringLiteral("The server refused the wait for locks: ") + r.errorText();
+            batchFailed = batchDepth > 0;
+            return false;
+        }
+        waitSet_ = lockWait_;
+    }
+    return true;
 }
 
 ServerStore::ServerStore(const FileDef& def, std::shared_ptr<Session> session)
-    : def_(def)
-    , session_(std::move(session))
+    : SessionWork(std::move(session))
+    , def_(def)
 {
 }
 
@@ -133,7 +179,7 @@ QString ServerStore::location() const
     return QString::fromUtf8(def_.label) + QStringLiteral(" in ") + session_->location();
 }
 
-pg::Connection* ServerStore::usable()
+pg::Connection* SessionWork::usable()
 {
     pg::Connection* db = session_->connection();
     if (!db) {
@@ -145,7 +191,7 @@ pg::Connection* ServerStore::usable()
     return db;
 }
 
-Status ServerStore::failed(const pg::Result& result)
+Status SessionWork::failed(const pg::Result& result)
 {
     failed(result.errorText());
     mayRetry_ = pg::isRetryable(result);
@@ -162,7 +208,7 @@ Status ServerStore::refusedOrFailed(const pg::Result& result)
     return Status::Duplicate;
 }
 
-Status ServerStore::failed(const QString& text)
+Status SessionWork::failed(const QString& text)
 {
     lastError_ = text;
     mayRetry_ = false;
@@ -503,7 +549,7 @@ Status ServerStore::remove(std::int64_t position)
     return r.affected() == 0 ? Status::NoRecord : Status::Ok;
 }
 
-Status ServerStore::lockUntilBatchEnds(std::string_view name)
+Status ServerBatchLocks::holdUntilBatchEnds(std::string_view name)
 {
     if (session_->batchDepth == 0) {
         return failed(QStringLiteral("A lock held until the batch ends needs an open batch"));
@@ -575,7 +621,7 @@ bool ServerStore::commitBatch()
     if (--session_->batchDepth > 0) {
         return !session_->batchFailed;
     }
-    pg::Connection* db = session_->connection();
+    pg::Connection* db = session_->live();
     if (session_->batchFailed || !db) {
         lastError_
             = db ? QStringLiteral("The batch was abandoned after an earlier failure") : session_->errorText();
@@ -583,11 +629,13 @@ bool ServerStore::commitBatch()
             db->exec("ROLLBACK");
         }
         session_->batchFailed = false;
+        session_->transactionUndone();
         return false;
     }
     pg::Result r = db->exec("COMMIT");
     if (!r.ok()) {
         failed(r);
+        session_->transactionUndone();
         return false;
     }
     return true;
@@ -600,9 +648,10 @@ void ServerStore::rollbackBatch()
     }
     session_->batchDepth = 0;
     session_->batchFailed = false;
-    if (pg::Connection* db = session_->connection()) {
+    if (pg::Connection* db = session_->live()) {
         db->exec("ROLLBACK");
     }
+    session_->transactionUndone();
 }
 
 } // namespace kv::server

@@ -21,30 +21,70 @@ struct StoredLayout;
 class Session {
 public:
     explicit Session(QString conninfo);
+    // A server that must not be used: every connection is refused with
+    // `refusal`, and so every file fails to open with it.
+    static std::shared_ptr<Session> refused(QString refusal);
 
     // Connects on first use, and again after the connection broke while no
     // transaction was open. Null when the server cannot be reached; the
     // reason is in errorText().
     pg::Connection* connection();
+    // The connection as it is, to end a transaction: no setting is made, no
+    // new connection either. Null when it broke.
+    pg::Connection* live();
     QString errorText() const { return error_; }
     QString location() const { return location_; }
     const QString& conninfo() const { return conninfo_; }
 
+    // How long a lock held by another station is waited for. The five
+    // files share the connection, and so the wait: it holds from the next
+    // statement on, for every file.
+    void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
+    // The settings made inside a transaction that did not commit are gone
+    // with it: they are made again before the next statement.
+    void transactionUndone() { settled_ = false; }
+
     int batchDepth = 0;
     bool batchFailed = false; // a statement of the open transaction failed: only a rollback is left
-    std::chrono::milliseconds lockWait {10'000};
 
 private:
+    // Makes the connection's settings what this program asks; false, with
+    // the reason in error_, when the server refuses one.
+    bool settle(pg::Connection& db);
+
     QString conninfo_;
     QString location_;
     static constexpr std::chrono::seconds kRetryAfter {30};
 
+    QString refusal_;
     std::optional<pg::Connection> connection_;
     QString error_;
+    std::chrono::milliseconds lockWait_ {10'000};
+    bool settled_ = false; // the date style is set on this connection
+    std::optional<std::chrono::milliseconds> waitSet_; // the lock wait set on this connection
     std::optional<std::chrono::steady_clock::time_point> lastFailure_; // of the last attempt to connect
 };
 
-class ServerStore final : public RecordStore {
+// Work done on the session's connection: the connection when it can be
+// used, and the text of the last failure.
+class SessionWork {
+protected:
+    explicit SessionWork(std::shared_ptr<Session> session)
+        : session_(std::move(session))
+    {
+    }
+    // Null, with the reason, when the server cannot be reached or the open
+    // batch already failed.
+    pg::Connection* usable();
+    Status failed(const pg::Result& result);
+    Status failed(const QString& text);
+
+    std::shared_ptr<Session> session_;
+    QString lastError_;
+    bool mayRetry_ = false; // the last failure crossed another station's transaction
+};
+
+class ServerStore final : public RecordStore, private SessionWork {
 public:
     ServerStore(const FileDef& def, std::shared_ptr<Session> session);
 
@@ -55,7 +95,7 @@ public:
     bool isOpen() const override { return open_; }
     bool isReadOnly() const override { return readOnly_; }
     bool createdHere() const override { return createdHere_; }
-    void setLockWait(std::chrono::milliseconds wait) override { session_->lockWait = wait; }
+    void setLockWait(std::chrono::milliseconds wait) override { session_->setLockWait(wait); }
     void setOpenMode(OpenMode mode) override { mode_ = mode; }
 
     // A table is created empty inside one transaction; there is nothing to
@@ -89,11 +129,6 @@ public:
     QString errorText() const override { return lastError_; }
     int duplicateKey() const override { return duplicateKey_; }
     bool mayRetry() const override { return mayRetry_; }
-    // A schema of the database holding the school's tables as they are
-    // (server_safety_copy.cpp).
-    Status keepSafetyCopy(const QDateTime& now, QString& made) override;
-    // An advisory lock of the batch's transaction.
-    Status lockUntilBatchEnds(std::string_view name) override;
     // The table locked against every other writer (readers go on).
     Status lockFileUntilBatchEnds() override;
 
@@ -107,9 +142,6 @@ public:
 private:
     // "pos" and the selected columns, for a SELECT.
     std::string columnList(std::span<const ColumnRef> columns) const;
-    pg::Connection* usable();
-    Status failed(const pg::Result& result);
-    Status failed(const QString& text);
     // A write refused by a unique key (Duplicate, naming the key), or failed.
     Status refusedOrFailed(const pg::Result& result);
     bool beginWith(const char* statement);
@@ -139,28 +171,56 @@ private:
         QString& error);
     bool endSavepoint(pg::Connection& db, bool keep);
 
-    // The safety copy (server_safety_copy.cpp).
-    Status copySchool(pg::Connection& db, const QDateTime& now, QString& made);
     // Runs one write; inside a batch under a savepoint, so that a refused
     // write leaves the batch usable as it does in a folder.
     pg::Result write(pg::Connection& db, const std::string& sql, const pg::Params& params);
     int keyOfConstraint(const std::string& name) const;
 
     const FileDef& def_;
-    std::shared_ptr<Session> session_;
     bool open_ = false;
     bool readOnly_ = false;
     OpenMode mode_ = OpenMode::Write;
     bool createdHere_ = false;
-    QString lastError_;
     int duplicateKey_ = -1;
-    bool mayRetry_ = false; // the last failure crossed another station's transaction
+};
+
+// A schema of the database holding the school's tables as they are
+// (server_safety_copy.cpp).
+class ServerSafetyCopy final : public SafetyCopy, private SessionWork {
+public:
+    explicit ServerSafetyCopy(std::shared_ptr<Session> session)
+        : SessionWork(std::move(session))
+    {
+    }
+    Status keep(const QDateTime& now, QString& made) override;
+    QString errorText() const override { return lastError_; }
+
+private:
+    Status copySchool(pg::Connection& db, const QDateTime& now, QString& made);
+};
+
+// Advisory locks of the batch's transaction.
+class ServerBatchLocks final : public BatchLocks, private SessionWork {
+public:
+    explicit ServerBatchLocks(std::shared_ptr<Session> session)
+        : SessionWork(std::move(session))
+    {
+    }
+    Status holdUntilBatchEnds(std::string_view name) override;
+    QString errorText() const override { return lastError_; }
+    bool mayRetry() const override { return mayRetry_; }
 };
 
 class ServerStorage final : public Storage {
 public:
     explicit ServerStorage(QString conninfo)
-        : session_(std::make_shared<Session>(std::move(conninfo)))
+        : ServerStorage(std::make_shared<Session>(std::move(conninfo)))
+    {
+    }
+    explicit ServerStorage(std::shared_ptr<Session> session)
+        : session_(std::move(session))
+        , safetyCopy_(session_)
+        , locks_(session_)
     {
     }
     std::unique_ptr<RecordStore> storeFor(const FileDef& def) override
@@ -168,9 +228,13 @@ public:
         return std::make_unique<ServerStore>(def, session_);
     }
     QString location() const override { return session_->location(); }
+    SafetyCopy& safetyCopy() override { return safetyCopy_; }
+    BatchLocks& batchLocks() override { return locks_; }
 
 private:
     std::shared_ptr<Session> session_;
+    ServerSafetyCopy safetyCopy_;
+    ServerBatchLocks locks_;
 };
 
 } // namespace kv::server

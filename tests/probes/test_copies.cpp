@@ -272,8 +272,7 @@ const WritingPath kWritingPaths[] = {
             Dictionary dict(recorded.errors, dir);
             EXPECT_TRUE(dict.kvseguir.access.open());
             QString made;
-            EXPECT_EQ(
-                dict.kvseguir.access.store()->keepSafetyCopy(QDateTime::currentDateTime(), made), Status::Ok);
+            EXPECT_EQ(dict.storage().safetyCopy().keep(QDateTime::currentDateTime(), made), Status::Ok);
             return Written {filesIn(made), {made}, {}};
         }},
     {"kvadmin backup",

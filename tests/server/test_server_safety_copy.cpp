@@ -180,8 +180,8 @@ TEST(ServerSafetyCopy, TheLastTenCopiesAreKept)
     const QDateTime first(QDate(2026, 12, 1), QTime(8, 15, 0));
     for (int i = 0; i < 12; ++i) {
         QString made;
-        ASSERT_EQ(store->keepSafetyCopy(first.addSecs(i / 2), made), Status::Ok)
-            << store->errorText().toStdString();
+        ASSERT_EQ(storage.safetyCopy().keep(first.addSecs(i / 2), made), Status::Ok)
+            << storage.safetyCopy().errorText().toStdString();
     }
     pg::Connection db(server);
     const std::string prefix = (school + QStringLiteral("_copia_20261201_")).toStdString();
@@ -220,7 +220,8 @@ TEST(ServerSafetyCopy, PruningDropsOnlyACopyThatHoldsNothingButItsOwnTables)
             QString made;
             const QDateTime at
                 = QDateTime::fromString(QString::fromLatin1(c.stamp), QStringLiteral("yyyyMMdd_HHmmss"));
-            ASSERT_EQ(store->keepSafetyCopy(at, made), Status::Ok) << store->errorText().toStdString();
+            ASSERT_EQ(storage.safetyCopy().keep(at, made), Status::Ok)
+                << storage.safetyCopy().errorText().toStdString();
         } else {
             ASSERT_TRUE(db.exec("CREATE SCHEMA " + name).ok());
         }
@@ -234,8 +235,8 @@ TEST(ServerSafetyCopy, PruningDropsOnlyACopyThatHoldsNothingButItsOwnTables)
     const QDateTime later(QDate(2026, 12, 1), QTime(8, 15, 0));
     for (int i = 0; i < 10; ++i) {
         QString made;
-        ASSERT_EQ(store->keepSafetyCopy(later.addSecs(i), made), Status::Ok)
-            << store->errorText().toStdString();
+        ASSERT_EQ(storage.safetyCopy().keep(later.addSecs(i), made), Status::Ok)
+            << storage.safetyCopy().errorText().toStdString();
     }
 
     for (const Case& c : cases) {

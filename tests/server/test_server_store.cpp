@@ -273,6 +273,36 @@ TEST_F(ServerStoreTest, OpeningAMadeTableDoesNotWaitOnTheLayoutLock)
     }
 }
 
+// The five files of a station share its connection and so its wait for
+// locks: a wait set through one file holds at once, for every file, though
+// the connection was made with another; a wait the server refuses fails
+// the next operation with the reason instead of going on with the old one.
+TEST_F(ServerStoreTest, ALockWaitHoldsAtOnceForTheStationsConnection)
+{
+    auto tracking = storage.storeFor(kvseguirFile());
+    ASSERT_TRUE(tracking->open().ok()) << tracking->errorText().toStdString();
+
+    tracking->setLockWait(std::chrono::milliseconds(300));
+    pg::Connection holder(server);
+    ASSERT_TRUE(holder
+                    .exec("SELECT pg_advisory_lock($1, $2)",
+                        pg::Params().integer(kApplicationLock).integer(kLayoutLock))
+                    .ok());
+    auto students = storage.storeFor(kvaluapFile()); // not made yet: opening takes the layout lock
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(students->open().ok());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    holder.exec("SELECT pg_advisory_unlock_all()");
+
+    Record scratch(kvseguirFile());
+    tracking->setLockWait(std::chrono::milliseconds(3'000'000'000));
+    EXPECT_EQ(tracking->readAt(1, scratch), Status::Error);
+    EXPECT_TRUE(tracking->errorText().contains(QStringLiteral("wait for locks")))
+        << tracking->errorText().toStdString();
+    tracking->setLockWait(std::chrono::milliseconds(1000));
+    EXPECT_EQ(tracking->readAt(1, scratch), Status::NoRecord) << tracking->errorText().toStdString();
+}
+
 // A snapshot sees every file as it was at its first read: a batch another
 // station commits meanwhile, in two files, is seen in neither until it ends.
 TEST_F(ServerStoreTest, ASnapshotSeesNoneOfWhatOthersCommitUntilItEnds)
