@@ -12,6 +12,7 @@ class ListView : public QTableView {
     Q_OBJECT
 public:
     using QTableView::QTableView;
+    ~ListView() override;
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
