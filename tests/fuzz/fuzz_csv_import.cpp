@@ -40,8 +40,7 @@ void require(bool property)
 // One data file per process, emptied after each import that kept rows.
 struct Target {
     explicit Target(const kv::FileDef& def, const QString& dir)
-        : buffer(def)
-        , access(def, buffer, errors, dir)
+        : access(def, errors, dir)
     {
         errors.setPresenter(&quiet);
         errors.setFatalHandler([] {});
@@ -54,7 +53,6 @@ struct Target {
         }
     } quiet;
     kv::ErrorService errors;
-    kv::Record buffer;
     kv::FileManager access;
 };
 
