@@ -75,8 +75,7 @@ TEST(ServerImport, AConnectionCutByTheServerIsToldAsSuchAndNothingIsKept)
     const QString place = test::isolatedServer();
     ServerStorage storage(place);
     ErrorService errors;
-    Record buffer(kvseguirFile());
-    FileManager file(kvseguirFile(), buffer, errors, storage.storeFor(kvseguirFile()));
+    FileManager file(kvseguirFile(), errors, storage.storeFor(kvseguirFile()));
     ASSERT_TRUE(file.open()) << file.lastErrorText().toStdString();
     // The server ends the importing session when the 2,500th row arrives,
     // in the second batch of rows sent at once.
