@@ -22,9 +22,9 @@
 
 #include "bench/bench_data.h"
 #include "bench/server_bench.h"
-#include "data/file_manager.h"
+#include "data/access/file_manager.h"
+#include "data/access/key_reader.h"
 #include "data/files/kvseguir.h"
-#include "data/key_reader.h"
 #include "data/server/server_store.h"
 #include "reporting/error_service.h"
 

@@ -13,14 +13,15 @@
 
 #include "bench/bench_data.h"
 #include "bench/server_bench.h"
-#include "data/cp1252.h"
-#include "data/file_manager.h"
+#include "data/access/file_manager.h"
+#include "data/access/key_reader.h"
+#include "data/backup/folder_storage.h"
 #include "data/files/kvseguir.h"
-#include "data/key_encoding.h"
-#include "data/key_reader.h"
+#include "data/record/cp1252.h"
 #include "data/server/server_store.h"
-#include "data/storage.h"
-#include "data/table_schema.h"
+#include "data/sqlite/table_schema.h"
+#include "data/store/key_encoding.h"
+#include "data/store/storage.h"
 #include "reporting/error_service.h"
 
 #include <QCoreApplication>

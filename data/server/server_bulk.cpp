@@ -2,11 +2,11 @@
 // refusal names the record, then every row goes in one COPY. The identity
 // column numbers the rows in the order they are sent: record order is kept.
 
-#include "data/cp1252.h"
-#include "data/field_codec.h"
-#include "data/key_encoding.h"
+#include "data/record/cp1252.h"
+#include "data/record/field_codec.h"
 #include "data/server/server_store.h"
-#include "data/table_schema.h"
+#include "data/store/key_encoding.h"
+#include "data/store/table_names.h"
 
 #include <QHash>
 #include <QtEndian>

@@ -4,12 +4,12 @@
 // only making or changing a table is done under the layout lock, one
 // station at a time.
 
-#include "data/key_encoding.h"
 #include "data/server/server_layout.h"
 #include "data/server/server_locks.h"
 #include "data/server/server_rows.h"
 #include "data/server/server_store.h"
-#include "data/table_schema.h"
+#include "data/store/key_encoding.h"
+#include "data/store/table_names.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 #include "data/server/server_store.h"
 
-#include "data/key_encoding.h"
-#include "data/record_change.h"
+#include "data/record/record_change.h"
 #include "data/server/server_layout.h"
 #include "data/server/server_locks.h"
 #include "data/server/server_rows.h"
-#include "data/table_schema.h"
+#include "data/store/key_encoding.h"
+#include "data/store/table_names.h"
 
 #include <algorithm>
 #include <libpq-fe.h>

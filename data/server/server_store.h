@@ -4,9 +4,9 @@
 // station of a school. One connection per program serves the five files; a
 // batch on any of them is one transaction on that connection.
 
-#include "data/record_store.h"
 #include "data/server/pg_connection.h"
-#include "data/storage.h"
+#include "data/store/record_store.h"
+#include "data/store/storage.h"
 
 #include <memory>
 #include <optional>

@@ -3,12 +3,12 @@
 // which opens as a school of its own; without it nothing is deleted; the
 // last ten copies are kept.
 
-#include "catalogue/content_sync.h"
-#include "data/dictionary.h"
+#include "catalogue/sync/content_sync.h"
+#include "data/access/dictionary.h"
+#include "data/access/key_reader.h"
 #include "data/files/kvaprende.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
-#include "data/key_reader.h"
 #include "data/server/server_store.h"
 #include "test_server_cluster.h"
 #include "tests/support/test_support.h"

@@ -5,11 +5,11 @@
 #include "data/files/kvaluap.h"
 #include "data/files/kvaprende.h"
 #include "data/files/kvseguir.h"
-#include "data/key_encoding.h"
 #include "data/server/pg_connection.h"
 #include "data/server/server_locks.h"
 #include "data/server/server_store.h"
-#include "data/table_schema.h"
+#include "data/sqlite/table_schema.h"
+#include "data/store/key_encoding.h"
 #include "test_server_cluster.h"
 
 #include <QCoreApplication>
