@@ -18,7 +18,7 @@
 #include "data/files/all_files.h"
 #include "data/server/pg_connection.h"
 #include "data/server/server_locks.h"
-#include "data/server/server_store.h"
+#include "data/server/server_storage.h"
 #include "data/sqlite/table_schema.h"
 #include "reporting/error_service.h"
 

@@ -1,7 +1,7 @@
 #include "data/storage_choice.h"
 
 #include "data/backup/folder_storage.h"
-#include "data/server/server_store.h"
+#include "data/server/server_storage.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -40,7 +40,7 @@ FileOutcome FileManager::outcome(FileOperation operation, Status s) const
 bool FileManager::reportOpening(const OpenReport& report)
 {
     if (!report.ok()) {
-        lastError_ = store_->errorText();
+        lastError_ = store_->opening().errorText();
     }
     if (report.readOnly || report.staleKeys || !report.ok()) {
         FileOutcome opened = outcome(FileOperation::Open, report.ok() ? Status::Ok : Status::Error);
@@ -52,26 +52,26 @@ bool FileManager::reportOpening(const OpenReport& report)
 
 bool FileManager::open()
 {
-    return store_->isOpen() || reportOpening(store_->open());
+    return store_->isOpen() || reportOpening(store_->opening().open());
 }
 
 bool FileManager::openStaged()
 {
-    return store_->isOpen() || reportOpening(store_->openStaged());
+    return store_->isOpen() || reportOpening(store_->opening().openStaged());
 }
 
 placement::Outcome FileManager::publishStaged()
 {
-    const placement::Outcome placed = store_->publishStaged();
+    const placement::Outcome placed = store_->opening().publishStaged();
     if (placed == placement::Outcome::Failed) {
-        lastError_ = store_->errorText();
+        lastError_ = store_->opening().errorText();
     }
     return placed;
 }
 
 void FileManager::discardStaged()
 {
-    store_->discardStaged();
+    store_->opening().discardStaged();
 }
 
 void FileManager::close()

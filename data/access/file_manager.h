@@ -54,19 +54,19 @@ public:
     bool open();
     // What the openings that follow are for (Write until set): a reader
     // that only reads sets Read, and its opening changes nothing.
-    void setOpenMode(OpenMode mode) { store_->setOpenMode(mode); }
+    void setOpenMode(OpenMode mode) { store_->opening().setOpenMode(mode); }
     void close();
     // Known to be missing before anything opens (and so creates) it: no file
     // in the folder, no table on the server. When that cannot be told the
     // file counts as there, so that opening it tells why.
-    bool isMissing() const { return store_->presence() == Presence::Missing; }
+    bool isMissing() const { return store_->opening().presence() == Presence::Missing; }
     bool isOpen() const { return store_->isOpen(); }
     bool isReadOnly() const { return store_->isReadOnly(); }
     // True once this manager has put a new, empty file in place.
-    bool createdHere() const { return store_->createdHere(); }
+    bool createdHere() const { return store_->opening().createdHere(); }
     // How long a lock held by another program is waited for, in all, before
     // an operation gives up (the lock-recovery setting).
-    void setLockWait(std::chrono::milliseconds wait) { store_->setLockWait(wait); }
+    void setLockWait(std::chrono::milliseconds wait) { store_->opening().setLockWait(wait); }
 
     // A missing file filled before anyone can see it: openStaged() builds it
     // under a private name and works on that; publishStaged() then puts it in
@@ -74,7 +74,7 @@ public:
     // staged file is discarded and the other program's file left as it is).
     // When the file exists, openStaged() is open() and nothing is staged.
     bool openStaged();
-    bool isStaged() const { return store_->isStaged(); }
+    bool isStaged() const { return store_->opening().isStaged(); }
     placement::Outcome publishStaged();
     void discardStaged();
 

@@ -2,6 +2,7 @@
 
 #include "data/csv/csv.h"
 #include "data/record/cp1252.h"
+#include "data/store/bulk_load.h"
 
 #include <QBuffer>
 #include <QStringList>
@@ -420,19 +421,20 @@ public:
         if (!store) {
             return std::pair {lines_.front(), FieldError {{}, file_.lastErrorText()}};
         }
+        BulkLoad& bulk = store->bulkLoad();
         int failed = 0;
-        const Status s = store->insertMany(records_, failed);
+        const Status s = bulk.insertMany(records_, failed);
         // A failure of the batch as a whole (the server went away) is no
         // line's: it is told without one.
         if (failed < 0 && s == Status::Error) {
             records_.clear();
             lines_.clear();
-            return std::pair {0, FieldError {{}, store->errorText()}};
+            return std::pair {0, FieldError {{}, bulk.errorText()}};
         }
         const int line = lines_[std::max(failed, 0)];
         records_.clear();
         lines_.clear();
-        if (auto refused = refusedWrite(file_, s, store->duplicateKey(), store->errorText())) {
+        if (auto refused = refusedWrite(file_, s, bulk.duplicateKey(), bulk.errorText())) {
             return std::pair {line, *refused};
         }
         return std::nullopt;

@@ -4,7 +4,7 @@
 
 #include "data/record/cp1252.h"
 #include "data/record/field_codec.h"
-#include "data/server/server_store.h"
+#include "data/server/server_bulk_load.h"
 #include "data/store/key_encoding.h"
 #include "data/store/table_names.h"
 
@@ -119,7 +119,7 @@ QByteArray byteaArray(const std::vector<QByteArray>& values)
 
 } // namespace
 
-Status ServerStore::insertMany(std::span<const Record> records, int& failedAt)
+Status ServerBulkLoad::insertMany(std::span<const Record> records, int& failedAt)
 {
     failedAt = -1;
     duplicateKey_ = -1;
@@ -161,27 +161,37 @@ Status ServerStore::insertMany(std::span<const Record> records, int& failedAt)
         if (!endSavepoint(*db, false)) {
             return Status::Error;
         }
-        return RecordStore::insertMany(records, failedAt);
+        return fromStore(RowByRowLoad(store_).insertMany(records, failedAt));
     }
     return endSavepoint(*db, true) ? Status::Ok : Status::Error;
 }
 
 // Outside a batch the call is a batch of its own.
-Status ServerStore::insertManyAlone(std::span<const Record> records, int& failedAt)
+Status ServerBulkLoad::insertManyAlone(std::span<const Record> records, int& failedAt)
 {
-    if (!beginBatch()) {
-        return Status::Error;
+    if (!store_.beginBatch()) {
+        return fromStore(Status::Error);
     }
     const Status s = insertMany(records, failedAt);
     if (s != Status::Ok) {
-        rollbackBatch();
+        store_.rollbackBatch();
         return s;
     }
-    return commitBatch() ? Status::Ok : Status::Error;
+    return store_.commitBatch() ? Status::Ok : fromStore(Status::Error);
+}
+
+Status ServerBulkLoad::fromStore(Status s)
+{
+    if (s != Status::Ok) {
+        lastError_ = store_.errorText();
+        duplicateKey_ = store_.duplicateKey();
+        mayRetry_ = store_.mayRetry();
+    }
+    return s;
 }
 
 // The sort value of every key of every record, record after record.
-std::vector<QByteArray> ServerStore::sortValues(std::span<const Record> records) const
+std::vector<QByteArray> ServerBulkLoad::sortValues(std::span<const Record> records) const
 {
     const std::size_t keyCount = def_.keys.size();
     std::vector<QByteArray> keys(records.size() * keyCount);
@@ -195,7 +205,7 @@ std::vector<QByteArray> ServerStore::sortValues(std::span<const Record> records)
 
 // The first record that a unique key refuses, either for a value already
 // stored or for one an earlier record of the call holds; -1 when none.
-Status ServerStore::findRefusal(pg::Connection& db, std::span<const Record> records,
+Status ServerBulkLoad::findRefusal(pg::Connection& db, std::span<const Record> records,
     const std::vector<QByteArray>& keys, int& record, int& key)
 {
     record = -1;
@@ -242,7 +252,7 @@ Status ServerStore::findRefusal(pg::Connection& db, std::span<const Record> reco
     return Status::Ok;
 }
 
-Status ServerStore::refuseRecord(int record, int key, int& failedAt)
+Status ServerBulkLoad::refuseRecord(int record, int key, int& failedAt)
 {
     failedAt = record;
     duplicateKey_ = key;
@@ -251,7 +261,7 @@ Status ServerStore::refuseRecord(int record, int key, int& failedAt)
     return Status::Duplicate;
 }
 
-bool ServerStore::copyRows(
+bool ServerBulkLoad::copyRows(
     pg::Connection& db, std::span<const Record> records, const std::vector<QByteArray>& keys, QString& error)
 {
     const std::size_t keyCount = def_.keys.size();
@@ -266,7 +276,7 @@ bool ServerStore::copyRows(
 }
 
 // Ends the savepoint of insertMany, keeping or undoing what it wrote.
-bool ServerStore::endSavepoint(pg::Connection& db, bool keep)
+bool ServerBulkLoad::endSavepoint(pg::Connection& db, bool keep)
 {
     pg::Result r = db.exec(keep ? "RELEASE SAVEPOINT kv_many" : "ROLLBACK TO SAVEPOINT kv_many");
     if (r.ok() && !keep) {

@@ -10,7 +10,7 @@
 #include "data/files/all_files.h"
 #include "data/server/server_layout.h"
 #include "data/server/server_locks.h"
-#include "data/server/server_store.h"
+#include "data/server/server_storage.h"
 #include "data/store/storage.h"
 #include "data/store/table_names.h"
 

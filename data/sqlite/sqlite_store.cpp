@@ -13,52 +13,51 @@ namespace kv {
 using namespace detail;
 
 SqliteStore::SqliteStore(const FileDef& def, QString path)
-    : def_(def)
-    , sqlText_(schema::statements(def))
-    , path_(std::move(path))
-    , lockWait_(kBusyWaitMs)
+    : file_(def, std::move(path))
+    , opening_(file_, *this)
+    , bulkLoad_(*this)
 {
 }
 
 SqliteStore::~SqliteStore()
 {
-    if (batchDepth_ > 0 && db_) {
-        db_.exec("ROLLBACK");
+    if (batchDepth_ > 0 && file_.db) {
+        file_.db.exec("ROLLBACK");
     }
-    discardStaged();
+    opening_.discardStaged();
 }
 
 void SqliteStore::close()
 {
-    if (!db_) {
+    if (!file_.db) {
         return;
     }
     if (batchDepth_ > 0) {
-        db_.exec("ROLLBACK");
+        file_.db.exec("ROLLBACK");
         batchDepth_ = 0;
     }
     dropWaitingKeys();
-    db_.close();
+    file_.db.close();
     batchHighest_.reset();
 }
 
 sql::Statement* SqliteStore::prepared(const std::string& text)
 {
-    sql::Statement* stmt = db_.cached(text);
+    sql::Statement* stmt = file_.db.cached(text);
     if (!stmt) {
-        lastError_ = db_.errorText();
+        file_.lastError = file_.db.errorText();
     }
     return stmt;
 }
 
 Status SqliteStore::failed()
 {
-    return failed(db_.errorText());
+    return failed(file_.db.errorText());
 }
 
 Status SqliteStore::failed(const QString& text)
 {
-    lastError_ = text;
+    file_.lastError = text;
     return Status::Error;
 }
 
@@ -69,9 +68,9 @@ Status SqliteStore::stepWrite(sql::Statement& stmt)
     if (stmt.step() == SQLITE_DONE) {
         return Status::Ok;
     }
-    lastError_ = db_.errorText();
+    file_.lastError = file_.db.errorText();
     // A key's table refuses a second row with its clustering key.
-    const int code = sqlite3_extended_errcode(db_.get());
+    const int code = sqlite3_extended_errcode(file_.db.get());
     if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) {
         duplicateKey_ = duplicateKeyIndex();
         return Status::Duplicate;
@@ -95,9 +94,10 @@ Status SqliteStore::readRows(sql::Statement& stmt, int firstData, Record& scratc
 int SqliteStore::duplicateKeyIndex() const
 {
     // SQLite names the key's table: "UNIQUE constraint failed: KVALUAP_CLAVE_DNI.sort".
-    const QString text = db_.errorText();
-    for (int i = 0; i < static_cast<int>(def_.keys.size()); ++i) {
-        const QString column = QString::fromStdString(schema::keyTableName(def_, def_.keys[i])) + ".sort";
+    const QString text = file_.db.errorText();
+    for (int i = 0; i < static_cast<int>(file_.def.keys.size()); ++i) {
+        const QString column
+            = QString::fromStdString(schema::keyTableName(file_.def, file_.def.keys[i])) + ".sort";
         if (text.endsWith(QLatin1Char(' ') + column)) {
             return i;
         }
@@ -111,27 +111,27 @@ int SqliteStore::duplicateKeyIndex() const
 // that abandons the batch would believe it undone.
 bool SqliteStore::batchLost()
 {
-    if (batchDepth_ == 0 || !db_) {
+    if (batchDepth_ == 0 || !file_.db) {
         return false;
     }
     if (batchBroken_) {
         // A write failed halfway (a full disk, an I/O error): its first steps
         // are in the batch without the rest, so the batch must not go on.
-        lastError_ = brokenBy_;
+        file_.lastError = brokenBy_;
         return true;
     }
-    if (sqlite3_get_autocommit(db_.get()) == 0) {
+    if (sqlite3_get_autocommit(file_.db.get()) == 0) {
         return false;
     }
-    if (lastError_.isEmpty()) {
-        lastError_ = QStringLiteral("the changes were undone after an earlier error");
+    if (file_.lastError.isEmpty()) {
+        file_.lastError = QStringLiteral("the changes were undone after an earlier error");
     }
     return true;
 }
 
 Status SqliteStore::readAt(std::int64_t position, Record& record)
 {
-    sql::Statement* stmt = prepared(sqlText_.selectByPos);
+    sql::Statement* stmt = prepared(file_.sqlText.selectByPos);
     if (!stmt) {
         return Status::Error;
     }
@@ -165,7 +165,7 @@ Status SqliteStore::readKeyRange(int keyIndex, const KeyRange& range, Direction 
         add(std::string("(k.sort, k.pos) ") + (forward ? ">" : "<") + " (?3, ?4)");
     }
     const std::string order = forward ? " ORDER BY k.sort, k.pos" : " ORDER BY k.sort DESC, k.pos DESC";
-    sql::Statement* stmt = prepared("SELECT k.pos, k.sort, " + schema::dataColumns(def_) + " FROM "
+    sql::Statement* stmt = prepared("SELECT k.pos, k.sort, " + schema::dataColumns(file_.def) + " FROM "
         + keyJoin(keyIndex) + where + order + " LIMIT ?5");
     if (!stmt) {
         return Status::Error;
@@ -190,14 +190,14 @@ Status SqliteStore::readKeyRange(int keyIndex, const KeyRange& range, Direction 
 std::string SqliteStore::keyJoin(int key) const
 {
     // CROSS JOIN keeps the key's table outside: its order is the one wanted.
-    return schema::keyTable(def_, def_.keys[key]) + " AS k CROSS JOIN " + schema::table(def_)
+    return schema::keyTable(file_.def, file_.def.keys[key]) + " AS k CROSS JOIN " + schema::table(file_.def)
         + " AS m ON m.pos = k.pos";
 }
 
 Status SqliteStore::readRecordOrder(std::int64_t after, int limit, Record& scratch, const PositionSink& sink)
 {
-    sql::Statement* stmt = prepared("SELECT pos, " + schema::dataColumns(def_) + " FROM "
-        + schema::table(def_) + " WHERE pos > ?1 ORDER BY pos LIMIT ?2");
+    sql::Statement* stmt = prepared("SELECT pos, " + schema::dataColumns(file_.def) + " FROM "
+        + schema::table(file_.def) + " WHERE pos > ?1 ORDER BY pos LIMIT ?2");
     if (!stmt) {
         return Status::Error;
     }
@@ -236,7 +236,7 @@ private:
 
 Status SqliteStore::readColumns(std::span<const ColumnRef> columns, const ColumnSink& sink)
 {
-    return stepColumns(columns, schema::table(def_) + " AS m", " ORDER BY m.pos", sink);
+    return stepColumns(columns, schema::table(file_.def) + " AS m", " ORDER BY m.pos", sink);
 }
 
 Status SqliteStore::readColumnsInKeyOrder(int key, std::span<const ColumnRef> columns, const ColumnSink& sink)
@@ -257,7 +257,7 @@ Status SqliteStore::readDistinctKeyValues(int key, const KeyRange& range, const 
     if (const Status s = writeWaitingKeys(); s != Status::Ok) {
         return s;
     }
-    sql::Statement* stmt = prepared(schema::keyValuesFromSql(def_, def_.keys[key]));
+    sql::Statement* stmt = prepared(schema::keyValuesFromSql(file_.def, file_.def.keys[key]));
     if (!stmt) {
         return Status::Error;
     }
@@ -296,8 +296,8 @@ Status SqliteStore::stepColumns(std::span<const ColumnRef> columns, const std::s
     std::string list = "m.pos";
     for (const ColumnRef& c : columns) {
         list += ", m."
-            + (c.kind == ColumnRef::Kind::Field ? schema::fieldColumn(def_.fields[c.index])
-                                                : schema::memoColumn(def_.memos[c.index]));
+            + (c.kind == ColumnRef::Kind::Field ? schema::fieldColumn(file_.def.fields[c.index])
+                                                : schema::memoColumn(file_.def.memos[c.index]));
     }
     sql::Statement* stmt = prepared("SELECT " + list + " FROM " + from + order);
     if (!stmt) {
@@ -316,7 +316,7 @@ Status SqliteStore::stepColumns(std::span<const ColumnRef> columns, const std::s
 
 std::int64_t SqliteStore::count()
 {
-    sql::Statement* stmt = prepared(sqlText_.count);
+    sql::Statement* stmt = prepared(file_.sqlText.count);
     if (!stmt) {
         return 0;
     }

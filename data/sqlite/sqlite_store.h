@@ -1,21 +1,20 @@
 #pragma once
 
-// A record file kept in one SQLite file (layout in table_schema.h). Locks
-// held by other programs are waited for through a busy handler; the keys
-// are checked against the stored layout when the file is opened.
+// A record file kept in one SQLite file (layout in table_schema.h): reading
+// and writing its rows and their key rows, and batches. Locks held by other
+// programs are waited for through the file's busy handler (SqliteFile); the
+// file is opened, checked and upgraded by its SqliteOpening, and many
+// records are added at once by its SqliteBulkLoad.
 
-#include "data/sqlite/sqlite_db.h"
-#include "data/sqlite/table_schema.h"
+#include "data/sqlite/sqlite_bulk_load.h"
+#include "data/sqlite/sqlite_file.h"
+#include "data/sqlite/sqlite_opening.h"
 #include "data/store/record_store.h"
 
 #include <set>
 #include <vector>
 
 namespace kv {
-
-namespace schema {
-struct StoredSchema;
-}
 
 class SqliteStore final : public RecordStore {
 public:
@@ -24,20 +23,12 @@ public:
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
 
-    QString location() const override { return path_; }
-    Presence presence() override;
-    OpenReport open() override;
+    QString location() const override { return file_.path; }
+    FileOpening& opening() override { return opening_; }
+    BulkLoad& bulkLoad() override { return bulkLoad_; }
     void close() override;
-    bool isOpen() const override { return static_cast<bool>(db_); }
-    bool isReadOnly() const override { return readOnly_; }
-    bool createdHere() const override { return createdHere_; }
-    void setLockWait(std::chrono::milliseconds wait) override { lockWait_ = wait; }
-    void setOpenMode(OpenMode mode) override { mode_ = mode; }
-
-    OpenReport openStaged() override;
-    bool isStaged() const override { return !stagedPath_.isEmpty(); }
-    placement::Outcome publishStaged() override;
-    void discardStaged() override;
+    bool isOpen() const override { return static_cast<bool>(file_.db); }
+    bool isReadOnly() const override { return file_.readOnly; }
 
     Status readAt(std::int64_t position, Record& record) override;
     Status readKeyRange(int key, const KeyRange& range, Direction direction,
@@ -57,26 +48,16 @@ public:
     void rollbackBatch() override;
     bool inBatch() const override { return batchDepth_ > 0; }
 
-    QString errorText() const override { return lastError_; }
+    QString errorText() const override { return file_.lastError; }
     int duplicateKey() const override { return duplicateKey_; }
 
     Status readColumnsInKeyOrder(
         int key, std::span<const ColumnRef> columns, const ColumnSink& sink) override;
     Status readDistinctKeyValues(int key, const KeyRange& range, const ValueSink& sink) override;
-    Status insertMany(std::span<const Record> records, int& failed) override;
 
 private:
-    // opening
-    OpenReport openAt(const QString& file, OpenReport report);
-    QString buildEmptyFile();
-    bool writeLayout(sql::Database& db);
-    OpenReport verifyAndRepair(sql::Database& db, OpenReport report);
-    bool rebuildKeys(sql::Database& db, const schema::StoredSchema& stored);
-    bool dropFormerKeyColumns(sql::Database& db);
-    bool fillKeyTables(sql::Database& db);
-    QString sameUniqueValue(sql::Database& db, const KeyDef& key, const QByteArray& value,
-        std::int64_t position, const QString& why);
-    static int onLockMet(void* store, int attempt);
+    // Many records at once use the writing steps below.
+    friend class SqliteBulkLoad;
 
     // statements
     sql::Statement* prepared(const std::string& text);
@@ -124,14 +105,9 @@ private:
     // One key row added or removed: `sql` is that key's insert or delete.
     Status stepKeyRow(const std::string& sql, const QByteArray& value, std::int64_t position);
 
-    const FileDef& def_;
-    const schema::StatementTexts& sqlText_;
-    QString path_;
-    sql::Database db_;
-    bool readOnly_ = false;
-    OpenMode mode_ = OpenMode::Write;
-    bool createdHere_ = false;
-    QString stagedPath_;
+    SqliteFile file_;
+    SqliteOpening opening_;
+    SqliteBulkLoad bulkLoad_;
     int batchDepth_ = 0;
     bool batchBroken_ = false; // a write of the batch failed halfway: it can only be undone
     QString brokenBy_; // why
@@ -153,11 +129,7 @@ private:
     std::size_t waitingRecords_ = 0;
     bool compactPending_ = false;
     std::optional<std::int64_t> batchHighest_; // highest auto-number while a batch holds the file
-    QString lastError_;
     int duplicateKey_ = -1;
-    std::chrono::milliseconds lockWait_;
-    std::chrono::steady_clock::time_point lockDeadline_;
-    bool opening_ = false; // while opening, every lock met shares one wait
 };
 
 } // namespace kv

@@ -62,8 +62,8 @@ bool SqliteStore::KeyRow::before(const KeyRow& a, const KeyRow& b)
 SqliteStore::SortValues SqliteStore::sortValues(const Record& record) const
 {
     SortValues values;
-    values.reserve(def_.keys.size());
-    for (const KeyDef& key : def_.keys) {
+    values.reserve(file_.def.keys.size());
+    for (const KeyDef& key : file_.def.keys) {
         values.push_back(keyValue(record, key));
     }
     return values;
@@ -81,19 +81,19 @@ bool differs(const QByteArray& a, const QByteArray& b)
 Status SqliteStore::refusedByKey(std::size_t key)
 {
     duplicateKey_ = static_cast<int>(key);
-    lastError_ = QStringLiteral("UNIQUE constraint failed: %1.sort")
-                     .arg(QString::fromStdString(schema::keyTableName(def_, def_.keys[key])));
+    file_.lastError = QStringLiteral("UNIQUE constraint failed: %1.sort")
+                          .arg(QString::fromStdString(schema::keyTableName(file_.def, file_.def.keys[key])));
     return Status::Duplicate;
 }
 
 Status SqliteStore::refusedByUniqueKey(const SortValues* before, const SortValues& after)
 {
-    for (std::size_t k = 0; k < def_.keys.size(); ++k) {
-        const KeyDef& key = def_.keys[k];
+    for (std::size_t k = 0; k < file_.def.keys.size(); ++k) {
+        const KeyDef& key = file_.def.keys[k];
         if (!key.unique || after[k].isNull() || (before && !differs((*before)[k], after[k]))) {
             continue;
         }
-        sql::Statement* stmt = prepared(sqlText_.keyTaken[k]);
+        sql::Statement* stmt = prepared(file_.sqlText.keyTaken[k]);
         if (!stmt) {
             return Status::Error;
         }
@@ -124,7 +124,7 @@ Status SqliteStore::stepKeyRow(const std::string& sql, const QByteArray& value, 
 
 Status SqliteStore::writeKeys(std::int64_t position, const SortValues* before, const SortValues* after)
 {
-    for (std::size_t k = 0; k < def_.keys.size(); ++k) {
+    for (std::size_t k = 0; k < file_.def.keys.size(); ++k) {
         const QByteArray none;
         const QByteArray& from = before ? (*before)[k] : none;
         const QByteArray& to = after ? (*after)[k] : none;
@@ -132,12 +132,12 @@ Status SqliteStore::writeKeys(std::int64_t position, const SortValues* before, c
             continue;
         }
         if (!from.isNull()) {
-            if (const Status s = stepKeyRow(sqlText_.keyDelete[k], from, position); s != Status::Ok) {
+            if (const Status s = stepKeyRow(file_.sqlText.keyDelete[k], from, position); s != Status::Ok) {
                 return s;
             }
         }
         if (!to.isNull()) {
-            if (const Status s = stepKeyRow(sqlText_.keyInsert[k], to, position); s != Status::Ok) {
+            if (const Status s = stepKeyRow(file_.sqlText.keyInsert[k], to, position); s != Status::Ok) {
                 if (s == Status::Duplicate) {
                     duplicateKey_ = static_cast<int>(k);
                 }
@@ -153,14 +153,14 @@ Status SqliteStore::writtenInPart(Status s)
     // Outside a batch the operation's own transaction is rolled back.
     if (s != Status::Ok && batchDepth_ > 0 && !batchBroken_) {
         batchBroken_ = true;
-        brokenBy_ = lastError_;
+        brokenBy_ = file_.lastError;
     }
     return s;
 }
 
 Status SqliteStore::insertRow(const Record& record, const SortValues& values, std::int64_t& position)
 {
-    sql::Statement* stmt = prepared(sqlText_.insert);
+    sql::Statement* stmt = prepared(file_.sqlText.insert);
     if (!stmt) {
         return Status::Error;
     }
@@ -171,7 +171,7 @@ Status SqliteStore::insertRow(const Record& record, const SortValues& values, st
         if (const Status s = stepWrite(*use); s != Status::Ok) {
             return s;
         }
-        added = sqlite3_last_insert_rowid(db_.get());
+        added = sqlite3_last_insert_rowid(file_.db.get());
     }
     position = added;
     if (batchDepth_ == 0) {
@@ -184,17 +184,17 @@ Status SqliteStore::insertRow(const Record& record, const SortValues& values, st
 void SqliteStore::holdKeyRows(const SortValues& values, std::int64_t position)
 {
     if (waiting_.empty()) {
-        waiting_.resize(def_.keys.size());
+        waiting_.resize(file_.def.keys.size());
         for (WaitingKey& key : waiting_) {
             key.rows.reserve(kWaitingAtMost);
         }
     }
-    for (std::size_t k = 0; k < def_.keys.size(); ++k) {
+    for (std::size_t k = 0; k < file_.def.keys.size(); ++k) {
         if (values[k].isNull()) {
             continue;
         }
         waiting_[k].rows.emplace_back(values[k], position);
-        if (def_.keys[k].unique) {
+        if (file_.def.keys[k].unique) {
             waiting_[k].values.insert(values[k]);
         }
     }
@@ -215,8 +215,8 @@ Status SqliteStore::writeWaitingKeys()
             std::sort(rows.begin(), rows.end(), KeyRow::before);
         }
         const std::string many = [&] {
-            std::string text
-                = "INSERT INTO " + schema::keyTable(def_, def_.keys[k]) + " (sort, pos) VALUES (?,?)";
+            std::string text = "INSERT INTO " + schema::keyTable(file_.def, file_.def.keys[k])
+                + " (sort, pos) VALUES (?,?)";
             for (int i = 1; i < kRowsTogether; ++i) {
                 text += ",(?,?)";
             }
@@ -225,7 +225,7 @@ Status SqliteStore::writeWaitingKeys()
         std::size_t next = 0;
         while (next < rows.size() && s == Status::Ok) {
             const bool together = rows.size() - next >= kRowsTogether;
-            sql::Statement* stmt = prepared(together ? many : sqlText_.keyInsert[k]);
+            sql::Statement* stmt = prepared(together ? many : file_.sqlText.keyInsert[k]);
             if (!stmt) {
                 s = Status::Error;
                 break;
@@ -254,7 +254,7 @@ void SqliteStore::dropWaitingKeys()
 
 Status SqliteStore::removeRow(std::int64_t position, const Record& stored)
 {
-    sql::Statement* stmt = prepared(sqlText_.deleteByPos);
+    sql::Statement* stmt = prepared(file_.sqlText.deleteByPos);
     if (!stmt) {
         return Status::Error;
     }
@@ -278,7 +278,7 @@ Status SqliteStore::insert(const Record& record, std::int64_t& position)
     batchHighest_.reset();
     // Sort values first: nothing is held while they are computed.
     const SortValues values = sortValues(record);
-    sql::Transaction tx(db_);
+    sql::Transaction tx(file_.db);
     if (!tx.ok()) {
         return failed();
     }
@@ -292,79 +292,20 @@ Status SqliteStore::insert(const Record& record, std::int64_t& position)
     return s;
 }
 
-Status SqliteStore::insertMany(std::span<const Record> records, int& failed)
-{
-    failed = -1;
-    duplicateKey_ = -1;
-    if (batchLost()) {
-        return Status::Error;
-    }
-    batchHighest_.reset();
-    sql::Transaction tx(db_);
-    if (!tx.ok()) {
-        return this->failed();
-    }
-    std::vector<SortValues> values;
-    values.reserve(records.size());
-    for (const Record& record : records) {
-        values.push_back(sortValues(record));
-    }
-    // Every refusal is found before anything is written: a value a unique
-    // key holds already, or one an earlier record of this call adds.
-    std::vector<std::set<QByteArray>> added(def_.keys.size());
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        Status s = refusedByUniqueKey(nullptr, values[i]);
-        for (std::size_t k = 0; s == Status::Ok && k < def_.keys.size(); ++k) {
-            if (def_.keys[k].unique && !values[i][k].isNull() && !added[k].insert(values[i][k]).second) {
-                s = refusedByKey(k);
-            }
-        }
-        if (s != Status::Ok) {
-            failed = static_cast<int>(i);
-            return s;
-        }
-    }
-    // The rows, then each key's rows in the key's order: one after the
-    // other they fall on the pages just written. Inside a batch they wait
-    // with those of the batch's other records.
-    sql::Statement* insert = prepared(sqlText_.insert);
-    if (!insert) {
-        return Status::Error;
-    }
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        sql::StatementUse use(*insert);
-        rowcodec::bind(*use, 1, records[i]);
-        if (const Status s = writtenInPart(stepWrite(*use)); s != Status::Ok) {
-            failed = static_cast<int>(i);
-            if (batchDepth_ == 0) {
-                dropWaitingKeys();
-            }
-            return s;
-        }
-        holdKeyRows(values[i], sqlite3_last_insert_rowid(db_.get()));
-    }
-    if (batchDepth_ == 0 || waitingRecords_ >= kWaitingAtMost) {
-        if (const Status s = writeWaitingKeys(); s != Status::Ok) {
-            return s;
-        }
-    }
-    return tx.commit() ? Status::Ok : this->failed();
-}
-
 Status SqliteStore::insertNumbered(int key, Record& record, std::int64_t& position)
 {
     duplicateKey_ = -1;
     // Highest number through the key, plus one, added at once inside a write
     // transaction so that no other program can take the same number meanwhile.
-    const int field = def_.keys[key].components[0].field;
+    const int field = file_.def.keys[key].components[0].field;
     if (batchLost()) {
         return Status::Error;
     }
-    sql::Transaction tx(db_);
+    sql::Transaction tx(file_.db);
     if (!tx.ok()) {
         return failed();
     }
-    sql::Statement* top = prepared(sqlText_.highestAutoNumber);
+    sql::Statement* top = prepared(file_.sqlText.highestAutoNumber);
     if (!top) {
         return Status::Error;
     }
@@ -418,26 +359,26 @@ Status SqliteStore::update(std::int64_t position, const Record& record, const Re
         return s;
     }
     const SortValues after = sortValues(record);
-    sql::Transaction tx(db_);
+    sql::Transaction tx(file_.db);
     if (!tx.ok()) {
         return failed();
     }
     // The stored row tells which key rows to move; with `asRead`, it must
     // still be the one read: another program's change is not overwritten.
-    Record stored(def_);
+    Record stored(file_.def);
     const Status read = readAt(position, stored);
     if (read == Status::NoRecord && asRead) {
-        lastError_ = QStringLiteral("Record deleted");
+        file_.lastError = QStringLiteral("Record deleted");
         return Status::Changed;
     }
     if (read == Status::NoRecord) {
-        lastError_ = QStringLiteral("Record not found");
+        file_.lastError = QStringLiteral("Record not found");
     }
     if (read != Status::Ok) {
         return read;
     }
     if (asRead && !(stored == *asRead)) {
-        lastError_ = QStringLiteral("Record changed: ") + storedMeanwhile(*asRead, stored);
+        file_.lastError = QStringLiteral("Record changed: ") + storedMeanwhile(*asRead, stored);
         return Status::Changed;
     }
     const SortValues before = sortValues(stored);
@@ -445,7 +386,7 @@ Status SqliteStore::update(std::int64_t position, const Record& record, const Re
         return s;
     }
     batchHighest_.reset();
-    sql::Statement* stmt = prepared(sqlText_.update);
+    sql::Statement* stmt = prepared(file_.sqlText.update);
     if (!stmt) {
         return Status::Error;
     }
@@ -471,14 +412,14 @@ Status SqliteStore::remove(std::int64_t position)
     if (const Status s = writeWaitingKeys(); s != Status::Ok) {
         return s;
     }
-    sql::Transaction tx(db_);
+    sql::Transaction tx(file_.db);
     if (!tx.ok()) {
         return failed();
     }
-    Record stored(def_);
+    Record stored(file_.def);
     const Status read = readAt(position, stored);
     if (read == Status::NoRecord) {
-        lastError_ = QStringLiteral("Record not found");
+        file_.lastError = QStringLiteral("Record not found");
     }
     if (read != Status::Ok) {
         return read;
@@ -493,7 +434,7 @@ Status SqliteStore::remove(std::int64_t position)
 
 bool SqliteStore::compact()
 {
-    if (readOnly_ || batchLost()) {
+    if (file_.readOnly || batchLost()) {
         return false;
     }
     if (batchDepth_ > 0) {
@@ -502,7 +443,7 @@ bool SqliteStore::compact()
     }
     compactPending_ = false;
     const auto pragmaValue = [this](const char* text) -> std::int64_t {
-        sql::Statement* s = db_.cached(text);
+        sql::Statement* s = file_.db.cached(text);
         if (!s) {
             return 0;
         }
@@ -514,18 +455,18 @@ bool SqliteStore::compact()
     if (freePages * 4 < pages) {
         return true; // not worth rewriting the file
     }
-    return db_.exec("VACUUM");
+    return file_.db.exec("VACUUM");
 }
 
 bool SqliteStore::beginBatch()
 {
     if (batchDepth_ == 0) {
         batchBroken_ = false;
-        if (!db_.exec(readOnly_ ? "BEGIN" : "BEGIN IMMEDIATE")) {
-            lastError_ = db_.errorText();
+        if (!file_.db.exec(file_.readOnly ? "BEGIN" : "BEGIN IMMEDIATE")) {
+            file_.lastError = file_.db.errorText();
             return false;
         }
-        db_.exec(pragma("cache_size", -kBatchCacheKb));
+        file_.db.exec(pragma("cache_size", -kBatchCacheKb));
     }
     ++batchDepth_;
     return true;
@@ -533,7 +474,7 @@ bool SqliteStore::beginBatch()
 
 bool SqliteStore::commitBatch()
 {
-    if (batchDepth_ == 0 || !db_) {
+    if (batchDepth_ == 0 || !file_.db) {
         return false;
     }
     if (--batchDepth_ > 0) {
@@ -543,22 +484,22 @@ bool SqliteStore::commitBatch()
     bool ok = false;
     if (writeWaitingKeys() != Status::Ok && !batchBroken_) {
         batchBroken_ = true;
-        brokenBy_ = lastError_;
+        brokenBy_ = file_.lastError;
     }
     if (batchBroken_) {
         // What made a change fail halfway is what undoes the batch.
         batchBroken_ = false;
-        lastError_ = brokenBy_;
+        file_.lastError = brokenBy_;
     } else if (!batchLost()) {
-        ok = db_.exec("COMMIT");
+        ok = file_.db.exec("COMMIT");
         if (!ok) {
-            lastError_ = db_.errorText(); // before the rollback replaces it
+            file_.lastError = file_.db.errorText(); // before the rollback replaces it
         }
     }
     if (!ok) {
-        db_.exec("ROLLBACK");
+        file_.db.exec("ROLLBACK");
     }
-    db_.exec(pragma("cache_size", -kCacheKb));
+    file_.db.exec(pragma("cache_size", -kCacheKb));
     if (ok && compactPending_) {
         compact();
     }
@@ -567,15 +508,15 @@ bool SqliteStore::commitBatch()
 
 void SqliteStore::rollbackBatch()
 {
-    if (batchDepth_ == 0 || !db_) {
+    if (batchDepth_ == 0 || !file_.db) {
         return;
     }
     batchDepth_ = 0;
     dropWaitingKeys();
     compactPending_ = false;
     batchHighest_.reset();
-    db_.exec("ROLLBACK");
-    db_.exec(pragma("cache_size", -kCacheKb));
+    file_.db.exec("ROLLBACK");
+    file_.db.exec(pragma("cache_size", -kCacheKb));
 }
 
 } // namespace kv

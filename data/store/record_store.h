@@ -1,12 +1,15 @@
 #pragma once
 
-// The storage of one record file, whatever keeps it. The file manager works
-// only through this interface: it holds the record buffer, the current
-// record and the cursors; a store holds the rows, their key sort values and
-// the transactions. Every failure leaves a text in errorText().
+// The storage of one record file, whatever keeps it: reading, writing, the
+// keys' sort values and the batches. The file manager works only through
+// this interface: it holds the current record and the cursors; a store
+// holds the rows, their key sort values and the transactions. Opening the
+// file (FileOpening) and adding many records at once (BulkLoad) are jobs of
+// their own, reached through the store. Every failure leaves a text in
+// errorText().
 
 #include "data/record/record.h"
-#include "data/store/file_placement.h"
+#include "data/store/file_opening.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,6 +22,8 @@
 
 namespace kv {
 
+class BulkLoad;
+
 enum class Status {
     Ok,
     NoRecord, // nothing matched, end of the range or of the file
@@ -26,19 +31,6 @@ enum class Status {
     Changed, // the record was changed or deleted by another program since it was read
     Error, // anything else; see the error text
 };
-
-// Whether a file is there before anything opens (and so creates) it.
-enum class Presence {
-    There,
-    Missing,
-    Unknown, // it cannot be told (the server cannot be reached); opening tells why
-};
-
-// What a file is opened for. Opening to write puts the file in order: it
-// creates a missing file, marks one of ours and rebuilds stale keys.
-// Opening to read changes nothing: a missing file, or one whose keys or
-// layout would need that work, is refused and left exactly as it is.
-enum class OpenMode { Write, Read };
 
 // Where a key-order read continues: the sort value and position of the last
 // row seen.
@@ -53,16 +45,6 @@ enum class Direction { Forward, Backward };
 struct KeyRange {
     QByteArray low;
     QByteArray high;
-};
-
-// What opening found. The notices are told to the user even when the file
-// is usable; `failure` says which step made it unusable.
-struct OpenReport {
-    enum class Failure { None, Open, Create, RebuildKeys };
-    Failure failure = Failure::None;
-    bool readOnly = false; // write access was refused: open for reading only
-    bool staleKeys = false; // the keys were built by another layout or sort-value version
-    bool ok() const { return failure == Failure::None; }
 };
 
 // One stored column of a record file: a field or a memo, by its index.
@@ -95,31 +77,14 @@ public:
     // Where the file is kept, as shown to the user (a path, a connection).
     virtual QString location() const = 0;
 
-    // Whether the file is there, without creating it: the file in a folder,
-    // the table on a server.
-    virtual Presence presence() = 0;
+    // Opening, checking and upgrading the file, and staging a new one.
+    virtual FileOpening& opening() = 0;
+    // Adding many records at once.
+    virtual BulkLoad& bulkLoad() = 0;
 
-    // Opens the file: creates it, empty, when missing; opens it for reading
-    // when write access is refused; rebuilds keys built by another layout or
-    // sort-value version; never touches a file that is not one of ours.
-    // Opened to read (setOpenMode), it only looks (see OpenMode).
-    virtual OpenReport open() = 0;
-    // For the openings that follow; Write until set.
-    virtual void setOpenMode(OpenMode mode) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     virtual bool isReadOnly() const = 0;
-    // True once this store has put a new, empty file in place.
-    virtual bool createdHere() const = 0;
-    // How long a lock held by another program is waited for before an
-    // operation gives up.
-    virtual void setLockWait(std::chrono::milliseconds wait) = 0;
-
-    // A missing file filled before anyone can see it (see FileManager).
-    virtual OpenReport openStaged() = 0;
-    virtual bool isStaged() const = 0;
-    virtual placement::Outcome publishStaged() = 0;
-    virtual void discardStaged() = 0;
 
     // Reading. The sinks get a scratch record: copy what you keep; returning
     // false stops the read.
@@ -190,10 +155,6 @@ public:
     // No row is read: the key's index is stepped from one value to the next,
     // so the cost follows the number of distinct values, not of rows.
     virtual Status readDistinctKeyValues(int key, const KeyRange& range, const ValueSink& sink) = 0;
-
-    // Adds the records in order inside the open batch. On a refusal, `failed` is the index of the refused
-    // record and nothing of this call is kept.
-    virtual Status insertMany(std::span<const Record> records, int& failed);
 };
 
 } // namespace kv

@@ -6,7 +6,7 @@
 // same files, with connections of its own.
 
 #include "data/backup/folder_storage.h"
-#include "data/server/server_store.h"
+#include "data/server/server_storage.h"
 #include "data/store/storage.h"
 #include "tests/server/test_server_cluster.h"
 #include "tests/support/test_support.h"

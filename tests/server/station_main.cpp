@@ -12,7 +12,7 @@
 #include "data/access/key_reader.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
-#include "data/server/server_store.h"
+#include "data/server/server_storage.h"
 #include "reporting/error_service.h"
 
 #include <cstdio>

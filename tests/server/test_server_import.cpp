@@ -4,7 +4,7 @@
 #include "data/access/file_manager.h"
 #include "data/csv/csv_import.h"
 #include "data/files/kvseguir.h"
-#include "data/server/server_store.h"
+#include "data/server/server_storage.h"
 #include "data/sqlite/table_schema.h"
 #include "reporting/error_service.h"
 #include "test_server_cluster.h"

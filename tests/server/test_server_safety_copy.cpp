@@ -9,7 +9,7 @@
 #include "data/files/kvaprende.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
-#include "data/server/server_store.h"
+#include "data/server/server_storage.h"
 #include "test_server_cluster.h"
 #include "tests/support/test_support.h"
 
@@ -176,7 +176,7 @@ TEST(ServerSafetyCopy, TheLastTenCopiesAreKept)
     const QString school = schemaOf(server);
     ServerStorage storage(server);
     auto store = storage.storeFor(kvseguirFile());
-    ASSERT_TRUE(store->open().ok()) << store->errorText().toStdString();
+    ASSERT_TRUE(store->opening().open().ok()) << store->opening().errorText().toStdString();
     const QDateTime first(QDate(2026, 12, 1), QTime(8, 15, 0));
     for (int i = 0; i < 12; ++i) {
         QString made;
@@ -211,7 +211,7 @@ TEST(ServerSafetyCopy, PruningDropsOnlyACopyThatHoldsNothingButItsOwnTables)
     const std::string school = schemaOf(server).toStdString();
     ServerStorage storage(server);
     auto store = storage.storeFor(kvseguirFile());
-    ASSERT_TRUE(store->open().ok()) << store->errorText().toStdString();
+    ASSERT_TRUE(store->opening().open().ok()) << store->opening().errorText().toStdString();
     pg::Connection db(server);
     const auto schemaName = [&](const Case& c) { return school + "_copia_" + c.stamp; };
     for (const Case& c : cases) {

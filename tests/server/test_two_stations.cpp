@@ -10,7 +10,7 @@
 #include "data/files/kvseguir.h"
 #include "data/server/pg_connection.h"
 #include "data/server/server_locks.h"
-#include "data/server/server_store.h"
+#include "data/server/server_storage.h"
 #include "test_server_cluster.h"
 #include "tests/support/test_support.h"
 

@@ -11,7 +11,7 @@
 #include "data/files/all_files.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
-#include "data/server/server_store.h"
+#include "data/server/server_storage.h"
 #include "tests/server/test_server_cluster.h"
 #include "tests/support/admin_runner.h"
 #include "tests/support/full_disk.h"

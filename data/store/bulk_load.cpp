@@ -1,23 +1,23 @@
-#include "data/store/record_store.h"
+#include "data/store/bulk_load.h"
 
 #include <vector>
 
 namespace kv {
 
-Status RecordStore::insertMany(std::span<const Record> records, int& failed)
+Status RowByRowLoad::insertMany(std::span<const Record> records, int& failed)
 {
     failed = -1;
     std::vector<std::int64_t> added;
     added.reserve(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
         std::int64_t position = 0;
-        const Status s = insert(records[i], position);
+        const Status s = store_.insert(records[i], position);
         if (s != Status::Ok) {
             failed = static_cast<int>(i);
             // The refusal's text and key stay; removing leaves them alone
             // unless the removal itself fails.
             for (auto it = added.rbegin(); it != added.rend(); ++it) {
-                remove(*it);
+                store_.remove(*it);
             }
             return s;
         }
