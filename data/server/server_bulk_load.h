@@ -2,7 +2,7 @@
 
 // Many records of a file on the server at once: the unique keys are checked
 // first, so that a refusal names the record, then every row goes in one
-// COPY (server_bulk.cpp).
+// COPY (server_bulk_load.cpp).
 
 #include "data/server/server_session.h"
 #include "data/store/bulk_load.h"
