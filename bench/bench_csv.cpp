@@ -20,7 +20,7 @@
 //    file through its index; both write to a file.
 
 #include "data/files/kvseguir.h"
-#include "data/table_schema.h"
+#include "data/sqlite/table_schema.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "bench/bench_data.h"
 
-#include "data/file_manager.h"
+#include "data/access/file_manager.h"
 #include "data/files/kvseguir.h"
 #include "reporting/error_service.h"
 

@@ -10,7 +10,7 @@
 // after course, subject after subject, entry after entry, a row per student
 // (40 rows per student and subject, about 1,000,000 in all).
 
-#include "data/record_builder.h"
+#include "data/access/record_builder.h"
 
 #include <QString>
 #include <cstdint>

@@ -22,10 +22,10 @@
 
 #include "bench/bench_data.h"
 #include "bench/server_bench.h"
-#include "data/file_manager.h"
+#include "data/access/file_manager.h"
+#include "data/access/key_reader.h"
 #include "data/files/kvseguir.h"
-#include "data/key_reader.h"
-#include "data/server/server_store.h"
+#include "data/server/server_storage.h"
 #include "reporting/error_service.h"
 
 #include <QCoreApplication>
@@ -95,8 +95,8 @@ void buildSchools(const QString& server, int schools)
 {
     server::ServerStorage storage(server);
     auto store = storage.storeFor(kvseguirFile());
-    if (!store->open().ok()) {
-        stop(store->errorText());
+    if (!store->opening().open().ok()) {
+        stop(store->opening().errorText());
     }
     const auto start = Clock::now();
     std::vector<Record> rows(kRowsPerSchool, Record(kvseguirFile()));
@@ -111,8 +111,9 @@ void buildSchools(const QString& server, int schools)
             }
         }
         int failed = 0;
-        if (!store->beginBatch() || store->insertMany(rows, failed) != Status::Ok || !store->commitBatch()) {
-            stop(store->errorText());
+        if (!store->beginBatch() || store->bulkLoad().insertMany(rows, failed) != Status::Ok
+            || !store->commitBatch()) {
+            stop(store->bulkLoad().errorText() + store->errorText());
         }
     }
     std::printf("school of %d schools (%d tracking rows) built in %.1f s\n", schools, number,
@@ -248,7 +249,7 @@ private:
             numbers.push_back(number);
         }
         int failed = 0;
-        bool ok = file_.beginBatch() && store->insertMany(rows, failed) == Status::Ok;
+        bool ok = file_.beginBatch() && store->bulkLoad().insertMany(rows, failed) == Status::Ok;
         Record scratch(kvseguirFile());
         for (std::size_t i = 0; ok && i < previous_.size(); ++i) {
             scratch.setInteger(KVG::NRO_REGISTRO, previous_[i]);
@@ -286,7 +287,7 @@ bool writesKept(const QString& server, const std::vector<std::unique_ptr<Station
 {
     server::ServerStorage storage(server);
     auto store = storage.storeFor(kvseguirFile());
-    store->open();
+    store->opening().open();
     const ColumnRef columns[]
         = {{ColumnRef::Kind::Field, KVG::NRO_REGISTRO}, {ColumnRef::Kind::Field, KVG::NRO_LEGAJO},
             {ColumnRef::Kind::Field, KVG::VALORACION_FINAL}, {ColumnRef::Kind::Field, KVG::LOGRADO}};

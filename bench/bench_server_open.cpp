@@ -14,12 +14,12 @@
 // scripts/bench-server-open.sh starts a throwaway cluster and runs it.
 
 #include "bench/server_bench.h"
-#include "data/dictionary.h"
+#include "data/access/dictionary.h"
 #include "data/files/all_files.h"
 #include "data/server/pg_connection.h"
 #include "data/server/server_locks.h"
-#include "data/server/server_store.h"
-#include "data/table_schema.h"
+#include "data/server/server_storage.h"
+#include "data/sqlite/table_schema.h"
 #include "reporting/error_service.h"
 
 #include <QCoreApplication>

@@ -13,14 +13,15 @@
 
 #include "bench/bench_data.h"
 #include "bench/server_bench.h"
-#include "data/cp1252.h"
-#include "data/file_manager.h"
+#include "data/access/file_manager.h"
+#include "data/access/key_reader.h"
+#include "data/backup/folder_storage.h"
 #include "data/files/kvseguir.h"
-#include "data/key_encoding.h"
-#include "data/key_reader.h"
-#include "data/server/server_store.h"
-#include "data/storage.h"
-#include "data/table_schema.h"
+#include "data/record/cp1252.h"
+#include "data/server/server_storage.h"
+#include "data/sqlite/table_schema.h"
+#include "data/store/key_encoding.h"
+#include "data/store/storage.h"
 #include "reporting/error_service.h"
 
 #include <QCoreApplication>
@@ -127,8 +128,10 @@ double timeInsert(FileManager& file, const std::vector<Record>& rows)
     for (std::size_t at = 0; at < rows.size(); at += kChunk) {
         int failed = 0;
         const auto chunk = std::span(rows).subspan(at, std::min<std::size_t>(kChunk, rows.size() - at));
-        if (store->insertMany(chunk, failed) != Status::Ok) {
-            stop(QStringLiteral("insert refused at %1: %2").arg(at + failed).arg(store->errorText()));
+        if (store->bulkLoad().insertMany(chunk, failed) != Status::Ok) {
+            stop(QStringLiteral("insert refused at %1: %2")
+                     .arg(at + failed)
+                     .arg(store->bulkLoad().errorText()));
         }
     }
     if (!file.endBatch()) {

@@ -6,7 +6,7 @@
 // The data folder is built once per run in a temporary folder.
 
 #include "bench/bench_data.h"
-#include "data/dictionary.h"
+#include "data/access/dictionary.h"
 #include "data/files/kvlibreta.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"

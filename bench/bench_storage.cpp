@@ -11,12 +11,12 @@
 
 #include "bench/bench_data.h"
 #include "bench/rounds.h"
-#include "data/cp1252.h"
+#include "data/access/key_reader.h"
 #include "data/files/kvseguir.h"
-#include "data/key_encoding.h"
-#include "data/key_reader.h"
-#include "data/row_codec.h"
-#include "data/table_schema.h"
+#include "data/record/cp1252.h"
+#include "data/sqlite/row_codec.h"
+#include "data/sqlite/table_schema.h"
+#include "data/store/key_encoding.h"
 #include "reporting/error_service.h"
 
 #include <QDir>

@@ -32,7 +32,7 @@
 #include "bench/bench_data.h"
 #include "bench/plain_sql.h"
 #include "bench/rounds.h"
-#include "catalogue/content_sync.h"
+#include "catalogue/sync/content_sync.h"
 #include "data/files/kvaluap.h"
 #include "data/files/kvaprende.h"
 #include "data/files/kvmaterias.h"

@@ -5,7 +5,7 @@
 // without their prefix, texts as UTF-8) and an index per key over those
 // columns. It has no sort values: texts compare as SQLite compares them.
 
-#include "data/file_manager.h"
+#include "data/access/file_manager.h"
 
 #include <QString>
 #include <sqlite3.h>

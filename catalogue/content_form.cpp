@@ -4,7 +4,7 @@
 #include "catalogue/content_delete.h"
 #include "catalogue/content_history.h"
 #include "catalogue/marks_question.h"
-#include "data/entry_tracking.h"
+#include "data/access/entry_tracking.h"
 #include "data/files/kvaprende.h"
 #include "data/files/kvmaterias.h"
 #include "shell/layout_helpers.h"

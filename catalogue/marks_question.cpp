@@ -1,7 +1,7 @@
 #include "catalogue/marks_question.h"
 
 #include "catalogue/catalogue_layout.h"
-#include "data/entry_tracking.h"
+#include "data/access/entry_tracking.h"
 
 #include <QMessageBox>
 #include <QPushButton>

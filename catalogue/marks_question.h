@@ -5,7 +5,7 @@
 // hold marks or observations is changed, and when such an entry is deleted.
 // It names how many students have marks for the entry.
 
-#include "data/dictionary.h"
+#include "data/access/dictionary.h"
 
 class QWidget;
 

@@ -110,7 +110,7 @@ QString Picture::date(const Date& value) const
 
 } // namespace kv
 
-#include "data/record.h"
+#include "data/record/record.h"
 
 namespace kv {
 

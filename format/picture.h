@@ -8,7 +8,7 @@
 //   "@d06"    a date as dd/mm/yyyy, blank when there is none
 // A number that does not fit its positions shows as '#' characters.
 
-#include "data/field_codec.h"
+#include "data/record/field_codec.h"
 
 #include <QString>
 #include <QStringView>

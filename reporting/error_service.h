@@ -6,7 +6,7 @@
 // It is also the listener of the file managers: what a file operation tells
 // becomes the file layer's messages (file_messages.h).
 
-#include "data/file_outcome.h"
+#include "data/access/file_outcome.h"
 
 #include <QString>
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 // The file layer's messages: what a file operation's outcome tells the user.
 
-#include "data/file_outcome.h"
+#include "data/access/file_outcome.h"
 #include "reporting/error_service.h"
 
 #include <vector>

@@ -3,7 +3,7 @@
 // Adding a record to a file that numbers its records, with the question the
 // user answers when the numbering keeps failing.
 
-#include "data/file_manager.h"
+#include "data/access/file_manager.h"
 
 namespace kv {
 

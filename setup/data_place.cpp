@@ -1,13 +1,13 @@
 #include "setup/data_place.h"
 
-#include "data/data_copy.h"
+#include "data/backup/data_copy.h"
 #include "data/files/kvaluap.h"
 #include "data/files/kvaprende.h"
 #include "data/files/kvlibreta.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
-#include "data/ini_file.h"
 #include "data/server/pg_connection.h"
+#include "data/store/ini_file.h"
 #include "shell/startup.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 // started from a terminal always did), else the place the user chose once
 // and that is kept in the user's configuration.
 
-#include "data/server/storage_choice.h"
+#include "data/storage_choice.h"
 
 #include <QString>
 #include <optional>

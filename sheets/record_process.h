@@ -6,8 +6,8 @@
 // which the bands print. The process also estimates the percentage done
 // from a text field.
 
-#include "data/file_manager.h"
-#include "data/key_reader.h"
+#include "data/access/file_manager.h"
+#include "data/access/key_reader.h"
 #include "sheets/step_estimator.h"
 
 #include <deque>

@@ -15,7 +15,7 @@
 // on which the run of records goes on. A detail whose growing text does not fit its box grows to hold it; one
 // taller than a page is printed in parts, page after page.
 
-#include "data/record.h"
+#include "data/record/record.h"
 #include "sheets/page_model.h"
 #include "sheets/report_layout.h"
 

@@ -4,7 +4,7 @@
 // KVAPP.INI), the files it opens, the file and key it reads, the field its
 // progress is estimated on, and its layout.
 
-#include "data/dictionary.h"
+#include "data/access/dictionary.h"
 #include "sheets/page_model.h"
 #include "sheets/report_layout.h"
 

@@ -1,7 +1,7 @@
 #include "sheets/step_estimator.h"
 
-#include "data/collation.h"
-#include "data/cp1252.h"
+#include "data/record/cp1252.h"
+#include "data/store/collation.h"
 
 #include <algorithm>
 #include <array>

@@ -4,9 +4,9 @@
 // receives it, so a test builds its own. What one window hands the next is
 // passed as arguments (see Procedures).
 
-#include "data/dictionary.h"
-#include "data/server/storage_choice.h"
-#include "data/storage.h"
+#include "data/access/dictionary.h"
+#include "data/storage_choice.h"
+#include "data/store/storage.h"
 #include "reporting/error_service.h"
 #include "shell/ini_manager.h"
 

@@ -1,6 +1,6 @@
 #include "shell/browse_list.h"
 
-#include "data/collation.h"
+#include "data/store/collation.h"
 #include "shell/browse_combo.h"
 #include "shell/list_view.h"
 #include "shell/screen_fit.h"

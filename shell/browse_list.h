@@ -5,7 +5,7 @@
 // row, re-reading when the range moves, the step locator and
 // the search by the letters typed in quick succession.
 
-#include "data/dictionary.h"
+#include "data/access/dictionary.h"
 #include "shell/browse_delegate.h"
 #include "shell/browse_model.h"
 

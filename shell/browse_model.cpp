@@ -1,6 +1,6 @@
 #include "shell/browse_model.h"
 
-#include "data/key_encoding.h"
+#include "data/store/key_encoding.h"
 
 #include <QBrush>
 #include <QRegularExpression>

@@ -5,8 +5,8 @@
 // a filter (one field equal to a value the window sets), a page at a time as
 // the view asks for more. Each row keeps the record as read and its position.
 
-#include "data/file_manager.h"
-#include "data/key_reader.h"
+#include "data/access/file_manager.h"
+#include "data/access/key_reader.h"
 #include "format/dialog_units.h"
 #include "format/picture.h"
 #include "shell/list_column.h"

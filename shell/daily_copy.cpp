@@ -1,6 +1,6 @@
 #include "shell/daily_copy.h"
 
-#include "data/backup_folder.h"
+#include "data/backup/backup_folder.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #include "shell/edit_in_place.h"
 
-#include "data/cp1252.h"
+#include "data/record/cp1252.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

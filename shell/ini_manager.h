@@ -6,7 +6,7 @@
 // windows wrote meanwhile is kept. A missing or damaged file is never an
 // error; failures to write are not reported.
 
-#include "data/ini_file.h"
+#include "data/store/ini_file.h"
 
 #include <QString>
 #include <limits>

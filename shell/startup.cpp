@@ -1,7 +1,7 @@
 #include "shell/startup.h"
 
-#include "data/ini_file.h"
-#include "data/record_permissions.h"
+#include "data/store/ini_file.h"
+#include "data/store/record_permissions.h"
 #include "shell/app_state.h"
 #include "shell/daily_copy.h"
 

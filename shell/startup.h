@@ -2,7 +2,7 @@
 
 // Start-up: where the data files are kept, and the start-up timing hook.
 
-#include "data/server/storage_choice.h"
+#include "data/storage_choice.h"
 
 #include <QString>
 

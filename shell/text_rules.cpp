@@ -1,6 +1,6 @@
 #include "shell/text_rules.h"
 
-#include "data/cp1252.h"
+#include "data/record/cp1252.h"
 #include "shell/announcement.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 // not a valid value is never taken: the entry keeps the focus so the user
 // can correct it.
 
-#include "data/field_codec.h"
+#include "data/record/field_codec.h"
 
 #include <QLineEdit>
 #include <cstdint>

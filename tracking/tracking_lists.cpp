@@ -1,10 +1,10 @@
 #include "tracking/tracking_lists.h"
 
-#include "data/cp1252.h"
 #include "data/files/kvaluap.h"
 #include "data/files/kvlibreta.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
+#include "data/record/cp1252.h"
 #include "shell/theme.h"
 
 namespace kv {

@@ -1,6 +1,6 @@
 #include "tracking/tracking_window.h"
 
-#include "catalogue/content_sync.h"
+#include "catalogue/sync/content_sync.h"
 #include "data/files/kvaluap.h"
 #include "data/files/kvlibreta.h"
 #include "data/files/kvmaterias.h"

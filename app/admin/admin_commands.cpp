@@ -7,7 +7,7 @@
 #include "app/admin/print_command.h"
 #include "app/admin/sync_command.h"
 #include "app/admin/transfer_commands.h"
-#include "data/record_permissions.h"
+#include "data/store/record_permissions.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,8 +4,8 @@
 // server, the output streams, and an error service that reports on the
 // command's error stream.
 
-#include "data/dictionary.h"
-#include "data/server/storage_choice.h"
+#include "data/access/dictionary.h"
+#include "data/storage_choice.h"
 #include "reporting/error_service.h"
 
 #include <QString>

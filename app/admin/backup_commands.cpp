@@ -1,6 +1,6 @@
 #include "app/admin/backup_commands.h"
 
-#include "data/backup_folder.h"
+#include "data/backup/backup_folder.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 
 #include "app/admin/school_copy.h"
 #include "app/admin/school_files.h"
-#include "data/data_copy.h"
-#include "data/record_permissions.h"
+#include "data/backup/data_copy.h"
+#include "data/store/record_permissions.h"
 
 #include <QDir>
 #include <QFileInfo>

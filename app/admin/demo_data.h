@@ -5,7 +5,7 @@
 // here touches a file; every choice is fixed or derived from the record's
 // numbers, so two demo schools are identical.
 
-#include "data/field_codec.h"
+#include "data/record/field_codec.h"
 
 #include <QString>
 #include <QStringView>

@@ -3,10 +3,10 @@
 #include "app/admin/admin_context.h"
 #include "app/admin/demo_data.h"
 #include "app/admin/school_files.h"
-#include "catalogue/content_sync.h"
-#include "data/dictionary.h"
+#include "catalogue/sync/content_sync.h"
+#include "data/access/dictionary.h"
+#include "data/access/record_builder.h"
 #include "data/files/kvseguir.h"
-#include "data/record_builder.h"
 #include "reporting/error_service.h"
 
 #include <QDir>

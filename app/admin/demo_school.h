@@ -4,8 +4,8 @@
 // and their subjects, three courses of students, the grade book, a content
 // catalogue and its tracking rows) to try the program with.
 
-#include "data/field_codec.h"
-#include "data/server/storage_choice.h"
+#include "data/record/field_codec.h"
+#include "data/storage_choice.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #include "app/admin/transfer_commands.h"
-#include "data/csv_export.h"
+#include "data/csv/csv_export.h"
 
 #include <QSaveFile>
 

@@ -1,5 +1,5 @@
 #include "app/admin/transfer_commands.h"
-#include "data/csv_import.h"
+#include "data/csv/csv_import.h"
 
 #include <QFile>
 

@@ -4,8 +4,8 @@
 // record for record and in record order, so that the copy reads back (and
 // exports) exactly as the source.
 
-#include "data/dictionary.h"
-#include "data/server/storage_choice.h"
+#include "data/access/dictionary.h"
+#include "data/storage_choice.h"
 
 #include <QString>
 #include <array>

@@ -4,8 +4,8 @@
 // there, which already hold records, and opening all of them before a
 // batch spans them.
 
-#include "data/dictionary.h"
-#include "data/server/storage_choice.h"
+#include "data/access/dictionary.h"
+#include "data/storage_choice.h"
 
 #include <QString>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "app/admin/sync_command.h"
 
-#include "catalogue/content_sync.h"
+#include "catalogue/sync/content_sync.h"
 #include "data/files/kvmaterias.h"
 
 namespace kv::admin {

@@ -2,7 +2,7 @@
 
 // The five record files, in the order in which they are set up and torn down.
 
-#include "data/schema.h"
+#include "data/record/schema.h"
 
 #include <span>
 #include <string_view>

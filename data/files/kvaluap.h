@@ -2,7 +2,7 @@
 
 // KVALUAP: one record per student, with the course the student belongs to.
 
-#include "data/schema.h"
+#include "data/record/schema.h"
 
 namespace kv {
 namespace KVA {

@@ -2,7 +2,7 @@
 
 // KVAPRENDE: the content catalogue, one record per prioritised content of a subject.
 
-#include "data/schema.h"
+#include "data/record/schema.h"
 
 namespace kv {
 namespace KVAP {

@@ -2,7 +2,7 @@
 
 // KVLIBRETA: the grade book, one record per student and subject.
 
-#include "data/schema.h"
+#include "data/record/schema.h"
 
 namespace kv {
 namespace KVL {

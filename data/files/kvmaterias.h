@@ -2,7 +2,7 @@
 
 // KVMATERIAS: one record per subject as taught in one course by one teacher.
 
-#include "data/schema.h"
+#include "data/record/schema.h"
 
 namespace kv {
 namespace KVM {

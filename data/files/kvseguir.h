@@ -2,7 +2,7 @@
 
 // KVSEGUIR: learning tracking, one record per student, subject and content.
 
-#include "data/schema.h"
+#include "data/record/schema.h"
 
 namespace kv {
 namespace KVG {

@@ -1,7 +1,7 @@
 #include "data/server/server_layout.h"
 
-#include "data/layout_shape.h"
-#include "data/table_schema.h"
+#include "data/store/layout_shape.h"
+#include "data/store/table_names.h"
 
 namespace kv::server {
 namespace {

@@ -6,7 +6,7 @@
 // partial as in the folder). Which layout and sort-value version built a
 // table is kept in a table of its own, kvapp_layout.
 
-#include "data/schema.h"
+#include "data/record/schema.h"
 
 #include <QByteArray>
 #include <string>

@@ -4,12 +4,13 @@
 // only making or changing a table is done under the layout lock, one
 // station at a time.
 
-#include "data/key_encoding.h"
+#include "data/server/server_opening.h"
+
 #include "data/server/server_layout.h"
 #include "data/server/server_locks.h"
 #include "data/server/server_rows.h"
-#include "data/server/server_store.h"
-#include "data/table_schema.h"
+#include "data/store/key_encoding.h"
+#include "data/store/table_names.h"
 
 #include <algorithm>
 
@@ -111,7 +112,22 @@ private:
     bool open_ = false;
 };
 
-OpenReport ServerStore::open()
+Presence ServerOpening::presence()
+{
+    pg::Connection* db = usable();
+    if (!db) {
+        return Presence::Unknown;
+    }
+    pg::Result r = db->exec("SELECT to_regclass($1) IS NOT NULL", pg::Params().text(schema::table(def_)));
+    if (!r.ok()) {
+        session_->batchFailed = session_->batchDepth > 0;
+        failed(r);
+        return Presence::Unknown;
+    }
+    return r.value(0, 0) == "t" ? Presence::There : Presence::Missing;
+}
+
+OpenReport ServerOpening::open()
 {
     OpenReport report;
     createdHere_ = false;
@@ -121,18 +137,18 @@ OpenReport ServerStore::open()
         return report;
     }
     report = ensureLayout(*db, report);
-    open_ = report.ok();
+    table_.open = report.ok();
     return report;
 }
 
-OpenReport ServerStore::refuse(OpenReport report, OpenReport::Failure failure, const QString& text)
+OpenReport ServerOpening::refuse(OpenReport report, OpenReport::Failure failure, const QString& text)
 {
     lastError_ = text;
     report.failure = failure;
     return report;
 }
 
-OpenReport ServerStore::ensureLayout(pg::Connection& db, OpenReport report)
+OpenReport ServerOpening::ensureLayout(pg::Connection& db, OpenReport report)
 {
     if (mode_ == OpenMode::Read) {
         return inspectLayout(db, report);
@@ -153,7 +169,7 @@ OpenReport ServerStore::ensureLayout(pg::Connection& db, OpenReport report)
 }
 
 // A read's opening: the table is looked at and nothing is made or changed.
-OpenReport ServerStore::inspectLayout(pg::Connection& db, OpenReport report)
+OpenReport ServerOpening::inspectLayout(pg::Connection& db, OpenReport report)
 {
     StoredLayout stored;
     if (!readStoredLayout(db, stored)) {
@@ -176,7 +192,7 @@ OpenReport ServerStore::inspectLayout(pg::Connection& db, OpenReport report)
     return report;
 }
 
-OpenReport ServerStore::changeLayout(pg::Connection& db, OpenReport report)
+OpenReport ServerOpening::changeLayout(pg::Connection& db, OpenReport report)
 {
     // The other stations wait here, then find the layout done.
     OpeningStep step(db, session_->batchDepth > 0);
@@ -211,7 +227,7 @@ OpenReport ServerStore::changeLayout(pg::Connection& db, OpenReport report)
 // that a station's start costs few round trips. The columns come from the
 // catalogue itself (information_schema is far slower, and leaves out
 // columns the station may not read).
-bool ServerStore::readStoredLayout(pg::Connection& db, StoredLayout& stored)
+bool ServerOpening::readStoredLayout(pg::Connection& db, StoredLayout& stored)
 {
     const pg::Params table = pg::Params().text(schema::table(def_));
     pg::Result r
@@ -249,13 +265,13 @@ bool ServerStore::readStoredLayout(pg::Connection& db, StoredLayout& stored)
     return true;
 }
 
-bool ServerStore::isCurrent(const StoredLayout& stored) const
+bool ServerOpening::isCurrent(const StoredLayout& stored) const
 {
     return stored.dataTable && stored.layout == layoutVersion(def_)
         && stored.sortVersion == sortValueVersion();
 }
 
-OpenReport ServerStore::createTable(
+OpenReport ServerOpening::createTable(
     pg::Connection& db, OpeningStep& step, const StoredLayout& stored, OpenReport report)
 {
     // A new, empty file: table, indexes and its layout row in one step.
@@ -282,11 +298,11 @@ OpenReport ServerStore::createTable(
         return refuse(report, OpenReport::Failure::Create, r.errorText());
     }
     createdHere_ = true;
-    readOnly_ = false;
+    table_.readOnly = false;
     return report;
 }
 
-OpenReport ServerStore::checkOurTable(const StoredLayout& stored, OpenReport report)
+OpenReport ServerOpening::checkOurTable(const StoredLayout& stored, OpenReport report)
 {
     const QString table = QString::fromStdString(schema::table(def_));
     if (!stored.layout) {
@@ -303,15 +319,15 @@ OpenReport ServerStore::checkOurTable(const StoredLayout& stored, OpenReport rep
         return refuse(
             report, OpenReport::Failure::Open, QStringLiteral("The table %1 has another layout").arg(table));
     }
-    readOnly_ = !stored.writable;
-    report.readOnly = readOnly_;
+    table_.readOnly = !stored.writable;
+    report.readOnly = table_.readOnly;
     return report;
 }
 
-OpenReport ServerStore::upgradeKeys(pg::Connection& db, const StoredLayout& stored, OpenReport report)
+OpenReport ServerOpening::upgradeKeys(pg::Connection& db, const StoredLayout& stored, OpenReport report)
 {
     report.staleKeys = true;
-    if (readOnly_) {
+    if (table_.readOnly) {
         return refuse(report, OpenReport::Failure::RebuildKeys,
             QStringLiteral("Write access to %1 is needed to rebuild its keys")
                 .arg(QString::fromUtf8(def_.label.data(), static_cast<int>(def_.label.size()))));
@@ -323,7 +339,7 @@ OpenReport ServerStore::upgradeKeys(pg::Connection& db, const StoredLayout& stor
     return report;
 }
 
-bool ServerStore::recordLayout(pg::Connection& db)
+bool ServerOpening::recordLayout(pg::Connection& db)
 {
     pg::Result r = db.exec(
         "INSERT INTO kvapp_layout (file, layout, sort_version) VALUES ($1, $2, $3) "
@@ -335,7 +351,7 @@ bool ServerStore::recordLayout(pg::Connection& db)
     return r.ok();
 }
 
-bool ServerStore::rebuildKeys(pg::Connection& db, int keysPresent)
+bool ServerOpening::rebuildKeys(pg::Connection& db, int keysPresent)
 {
     // Inside the opening transaction: the indexes go, missing key columns
     // are added, every sort value is computed again, the indexes come back;

@@ -1,7 +1,7 @@
 #include "data/server/server_rows.h"
 
-#include "data/cp1252.h"
-#include "data/key_encoding.h"
+#include "data/record/cp1252.h"
+#include "data/store/key_encoding.h"
 
 #include <charconv>
 

@@ -5,7 +5,7 @@
 // without padding, whole numbers, decimals with two places, dates or NULL,
 // memos), plus the key sort values as byte strings.
 
-#include "data/record.h"
+#include "data/record/record.h"
 #include "data/server/pg_connection.h"
 
 namespace kv::server {

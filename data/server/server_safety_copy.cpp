@@ -7,13 +7,12 @@
 // `kvadmin copy` takes it back wherever it is needed. The last ten copies
 // of a school are kept.
 
-#include "data/backup_folder.h"
 #include "data/files/all_files.h"
 #include "data/server/server_layout.h"
 #include "data/server/server_locks.h"
-#include "data/server/server_store.h"
-#include "data/sqlite_db.h"
-#include "data/table_schema.h"
+#include "data/server/server_storage.h"
+#include "data/store/storage.h"
+#include "data/store/table_names.h"
 
 #include <QRegularExpression>
 #include <optional>

@@ -1,7 +1,7 @@
 // kvadmin backup, backups and restore on the demo school: last week's marks
 // got back from a copy, and the refusals that leave the files alone.
 
-#include "data/backup_folder.h"
+#include "data/backup/backup_folder.h"
 #include "tests/support/admin_runner.h"
 #include "tests/support/other_program.h"
 #include "tests/support/test_support.h"

@@ -1,5 +1,5 @@
 #include "app/admin/admin_commands.h"
-#include "data/dictionary.h"
+#include "data/access/dictionary.h"
 #include "data/files/kvaluap.h"
 #include "tests/support/admin_runner.h"
 #include "tests/support/test_support.h"

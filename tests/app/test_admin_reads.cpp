@@ -3,7 +3,7 @@
 // not created. Opening to write still puts such a file in order.
 
 #include "data/files/all_files.h"
-#include "data/table_schema.h"
+#include "data/sqlite/table_schema.h"
 #include "tests/support/admin_runner.h"
 #include "tests/support/other_program.h"
 #include "tests/support/test_support.h"

@@ -2,7 +2,7 @@
 // and the refusal of a subject that does not exist.
 
 #include "app/admin/admin_commands.h"
-#include "data/dictionary.h"
+#include "data/access/dictionary.h"
 #include "data/files/kvaluap.h"
 #include "data/files/kvaprende.h"
 #include "data/files/kvmaterias.h"

@@ -1,6 +1,6 @@
 #include "app/admin/demo_data.h"
 #include "app/admin/demo_school.h"
-#include "data/dictionary.h"
+#include "data/access/dictionary.h"
 #include "data/files/kvaluap.h"
 #include "data/files/kvaprende.h"
 #include "data/files/kvlibreta.h"

@@ -3,7 +3,7 @@
 // be used is reported as a file that cannot be opened, and nothing falls
 // back to the folder. These need no server: the one named is never there.
 
-#include "data/server/storage_choice.h"
+#include "data/storage_choice.h"
 #include "shell/app_state.h"
 #include "shell/startup.h"
 #include "tests/support/silent_listener.h"

@@ -1,10 +1,10 @@
 #include "tests/catalogue/catalogue_files.h"
 
+#include "data/access/key_reader.h"
 #include "data/files/kvaluap.h"
 #include "data/files/kvaprende.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
-#include "data/key_reader.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // own: subjects, students, catalogue entries and tracking rows, and readable
 // dumps of the files to compare whole.
 
-#include "catalogue/content_sync.h"
+#include "catalogue/sync/content_sync.h"
 #include "tests/support/test_support.h"
 
 #include <QString>

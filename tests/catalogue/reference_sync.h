@@ -10,7 +10,7 @@
 // A scan reads its file as a cursor does, one statement stepped from row to
 // row into its record, not one query for each next record.
 
-#include "data/dictionary.h"
+#include "data/access/dictionary.h"
 #include "data/files/kvaluap.h"
 #include "data/files/kvaprende.h"
 #include "data/files/kvmaterias.h"

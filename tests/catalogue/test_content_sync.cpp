@@ -2,12 +2,12 @@
 // same rows created (numbered in the same order) and deleted, on a table of
 // catalogues; the values of a new row; nothing kept when a run fails.
 
-#include "catalogue/content_sync.h"
-#include "catalogue/tracking_links.h"
+#include "catalogue/sync/content_sync.h"
+#include "catalogue/sync/tracking_links.h"
 #include "data/files/kvaprende.h"
 #include "data/files/kvseguir.h"
-#include "data/key_encoding.h"
-#include "data/table_schema.h"
+#include "data/sqlite/table_schema.h"
+#include "data/store/key_encoding.h"
 #include "tests/catalogue/catalogue_files.h"
 #include "tests/catalogue/reference_sync.h"
 #include "tests/support/other_program.h"

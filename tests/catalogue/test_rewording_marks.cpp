@@ -7,7 +7,7 @@
 
 #include "catalogue/content_form.h"
 #include "catalogue/content_history.h"
-#include "catalogue/content_sync.h"
+#include "catalogue/sync/content_sync.h"
 #include "data/files/kvaprende.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"

@@ -1,8 +1,8 @@
 // The copy the synchronisation makes before it deletes tracking rows that
 // hold marks: made only then, holding those rows, and no row deleted without it.
 
-#include "catalogue/content_sync.h"
-#include "data/backup_folder.h"
+#include "catalogue/sync/content_sync.h"
+#include "data/backup/backup_folder.h"
 #include "data/files/kvseguir.h"
 #include "tests/catalogue/catalogue_files.h"
 

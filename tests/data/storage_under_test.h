@@ -5,8 +5,9 @@
 // Storage; a second one on the same place is another program's view of the
 // same files, with connections of its own.
 
-#include "data/server/server_store.h"
-#include "data/storage.h"
+#include "data/backup/folder_storage.h"
+#include "data/server/server_storage.h"
+#include "data/store/storage.h"
 #include "tests/server/test_server_cluster.h"
 #include "tests/support/test_support.h"
 

@@ -2,9 +2,9 @@
 // a copy holds, that a refused or failed restore leaves every file as it
 // was, and that only our own copies are ever removed.
 
-#include "data/backup_folder.h"
-#include "data/data_copy.h"
-#include "data/dictionary.h"
+#include "data/access/dictionary.h"
+#include "data/backup/backup_folder.h"
+#include "data/backup/data_copy.h"
 #include "data/files/all_files.h"
 #include "data/files/kvaluap.h"
 #include "data/files/kvseguir.h"

@@ -3,8 +3,8 @@
 // marks and observations kept), or nothing written when any part fails. A
 // folder and the server must behave alike.
 
-#include "data/dictionary.h"
-#include "data/entry_tracking.h"
+#include "data/access/dictionary.h"
+#include "data/access/entry_tracking.h"
 #include "data/files/kvaprende.h"
 #include "data/files/kvseguir.h"
 #include "data/server/pg_connection.h"

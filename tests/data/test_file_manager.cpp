@@ -2,14 +2,14 @@
 // changes made by other programs on a folder and on the server; creation,
 // foreign files and damaged keys on files in a folder.
 
-#include "data/csv_export.h"
-#include "data/dictionary.h"
+#include "data/access/dictionary.h"
+#include "data/access/key_reader.h"
+#include "data/csv/csv_export.h"
 #include "data/files/kvaluap.h"
 #include "data/files/kvaprende.h"
 #include "data/files/kvlibreta.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
-#include "data/key_reader.h"
 #include "tests/data/storage_under_test.h"
 #include "tests/support/other_program.h"
 #include "tests/support/test_support.h"

@@ -1,9 +1,9 @@
 // Which files the file layer takes as its own, what it says when it cannot
 // create or open one, and how long it waits for another program's lock.
 
-#include "data/dictionary.h"
+#include "data/access/dictionary.h"
 #include "data/files/kvaluap.h"
-#include "data/table_schema.h"
+#include "data/sqlite/table_schema.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/other_program.h"
 #include "tests/support/test_support.h"

@@ -1,15 +1,15 @@
 // Key order: each key attribute against a small table of records, on a
 // folder and on the server alike.
 
-#include "data/cp1252.h"
-#include "data/dictionary.h"
+#include "data/access/dictionary.h"
+#include "data/access/key_reader.h"
 #include "data/files/kvaluap.h"
 #include "data/files/kvlibreta.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
-#include "data/key_encoding.h"
-#include "data/key_reader.h"
-#include "data/table_schema.h"
+#include "data/record/cp1252.h"
+#include "data/sqlite/table_schema.h"
+#include "data/store/key_encoding.h"
 #include "tests/data/storage_under_test.h"
 #include "tests/support/test_support.h"
 

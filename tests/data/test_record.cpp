@@ -1,10 +1,10 @@
 // Record buffers: exact byte layout and the typed accessors.
 
-#include "data/cp1252.h"
 #include "data/files/kvlibreta.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
-#include "data/record.h"
+#include "data/record/cp1252.h"
+#include "data/record/record.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Records built by field label: each kind of value reaches its field, and
 // what does not fit is refused with a text that names it.
 
+#include "data/access/record_builder.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
-#include "data/record_builder.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // A value that cannot be bound fails the statement with a text saying so;
 // the statement never runs with the value missing.
 
-#include "data/sqlite_db.h"
+#include "data/sqlite/sqlite_db.h"
 
 #include <functional>
 #include <gtest/gtest.h>

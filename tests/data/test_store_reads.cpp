@@ -3,9 +3,9 @@
 // in record order. A folder
 // and the server must give the same rows in the same order.
 
-#include "data/dictionary.h"
+#include "data/access/dictionary.h"
+#include "data/access/key_reader.h"
 #include "data/files/kvaluap.h"
-#include "data/key_reader.h"
 #include "tests/data/storage_under_test.h"
 
 #include <gtest/gtest.h>

@@ -11,12 +11,12 @@
 //    is the same record (the field codecs round-trip);
 //  - an import either adds every row or none.
 
-#include "data/csv.h"
-#include "data/csv_export.h"
-#include "data/csv_import.h"
+#include "data/csv/csv.h"
+#include "data/csv/csv_export.h"
+#include "data/csv/csv_import.h"
 #include "data/files/all_files.h"
-#include "data/key_encoding.h"
-#include "data/table_schema.h"
+#include "data/sqlite/table_schema.h"
+#include "data/store/key_encoding.h"
 #include "reporting/error_service.h"
 
 #include <QDir>

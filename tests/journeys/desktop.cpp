@@ -1,6 +1,6 @@
 #include "tests/journeys/desktop.h"
 
-#include "data/csv.h"
+#include "data/csv/csv.h"
 #include "data/server/pg_connection.h"
 
 #include <QCoreApplication>

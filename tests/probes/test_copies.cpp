@@ -3,12 +3,12 @@
 // cleaned up by the next one, who may read every file that holds records,
 // and a damaged copy refused by restore before anything is replaced.
 
-#include "data/backup_folder.h"
-#include "data/data_copy.h"
-#include "data/dictionary.h"
+#include "data/access/dictionary.h"
+#include "data/backup/backup_folder.h"
+#include "data/backup/data_copy.h"
 #include "data/files/kvseguir.h"
-#include "data/record_permissions.h"
-#include "data/table_schema.h"
+#include "data/sqlite/table_schema.h"
+#include "data/store/record_permissions.h"
 #include "tests/probes/probe_school.h"
 #include "tests/support/admin_runner.h"
 #include "tests/support/other_program.h"

@@ -4,7 +4,7 @@
 // after an undisturbed run, or it fails, says what happened, and every file
 // of the folder is byte for byte what it was.
 
-#include "data/dictionary.h"
+#include "data/access/dictionary.h"
 #include "tests/probes/probe_school.h"
 #include "tests/support/admin_runner.h"
 #include "tests/support/full_disk.h"

@@ -1,7 +1,7 @@
 // The question after a numbering that kept failing is asked above the file
 // manager, as often as the user wants to try again.
 
-#include "data/dictionary.h"
+#include "data/access/dictionary.h"
 #include "data/files/kvseguir.h"
 #include "reporting/numbered_insert.h"
 #include "tests/support/other_program.h"

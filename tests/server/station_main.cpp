@@ -7,12 +7,12 @@
 //   kv_test_station CONNINFO open TIMES     opens the five files TIMES times,
 //       each time on a connection of its own; prints how many openings worked
 
-#include "catalogue/content_sync.h"
-#include "data/dictionary.h"
+#include "catalogue/sync/content_sync.h"
+#include "data/access/dictionary.h"
+#include "data/access/key_reader.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
-#include "data/key_reader.h"
-#include "data/server/server_store.h"
+#include "data/server/server_storage.h"
 #include "reporting/error_service.h"
 
 #include <cstdio>

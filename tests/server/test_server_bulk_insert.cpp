@@ -4,7 +4,7 @@
 
 #include "data/files/kvlibreta.h"
 #include "data/files/kvseguir.h"
-#include "data/server/server_store.h"
+#include "data/server/server_storage.h"
 #include "test_server_cluster.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ protected:
     std::unique_ptr<RecordStore> openStore(ServerStorage& storage, const FileDef& def)
     {
         auto store = storage.storeFor(def);
-        EXPECT_TRUE(store->open().ok()) << store->errorText().toStdString();
+        EXPECT_TRUE(store->opening().open().ok()) << store->opening().errorText().toStdString();
         return store;
     }
 
@@ -77,8 +77,9 @@ TEST_F(ServerBulkInsertTest, StoresTheSameRowsAsOneInsertAtATimeInRecordOrder)
         auto fast = openStore(bulk, *def);
         auto loop = openStore(oneByOne, *def);
         int failed = 0;
-        ASSERT_EQ(fast->insertMany(*rows, failed), Status::Ok) << fast->errorText().toStdString();
-        ASSERT_EQ(loop->RecordStore::insertMany(*rows, failed), Status::Ok);
+        ASSERT_EQ(fast->bulkLoad().insertMany(*rows, failed), Status::Ok)
+            << fast->bulkLoad().errorText().toStdString();
+        ASSERT_EQ(RowByRowLoad(*loop).insertMany(*rows, failed), Status::Ok);
         EXPECT_EQ(stored(*fast, *def), *rows) << def->label;
         EXPECT_EQ(stored(*fast, *def), stored(*loop, *def));
     }
@@ -110,9 +111,11 @@ TEST_F(ServerBulkInsertTest, ARefusalNamesTheRecordAndKeepsNothingOfTheCall)
     };
     for (ServerStorage* storage : {&bulk, &oneByOne}) {
         auto store = openStore(*storage, kvseguirFile());
+        RowByRowLoad oneAtATime(*store);
+        BulkLoad& load = storage == &bulk ? store->bulkLoad() : oneAtATime;
         int failed = -1;
         const std::vector<Record> first {tracking(5, QStringLiteral("ACOSTA"), {})};
-        ASSERT_EQ(store->insertMany(first, failed), Status::Ok);
+        ASSERT_EQ(load.insertMany(first, failed), Status::Ok);
 
         for (const Case& c : cases) {
             std::vector<Record> rows;
@@ -122,11 +125,10 @@ TEST_F(ServerBulkInsertTest, ARefusalNamesTheRecordAndKeepsNothingOfTheCall)
             // Inside a batch: the refusal leaves it usable and the rows before
             // the refused one are gone too.
             ASSERT_TRUE(store->beginBatch());
-            const Status s = storage == &bulk ? store->insertMany(rows, failed)
-                                              : store->RecordStore::insertMany(rows, failed);
+            const Status s = load.insertMany(rows, failed);
             EXPECT_EQ(s, Status::Duplicate) << c.what;
             EXPECT_EQ(failed, c.refused) << c.what;
-            EXPECT_EQ(store->duplicateKey(), KVG::CLAVE_PRIMARIA) << c.what;
+            EXPECT_EQ(load.duplicateKey(), KVG::CLAVE_PRIMARIA) << c.what;
             std::int64_t pos = 0;
             EXPECT_EQ(store->insert(tracking(40, QStringLiteral("RUIZ"), {}), pos), Status::Ok) << c.what;
             ASSERT_TRUE(store->commitBatch()) << store->errorText().toStdString();
@@ -135,7 +137,7 @@ TEST_F(ServerBulkInsertTest, ARefusalNamesTheRecordAndKeepsNothingOfTheCall)
         }
         // Outside a batch the call is all or nothing by itself.
         const std::vector<Record> again {tracking(50, QStringLiteral("SOSA"), {}), first[0]};
-        EXPECT_EQ(store->insertMany(again, failed), Status::Duplicate);
+        EXPECT_EQ(load.insertMany(again, failed), Status::Duplicate);
         EXPECT_EQ(failed, 1);
         EXPECT_EQ(store->count(), 1);
     }

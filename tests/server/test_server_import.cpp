@@ -1,11 +1,11 @@
 // kvadmin import into a file on the server: the rows go in many at a time,
 // and yet the first refused line is the one told and nothing is kept.
 
-#include "data/csv_import.h"
-#include "data/file_manager.h"
+#include "data/access/file_manager.h"
+#include "data/csv/csv_import.h"
 #include "data/files/kvseguir.h"
-#include "data/server/server_store.h"
-#include "data/table_schema.h"
+#include "data/server/server_storage.h"
+#include "data/sqlite/table_schema.h"
 #include "reporting/error_service.h"
 #include "test_server_cluster.h"
 

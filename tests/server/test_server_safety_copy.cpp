@@ -3,13 +3,13 @@
 // which opens as a school of its own; without it nothing is deleted; the
 // last ten copies are kept.
 
-#include "catalogue/content_sync.h"
-#include "data/dictionary.h"
+#include "catalogue/sync/content_sync.h"
+#include "data/access/dictionary.h"
+#include "data/access/key_reader.h"
 #include "data/files/kvaprende.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
-#include "data/key_reader.h"
-#include "data/server/server_store.h"
+#include "data/server/server_storage.h"
 #include "test_server_cluster.h"
 #include "tests/support/test_support.h"
 
@@ -176,7 +176,7 @@ TEST(ServerSafetyCopy, TheLastTenCopiesAreKept)
     const QString school = schemaOf(server);
     ServerStorage storage(server);
     auto store = storage.storeFor(kvseguirFile());
-    ASSERT_TRUE(store->open().ok()) << store->errorText().toStdString();
+    ASSERT_TRUE(store->opening().open().ok()) << store->opening().errorText().toStdString();
     const QDateTime first(QDate(2026, 12, 1), QTime(8, 15, 0));
     for (int i = 0; i < 12; ++i) {
         QString made;
@@ -211,7 +211,7 @@ TEST(ServerSafetyCopy, PruningDropsOnlyACopyThatHoldsNothingButItsOwnTables)
     const std::string school = schemaOf(server).toStdString();
     ServerStorage storage(server);
     auto store = storage.storeFor(kvseguirFile());
-    ASSERT_TRUE(store->open().ok()) << store->errorText().toStdString();
+    ASSERT_TRUE(store->opening().open().ok()) << store->opening().errorText().toStdString();
     pg::Connection db(server);
     const auto schemaName = [&](const Case& c) { return school + "_copia_" + c.stamp; };
     for (const Case& c : cases) {

@@ -5,11 +5,11 @@
 #include "data/files/kvaluap.h"
 #include "data/files/kvaprende.h"
 #include "data/files/kvseguir.h"
-#include "data/key_encoding.h"
 #include "data/server/pg_connection.h"
 #include "data/server/server_locks.h"
-#include "data/server/server_store.h"
-#include "data/table_schema.h"
+#include "data/server/server_storage.h"
+#include "data/sqlite/table_schema.h"
+#include "data/store/key_encoding.h"
 #include "test_server_cluster.h"
 
 #include <QCoreApplication>
@@ -38,12 +38,12 @@ protected:
 TEST_F(ServerStoreTest, MakesItsTableOnceAndReadsRowsInKeyOrder)
 {
     auto store = storage.storeFor(kvseguirFile());
-    ASSERT_TRUE(store->open().ok()) << store->errorText().toStdString();
-    EXPECT_TRUE(store->createdHere());
+    ASSERT_TRUE(store->opening().open().ok()) << store->opening().errorText().toStdString();
+    EXPECT_TRUE(store->opening().createdHere());
     ServerStorage second(server);
     auto other = second.storeFor(kvseguirFile());
-    ASSERT_TRUE(other->open().ok());
-    EXPECT_FALSE(other->createdHere());
+    ASSERT_TRUE(other->opening().open().ok());
+    EXPECT_FALSE(other->opening().createdHere());
 
     for (auto [student, name] : {std::pair {3, "ZAPATA"}, {1, "ACOSTA"}, {2, "MÉNDEZ"}}) {
         Record r = row(student, name);
@@ -82,7 +82,7 @@ TEST_F(ServerStoreTest, ATableWithoutAKeyAddedSinceGetsItWhenItsKeysAreRebuilt)
     std::vector<QByteArray> values;
     {
         auto store = storage.storeFor(def);
-        ASSERT_TRUE(store->open().ok()) << store->errorText().toStdString();
+        ASSERT_TRUE(store->opening().open().ok()) << store->opening().errorText().toStdString();
         for (const char* content : {"Fracciones", "Lectura"}) {
             Record entry(def);
             entry.setInteger(KVAP::COD_MATERIA, 7);
@@ -102,8 +102,8 @@ TEST_F(ServerStoreTest, ATableWithoutAKeyAddedSinceGetsItWhenItsKeysAreRebuilt)
 
     ServerStorage again(server);
     auto store = again.storeFor(def);
-    const OpenReport report = store->open();
-    ASSERT_TRUE(report.ok()) << store->errorText().toStdString();
+    const OpenReport report = store->opening().open();
+    ASSERT_TRUE(report.ok()) << store->opening().errorText().toStdString();
     EXPECT_TRUE(report.staleKeys);
     std::vector<QByteArray> got;
     ASSERT_EQ(store->readDistinctKeyValues(KVAP::CLAVE_MATERIA_CONTENIDO_APRENDIZAJE, {},
@@ -121,16 +121,16 @@ TEST_F(ServerStoreTest, ATableWithoutAKeyAddedSinceGetsItWhenItsKeysAreRebuilt)
                     .ok());
     ASSERT_TRUE(db.exec("UPDATE kvapp_layout SET layout = 0").ok());
     ServerStorage third(server);
-    EXPECT_FALSE(third.storeFor(def)->open().ok());
+    EXPECT_FALSE(third.storeFor(def)->opening().open().ok());
 }
 
 TEST_F(ServerStoreTest, AnUpdateOfARowAnotherStationChangedIsRefused)
 {
     auto mine = storage.storeFor(kvseguirFile());
-    ASSERT_TRUE(mine->open().ok());
+    ASSERT_TRUE(mine->opening().open().ok());
     ServerStorage second(server);
     auto theirs = second.storeFor(kvseguirFile());
-    ASSERT_TRUE(theirs->open().ok());
+    ASSERT_TRUE(theirs->opening().open().ok());
 
     Record r = row(1, "ACOSTA");
     std::int64_t pos = 0;
@@ -154,7 +154,7 @@ TEST_F(ServerStoreTest, AnUpdateOfARowAnotherStationChangedIsRefused)
 TEST_F(ServerStoreTest, ABatchIsAllOrNothingAndARefusedWriteLeavesItUsable)
 {
     auto store = storage.storeFor(kvseguirFile());
-    ASSERT_TRUE(store->open().ok());
+    ASSERT_TRUE(store->opening().open().ok());
     ASSERT_TRUE(store->beginBatch());
     Record a = row(1, "ACOSTA");
     std::int64_t pos = 0;
@@ -209,7 +209,7 @@ TEST_F(ServerStoreTest, OpeningTellsOurTablesFromOthersAndRebuildsOutdatedKeys)
         {
             ServerStorage maker(place);
             auto store = maker.storeFor(kvseguirFile());
-            ASSERT_TRUE(store->open().ok());
+            ASSERT_TRUE(store->opening().open().ok());
             for (int student = 1; student <= 3; ++student) {
                 Record r = row(student, "ACOSTA");
                 std::int64_t pos = 0;
@@ -225,12 +225,12 @@ TEST_F(ServerStoreTest, OpeningTellsOurTablesFromOthersAndRebuildsOutdatedKeys)
             = c.onlyReads ? place + QStringLiteral(" user=%1").arg(QString::fromStdString(role)) : place;
         ServerStorage opener(station);
         auto store = opener.storeFor(kvseguirFile());
-        const OpenReport report = store->open();
-        EXPECT_EQ(report.ok(), c.opens) << store->errorText().toStdString();
+        const OpenReport report = store->opening().open();
+        EXPECT_EQ(report.ok(), c.opens) << store->opening().errorText().toStdString();
         EXPECT_EQ(report.staleKeys, c.staleKeys);
         EXPECT_EQ(report.readOnly, c.onlyReads);
         if (!c.opens) {
-            EXPECT_FALSE(store->errorText().isEmpty());
+            EXPECT_FALSE(store->opening().errorText().isEmpty());
             continue;
         }
         // Every row is in its key again, in order.
@@ -254,7 +254,7 @@ TEST_F(ServerStoreTest, OpeningTellsOurTablesFromOthersAndRebuildsOutdatedKeys)
 // table still takes that lock.
 TEST_F(ServerStoreTest, OpeningAMadeTableDoesNotWaitOnTheLayoutLock)
 {
-    ASSERT_TRUE(storage.storeFor(kvseguirFile())->open().ok());
+    ASSERT_TRUE(storage.storeFor(kvseguirFile())->opening().open().ok());
     pg::Connection holder(server);
     ASSERT_TRUE(holder
                     .exec("SELECT pg_advisory_lock($1, $2)",
@@ -268,8 +268,8 @@ TEST_F(ServerStoreTest, OpeningAMadeTableDoesNotWaitOnTheLayoutLock)
         SCOPED_TRACE(std::string(c.def.label));
         ServerStorage station(server);
         auto store = station.storeFor(c.def);
-        store->setLockWait(std::chrono::milliseconds(300));
-        EXPECT_EQ(store->open().ok(), c.opens) << store->errorText().toStdString();
+        store->opening().setLockWait(std::chrono::milliseconds(300));
+        EXPECT_EQ(store->opening().open().ok(), c.opens) << store->opening().errorText().toStdString();
     }
 }
 
@@ -280,9 +280,9 @@ TEST_F(ServerStoreTest, OpeningAMadeTableDoesNotWaitOnTheLayoutLock)
 TEST_F(ServerStoreTest, ALockWaitHoldsAtOnceForTheStationsConnection)
 {
     auto tracking = storage.storeFor(kvseguirFile());
-    ASSERT_TRUE(tracking->open().ok()) << tracking->errorText().toStdString();
+    ASSERT_TRUE(tracking->opening().open().ok()) << tracking->opening().errorText().toStdString();
 
-    tracking->setLockWait(std::chrono::milliseconds(300));
+    tracking->opening().setLockWait(std::chrono::milliseconds(300));
     pg::Connection holder(server);
     ASSERT_TRUE(holder
                     .exec("SELECT pg_advisory_lock($1, $2)",
@@ -290,16 +290,16 @@ TEST_F(ServerStoreTest, ALockWaitHoldsAtOnceForTheStationsConnection)
                     .ok());
     auto students = storage.storeFor(kvaluapFile()); // not made yet: opening takes the layout lock
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(students->open().ok());
+    EXPECT_FALSE(students->opening().open().ok());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     holder.exec("SELECT pg_advisory_unlock_all()");
 
     Record scratch(kvseguirFile());
-    tracking->setLockWait(std::chrono::milliseconds(3'000'000'000));
+    tracking->opening().setLockWait(std::chrono::milliseconds(3'000'000'000));
     EXPECT_EQ(tracking->readAt(1, scratch), Status::Error);
     EXPECT_TRUE(tracking->errorText().contains(QStringLiteral("wait for locks")))
         << tracking->errorText().toStdString();
-    tracking->setLockWait(std::chrono::milliseconds(1000));
+    tracking->opening().setLockWait(std::chrono::milliseconds(1000));
     EXPECT_EQ(tracking->readAt(1, scratch), Status::NoRecord) << tracking->errorText().toStdString();
 }
 
@@ -313,7 +313,7 @@ TEST_F(ServerStoreTest, ASnapshotSeesNoneOfWhatOthersCommitUntilItEnds)
     auto tracking = storage.storeFor(kvseguirFile());
     auto students = storage.storeFor(kvaluapFile());
     for (RecordStore* s : {writerTracking.get(), writerStudents.get(), tracking.get(), students.get()}) {
-        ASSERT_TRUE(s->open().ok()) << s->errorText().toStdString();
+        ASSERT_TRUE(s->opening().open().ok()) << s->opening().errorText().toStdString();
     }
     int added = 0;
     auto addBoth = [&]() {

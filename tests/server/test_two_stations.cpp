@@ -4,13 +4,13 @@
 // another station ends is done again; a station whose connection is cut in
 // the middle of a synchronisation keeps nothing of it and goes on working.
 
-#include "catalogue/content_sync.h"
-#include "data/dictionary.h"
+#include "catalogue/sync/content_sync.h"
+#include "data/access/dictionary.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
 #include "data/server/pg_connection.h"
 #include "data/server/server_locks.h"
-#include "data/server/server_store.h"
+#include "data/server/server_storage.h"
 #include "test_server_cluster.h"
 #include "tests/support/test_support.h"
 

@@ -1,7 +1,7 @@
 // The percentage estimated from the student's name between the range's
 // first and last name.
 
-#include "data/cp1252.h"
+#include "data/record/cp1252.h"
 #include "sheets/step_estimator.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The daily copy at start-up: made quietly, and a failure is a notice that
 // lets the program go on.
 
-#include "data/backup_folder.h"
-#include "data/record_permissions.h"
+#include "data/backup/backup_folder.h"
+#include "data/store/record_permissions.h"
 #include "shell/app_state.h"
 #include "shell/daily_copy.h"
 #include "shell/startup.h"

@@ -1,5 +1,5 @@
+#include "data/store/ini_file.h"
 #include "format/dialog_units.h"
-#include "data/ini_file.h"
 #include "shell/ini_manager.h"
 #include "shell/window_placement.h"
 #include "tests/support/test_support.h"

@@ -1,4 +1,4 @@
-#include "data/ini_file.h"
+#include "data/store/ini_file.h"
 #include "shell/ini_manager.h"
 #include "tests/support/test_support.h"
 

@@ -1,7 +1,7 @@
 // The login: D.N.I. lookup, the date of birth as password, and "Salir".
 
 #include "data/files/kvmaterias.h"
-#include "data/table_schema.h"
+#include "data/sqlite/table_schema.h"
 #include "shell/login_window.h"
 #include "shell/typed_entry.h"
 #include "tests/support/gui_support.h"

@@ -1,6 +1,6 @@
 // The frame of a procedure's window: its name, files, response and placement.
 
-#include "data/ini_file.h"
+#include "data/store/ini_file.h"
 #include "shell/layout_helpers.h"
 #include "shell/procedure_window.h"
 #include "shell/screen_fit.h"

@@ -4,7 +4,7 @@
 // records messages instead of showing them, records added by field label,
 // readable QString failures.
 
-#include "data/record_builder.h"
+#include "data/access/record_builder.h"
 #include "reporting/error_service.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 // What a folder's KVSEGUIR holds for one tracking row, read through a
 // connection of its own, as another program would see it.
 
-#include "data/dictionary.h"
+#include "data/access/dictionary.h"
 #include "data/files/kvseguir.h"
 
 #include <gtest/gtest.h>

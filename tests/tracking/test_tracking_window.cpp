@@ -6,7 +6,7 @@
 #include "data/files/kvlibreta.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
-#include "data/sqlite_db.h"
+#include "data/sqlite/sqlite_db.h"
 #include "shell/browse_delegate.h"
 #include "shell/browse_list.h"
 #include "shell/edit_in_place.h"

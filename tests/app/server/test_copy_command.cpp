@@ -5,13 +5,13 @@
 // as it was.
 
 #include "app/admin/demo_school.h"
-#include "data/data_copy.h"
-#include "data/dictionary.h"
+#include "data/access/dictionary.h"
+#include "data/access/key_reader.h"
+#include "data/backup/data_copy.h"
 #include "data/files/all_files.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
-#include "data/key_reader.h"
-#include "data/server/server_store.h"
+#include "data/server/server_storage.h"
 #include "tests/server/test_server_cluster.h"
 #include "tests/support/admin_runner.h"
 #include "tests/support/full_disk.h"

@@ -1,0 +1,38 @@
+#pragma once
+
+// Reads the tracking file (KVSEGUIR) for the content synchronisation through
+// the key that groups its rows by catalogue entry (subject, prioritised
+// content, learning). The rows of a group share one sort value, which is
+// also the value that KVAPRENDE's key of the same name gives an entry with
+// the same link (subject, and digests of the content and of the learning
+// without trailing spaces, capitals and small letters apart, as the link's
+// rule). So the removal reads only the key's distinct values and the rows of
+// the groups that go: its cost follows the number of entries the file's rows
+// carry, not the number of rows.
+
+#include "data/access/file_manager.h"
+
+#include <cstdint>
+#include <functional>
+#include <unordered_set>
+#include <vector>
+
+namespace kv {
+
+// Every row of one subject, a group after another. Read failures are
+// reported by the file manager (Record Retrieval Error).
+Status forEachRowOfSubject(
+    FileManager& seguir, std::int32_t subject, const std::function<void(std::int64_t, const Record&)>& sink);
+
+struct ByteArrayHash {
+    std::size_t operator()(const QByteArray& bytes) const { return qHash(bytes); }
+};
+using GroupValues = std::unordered_set<QByteArray, ByteArrayHash>;
+
+// The positions, in record order, of the rows of the groups whose value is
+// not among `kept` that `confirm` also declares gone (it sees each row of
+// those groups). No row of a kept group is read.
+Status collectOrphans(FileManager& seguir, const GroupValues& kept,
+    const std::function<bool(const Record& row)>& confirm, std::vector<std::int64_t>& orphans);
+
+} // namespace kv

@@ -1,0 +1,88 @@
+#include "data/sqlite/sqlite_db.h"
+
+namespace kv::sql {
+
+int Statement::step()
+{
+    if (bindFailure_ != SQLITE_OK) {
+        *failure_ = bindFailureText_;
+        return bindFailure_;
+    }
+    failure_->clear();
+    return sqlite3_step(stmt_.get());
+}
+
+void Statement::bound(int parameter, int code)
+{
+    if (code == SQLITE_OK || bindFailure_ != SQLITE_OK) {
+        return;
+    }
+    bindFailure_ = code;
+    bindFailureText_ = "value " + std::to_string(parameter) + " could not be bound: " + sqlite3_errstr(code);
+}
+
+bool Database::exec(const std::string& sql)
+{
+    if (failure_) {
+        failure_->clear();
+    }
+    return sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+Statement* Database::cached(const std::string& sql)
+{
+    auto it = cache_.find(sql);
+    if (it != cache_.end()) {
+        return it->second.get();
+    }
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v3(
+            db_.get(), sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &raw, nullptr)
+        != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return nullptr;
+    }
+    auto stmt = std::make_unique<Statement>(raw, failure_);
+    Statement* result = stmt.get();
+    cache_.emplace(sql, std::move(stmt));
+    return result;
+}
+
+QString Database::errorText() const
+{
+    if (!db_) {
+        return QStringLiteral("file not open");
+    }
+    if (failure_ && !failure_->empty()) {
+        return QString::fromStdString(*failure_);
+    }
+    return QString::fromUtf8(sqlite3_errmsg(db_.get()));
+}
+
+Transaction::Transaction(Database& db)
+    : db_(db)
+{
+    nested_ = sqlite3_get_autocommit(db_.get()) == 0;
+    active_ = nested_ || db_.exec("BEGIN IMMEDIATE");
+}
+
+Transaction::~Transaction()
+{
+    if (active_ && !nested_) {
+        db_.exec("ROLLBACK");
+    }
+}
+
+bool Transaction::commit()
+{
+    if (!active_) {
+        return false;
+    }
+    const bool ok = nested_ || db_.exec("COMMIT");
+    if (ok) {
+        active_ = false;
+    }
+    return ok;
+}
+
+} // namespace kv::sql

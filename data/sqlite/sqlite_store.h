@@ -1,0 +1,135 @@
+#pragma once
+
+// A record file kept in one SQLite file (layout in table_schema.h): reading
+// and writing its rows and their key rows, and batches. Locks held by other
+// programs are waited for through the file's busy handler (SqliteFile); the
+// file is opened, checked and upgraded by its SqliteOpening, and many
+// records are added at once by its SqliteBulkLoad.
+
+#include "data/sqlite/sqlite_bulk_load.h"
+#include "data/sqlite/sqlite_file.h"
+#include "data/sqlite/sqlite_opening.h"
+#include "data/store/record_store.h"
+
+#include <set>
+#include <vector>
+
+namespace kv {
+
+class SqliteStore final : public RecordStore {
+public:
+    SqliteStore(const FileDef& def, QString path);
+    ~SqliteStore() override;
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
+
+    QString location() const override { return file_.path; }
+    FileOpening& opening() override { return opening_; }
+    BulkLoad& bulkLoad() override { return bulkLoad_; }
+    void close() override;
+    bool isOpen() const override { return static_cast<bool>(file_.db); }
+    bool isReadOnly() const override { return file_.readOnly; }
+
+    Status readAt(std::int64_t position, Record& record) override;
+    Status readKeyRange(int key, const KeyRange& range, Direction direction,
+        const std::optional<KeyAnchor>& anchor, int limit, Record& scratch, const KeySink& sink) override;
+    Status readRecordOrder(std::int64_t after, int limit, Record& scratch, const PositionSink& sink) override;
+    Status readColumns(std::span<const ColumnRef> columns, const ColumnSink& sink) override;
+    std::int64_t count() override;
+
+    Status insert(const Record& record, std::int64_t& position) override;
+    Status insertNumbered(int key, Record& record, std::int64_t& position) override;
+    Status update(std::int64_t position, const Record& record, const Record* asRead) override;
+    Status remove(std::int64_t position) override;
+    bool compact() override;
+
+    bool beginBatch() override;
+    bool commitBatch() override;
+    void rollbackBatch() override;
+    bool inBatch() const override { return batchDepth_ > 0; }
+
+    QString errorText() const override { return file_.lastError; }
+    int duplicateKey() const override { return duplicateKey_; }
+
+    Status readColumnsInKeyOrder(
+        int key, std::span<const ColumnRef> columns, const ColumnSink& sink) override;
+    Status readDistinctKeyValues(int key, const KeyRange& range, const ValueSink& sink) override;
+
+private:
+    // Many records at once use the writing steps below.
+    friend class SqliteBulkLoad;
+
+    // statements
+    sql::Statement* prepared(const std::string& text);
+    Status failed();
+    Status failed(const QString& text);
+    Status stepWrite(sql::Statement& stmt);
+    Status readRows(sql::Statement& stmt, int firstData, Record& scratch,
+        const std::function<bool(const sql::Statement&)>& onRow);
+    // Steps one statement over the selected columns of the rows `from`
+    // (with the record table named m) gives, in `order`.
+    Status stepColumns(std::span<const ColumnRef> columns, const std::string& from, const std::string& order,
+        const ColumnSink& sink);
+    bool batchLost();
+    int duplicateKeyIndex() const;
+    // The key's table (k) joined to the record table (m).
+    std::string keyJoin(int key) const;
+
+    // writing: the record's row and the rows of its key tables, always together
+    using SortValues = std::vector<QByteArray>; // one per key, null when the key leaves the record out
+    SortValues sortValues(const Record& record) const;
+    // Duplicate, naming the key, when a unique key already holds a value
+    // that `after` adds (a record moving from `before`); checked before
+    // anything is written.
+    Status refusedByUniqueKey(const SortValues* before, const SortValues& after);
+    // Duplicate, naming the unique key `key` whose value is taken.
+    Status refusedByKey(std::size_t key);
+    // The steps of one operation, inside a transaction the caller holds.
+    // Inside a batch a step that fails after an earlier one wrote leaves the
+    // batch to be undone: it is never committed.
+    Status insertRow(const Record& record, const SortValues& values, std::int64_t& position);
+    Status removeRow(std::int64_t position, const Record& stored);
+    Status writtenInPart(Status s);
+    // Inside a batch the key rows of added records wait, to be written in
+    // each key's order (on pages just written, with one statement for many)
+    // before anything reads or moves key rows, when many wait, and when the
+    // batch commits.
+    Status writeWaitingKeys();
+    void dropWaitingKeys();
+    // Holds the key rows of a record just added at `position`.
+    void holdKeyRows(const SortValues& values, std::int64_t position);
+    static constexpr std::size_t kWaitingAtMost = 4000;
+    // Moves the record at `position` in every key whose sort value differs
+    // between `before` and `after` (null: the record is not there).
+    Status writeKeys(std::int64_t position, const SortValues* before, const SortValues* after);
+    // One key row added or removed: `sql` is that key's insert or delete.
+    Status stepKeyRow(const std::string& sql, const QByteArray& value, std::int64_t position);
+
+    SqliteFile file_;
+    SqliteOpening opening_;
+    SqliteBulkLoad bulkLoad_;
+    int batchDepth_ = 0;
+    bool batchBroken_ = false; // a write of the batch failed halfway: it can only be undone
+    QString brokenBy_; // why
+    struct KeyRow {
+        KeyRow(const QByteArray& sortValue, std::int64_t at);
+        QByteArray value;
+        std::int64_t position;
+        // The value's first 8 bytes as a big-endian number, zeros past its
+        // end: most pairs of rows are ordered by it alone.
+        std::uint64_t head;
+        // In the key's order: by sort value, then by position.
+        static bool before(const KeyRow& a, const KeyRow& b);
+    };
+    struct WaitingKey {
+        std::vector<KeyRow> rows;
+        std::set<QByteArray> values; // of a unique key, to refuse a second one
+    };
+    std::vector<WaitingKey> waiting_;
+    std::size_t waitingRecords_ = 0;
+    bool compactPending_ = false;
+    std::optional<std::int64_t> batchHighest_; // highest auto-number while a batch holds the file
+    int duplicateKey_ = -1;
+};
+
+} // namespace kv

@@ -1,0 +1,39 @@
+#pragma once
+
+// Adding many records of one file at once (an import, a copy of a school).
+// Reached through the file's store (RecordStore::bulkLoad()); a storage with
+// a faster way than one insert after another offers its own.
+
+#include "data/store/record_store.h"
+
+#include <span>
+
+namespace kv {
+
+class BulkLoad {
+public:
+    virtual ~BulkLoad() = default;
+    // Adds the records in order inside the open batch. On a refusal, `failed` is the index of the refused
+    // record and nothing of this call is kept.
+    virtual Status insertMany(std::span<const Record> records, int& failed) = 0;
+    virtual QString errorText() const = 0;
+    // The key that refused the last record with Status::Duplicate, -1 when unknown.
+    virtual int duplicateKey() const = 0;
+};
+
+// One insert after another, each undone when a later one is refused.
+class RowByRowLoad final : public BulkLoad {
+public:
+    explicit RowByRowLoad(RecordStore& store)
+        : store_(store)
+    {
+    }
+    Status insertMany(std::span<const Record> records, int& failed) override;
+    QString errorText() const override { return store_.errorText(); }
+    int duplicateKey() const override { return store_.duplicateKey(); }
+
+private:
+    RecordStore& store_;
+};
+
+} // namespace kv
