@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QVariant>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -30,6 +31,19 @@ std::int64_t pragmaValue(const QString& path, const char* pragma)
 }
 
 using test::execSql;
+
+// Adds a student with the given number and one more field, as another
+// station would have typed it.
+void addStudent(FileManager& alumnos, int legajo, int field, const QVariant& value)
+{
+    Record a(alumnos.def());
+    a.setInteger(KVA::LEGAJO, legajo);
+    if (value.typeId() == QMetaType::QString)
+        ASSERT_TRUE(a.setText(field, value.toString()));
+    else
+        a.setInteger(field, value.toInt());
+    ASSERT_EQ(alumnos.insert(a), Status::Ok);
+}
 
 TEST(FileOwnership, UnmarkedFilesOfOurLayoutAreOursOnlyWithOurNumberOrARebuildRequest)
 {
@@ -70,20 +84,15 @@ TEST(FileOwnership, KeysBuiltUnderAnotherSortValueVersionAreRebuilt)
     test::RecordedErrors rec;
     Dictionary dict(rec.errors, dir.path());
     FileManager& alumnos = dict.kvaluap.access;
-    Record a(dict.kvaluap.access.def());
-    for (const auto& [legajo, name] : {std::pair {2, "Bravo"}, std::pair {1, "alfa"}}) {
-        a.clear();
-        a.setInteger(KVA::LEGAJO, legajo);
-        a.setText(KVA::APELLIDO_NOMBRE, QString::fromUtf8(name));
-        ASSERT_EQ(alumnos.insert(a), Status::Ok);
-    }
+    addStudent(alumnos, 2, KVA::APELLIDO_NOMBRE, QStringLiteral("Bravo"));
+    addStudent(alumnos, 1, KVA::APELLIDO_NOMBRE, QStringLiteral("alfa"));
     alumnos.close();
     // Sort values of an older collation: whatever they hold, they are not ours.
     execSql(alumnos.path(),
         "UPDATE KVALUAP_CLAVE_ALFA SET sort = randomblob(8); PRAGMA user_version="
             + std::to_string(schema::layoutVersion(alumnos.def(), QByteArrayLiteral("older collation"))));
 
-    a.clear();
+    Record a(alumnos.def());
     a.setText(KVA::APELLIDO_NOMBRE, QStringLiteral("BRAVO"));
     ASSERT_EQ(alumnos.fetch(KVA::CLAVE_ALFA, a, a), Status::Ok);
     EXPECT_EQ(a.integer(KVA::LEGAJO), 2);
@@ -101,13 +110,8 @@ TEST(FileOwnership, AUniqueKeyThatCannotBeBuiltNamesTheKeyAndBothRecords)
     test::RecordedErrors rec;
     Dictionary dict(rec.errors, dir.path());
     FileManager& alumnos = dict.kvaluap.access;
-    Record a(dict.kvaluap.access.def());
-    for (const auto& [legajo, dni] : {std::pair {4, 30111222}, std::pair {5, 30111333}}) {
-        a.clear();
-        a.setInteger(KVA::LEGAJO, legajo);
-        a.setInteger(KVA::DNI, dni);
-        ASSERT_EQ(alumnos.insert(a), Status::Ok);
-    }
+    addStudent(alumnos, 4, KVA::DNI, 30111222);
+    addStudent(alumnos, 5, KVA::DNI, 30111333);
     alumnos.close();
     execSql(alumnos.path(), "UPDATE KVALUAP SET DNI = 30111222; PRAGMA user_version=0;");
 
