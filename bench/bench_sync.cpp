@@ -8,8 +8,9 @@
 // Each run has both phases: creation for the subject, then removal over
 // every subject. The catalogue holds the entry of every row of the file, so
 // nothing is removed, but every row's entry has to be checked.
-// Targets: ours under 50 ms at 1,000,000 rows, and at least 10 times faster
-// than the peer in the same run.
+// Targets: ours under 50 ms (first run) and 30 ms (repeated) at 1,000,000
+// rows, at least 10 times faster than the peer in the same run, and at most
+// half the time of the skip-scan peer (below).
 //
 // The peer (bench/plain_sql.h) holds the same rows in plain tables with the
 // same columns and an index per key, and does in one transaction:
@@ -20,7 +21,9 @@
 //             subject, content and learning.
 // Its catalogue also gets an index on (subject, content, learning), as our
 // catalogue has its link key, so that the removal does not compare texts
-// entry by entry. For names in the order our key gives, its student table keeps
+// entry by entry. The second peer removes instead by walking the distinct
+// identities through that index (kSkipScanRemoval), as a database engineer
+// would write it for speed. For names in the order our key gives, its student table keeps
 // their rank in that key. Once per size the bench checks that both created
 // the same rows, numbered alike.
 //
@@ -232,6 +235,27 @@ private:
     std::int64_t last_ = 0;
 };
 
+// The removal as a database engineer writes it for speed: a recursive walk
+// that skips, through the index of the catalogue identity, from one
+// distinct (subject, content, learning) to the next, each step one seek;
+// only the identities the catalogue lacks have their rows deleted.
+const char* const kSkipScanRemoval
+    = "WITH RECURSIVE walk(p) AS ("
+      "  SELECT (SELECT pos FROM KVSEGUIR "
+      "          ORDER BY COD_MATERIA, CONTENIDO_PRIORIZADO, APRENDIZAJE_TRABAJO LIMIT 1)"
+      "  UNION ALL"
+      "  SELECT (SELECT g.pos FROM KVSEGUIR h, KVSEGUIR g WHERE h.pos = walk.p"
+      "          AND (g.COD_MATERIA, g.CONTENIDO_PRIORIZADO, g.APRENDIZAJE_TRABAJO)"
+      "            > (h.COD_MATERIA, h.CONTENIDO_PRIORIZADO, h.APRENDIZAJE_TRABAJO)"
+      "          ORDER BY g.COD_MATERIA, g.CONTENIDO_PRIORIZADO, g.APRENDIZAJE_TRABAJO LIMIT 1)"
+      "  FROM walk WHERE p IS NOT NULL) "
+      "DELETE FROM KVSEGUIR WHERE (COD_MATERIA, CONTENIDO_PRIORIZADO, APRENDIZAJE_TRABAJO) IN ("
+      "  SELECT h.COD_MATERIA, h.CONTENIDO_PRIORIZADO, h.APRENDIZAJE_TRABAJO"
+      "  FROM walk JOIN KVSEGUIR h ON h.pos = walk.p"
+      "  WHERE NOT EXISTS (SELECT 1 FROM KVAPRENDE e WHERE e.COD_MATERIA = h.COD_MATERIA"
+      "    AND e.CONTENIDO_PRIORIZADO = h.CONTENIDO_PRIORIZADO"
+      "    AND e.APRENDIZAJE_TRABAJO = h.APRENDIZAJE_TRABAJO))";
+
 // The peer, on a scratch copy of the plain database.
 class Plain {
 public:
@@ -260,6 +284,7 @@ public:
               "WHERE e.COD_MATERIA = KVSEGUIR.COD_MATERIA "
               "AND e.CONTENIDO_PRIORIZADO = KVSEGUIR.CONTENIDO_PRIORIZADO "
               "AND e.APRENDIZAJE_TRABAJO = KVSEGUIR.APRENDIZAJE_TRABAJO)")
+        , skipRemove_(db_, kSkipScanRemoval)
     {
         bench::PlainStatement highest(db_, "SELECT max(pos) FROM KVSEGUIR");
         highest.step();
@@ -271,8 +296,10 @@ public:
         double removal = 0;
     };
 
-    // Seconds of both phases in one transaction, which must create `created` rows.
-    double run(int created, Times* phases = nullptr)
+    // Seconds of both phases in one transaction, which must create `created`
+    // rows; the removal as NOT EXISTS over every row, or, `skipping`, over
+    // the distinct identities the index walks to.
+    double run(int created, Times* phases = nullptr, bool skipping = false)
     {
         int made = 0;
         int removed = 0;
@@ -287,9 +314,10 @@ public:
                 create_.reset();
             });
             t.removal = bench::secondsOf([&] {
-                remove_.step();
+                bench::PlainStatement& removal = skipping ? skipRemove_ : remove_;
+                removal.step();
                 removed = db_.changes();
-                remove_.reset();
+                removal.reset();
             });
             db_.exec("COMMIT");
         });
@@ -341,6 +369,7 @@ private:
     bench::PlainDb db_;
     bench::PlainStatement create_;
     bench::PlainStatement remove_;
+    bench::PlainStatement skipRemove_;
     std::int64_t last_ = 0;
 };
 
@@ -351,6 +380,8 @@ struct Figures {
     double peer;
     double peerCreation;
     double peerRemoval;
+    double skipping; // the peer with the skip-scan removal
+    double skippingRemoval;
 };
 
 std::vector<Figures> measure(std::int64_t rows, int rounds)
@@ -373,8 +404,8 @@ std::vector<Figures> measure(std::int64_t rows, int rounds)
     std::fflush(stdout);
 
     std::vector<Figures> out;
-    std::vector<double> creation;
-    std::vector<double> removal;
+    std::vector<double> creation, removal, skipping, skippingRemoval;
+    // Both peers in the peer's turn: NOT EXISTS, then the skip-scan removal.
     const auto peer = [&](int created, bool first) {
         return [&, created, first] {
             if (first) {
@@ -384,25 +415,34 @@ std::vector<Figures> measure(std::int64_t rows, int rounds)
             const double s = plain.run(created, &t);
             creation.push_back(t.creation);
             removal.push_back(t.removal);
+            if (first) {
+                plain.dropNewRows();
+            }
+            skipping.push_back(plain.run(created, &t, true));
+            skippingRemoval.push_back(t.removal);
             return s;
         };
     };
-    const bench::Alternated first = bench::alternate(
-        rounds,
-        [&] {
-            ours.dropNewRows();
-            return ours.run(kNewRows);
-        },
-        peer(kNewRows, true));
-    out.push_back({rows, "first", bench::median(first.ours), bench::median(first.peer),
-        bench::median(creation), bench::median(removal)});
-
-    creation.clear();
-    removal.clear();
-    const bench::Alternated repeated = bench::alternate(
-        rounds, [&] { return ours.run(0); }, peer(0, false));
-    out.push_back({rows, "repeated", bench::median(repeated.ours), bench::median(repeated.peer),
-        bench::median(creation), bench::median(removal)});
+    const auto figures = [&](const char* run, const bench::Alternated& times) {
+        out.push_back(
+            {rows, run, bench::median(times.ours), bench::median(times.peer), bench::median(creation),
+                bench::median(removal), bench::median(skipping), bench::median(skippingRemoval)});
+        creation.clear();
+        removal.clear();
+        skipping.clear();
+        skippingRemoval.clear();
+    };
+    figures("first",
+        bench::alternate(
+            rounds,
+            [&] {
+                ours.dropNewRows();
+                return ours.run(kNewRows);
+            },
+            peer(kNewRows, true)));
+    figures("repeated",
+        bench::alternate(
+            rounds, [&] { return ours.run(0); }, peer(0, false)));
     return out;
 }
 
@@ -434,12 +474,16 @@ int main(int argc, char** argv)
     std::printf(
         "\nsynchronisation of one subject (%d entries x %d students), medians of %d alternating rounds\n",
         kEntries, kStudents, rounds);
-    std::printf("%9s  %-8s  %9s  %13s  %13s  %12s  %10s\n", "rows", "run", "ours ms", "plain SQL ms",
-        "(creation ms", "removal ms)", "plain/ours");
+    std::printf("%9s  %-8s  %9s  %13s  %13s  %12s  %10s  %15s  %12s  %10s\n", "rows", "run", "ours ms",
+        "plain SQL ms", "(creation ms", "removal ms)", "plain/ours", "skip-scan SQL ms", "(removal ms)",
+        "ours/skip");
     for (const Figures& f : figures) {
-        std::printf("%9lld  %-8s  %9.2f  %13.2f  %13.2f  %12.2f  %9.1fx\n", static_cast<long long>(f.rows),
-            f.run, f.ours * 1e3, f.peer * 1e3, f.peerCreation * 1e3, f.peerRemoval * 1e3, f.peer / f.ours);
+        std::printf("%9lld  %-8s  %9.2f  %13.2f  %13.2f  %12.2f  %9.1fx  %15.2f  %12.2f  %9.2fx\n",
+            static_cast<long long>(f.rows), f.run, f.ours * 1e3, f.peer * 1e3, f.peerCreation * 1e3,
+            f.peerRemoval * 1e3, f.peer / f.ours, f.skipping * 1e3, f.skippingRemoval * 1e3,
+            f.ours / f.skipping);
     }
-    std::printf("targets: ours under 50 ms at 1,000,000 rows; plain/ours at least 10x\n");
+    std::printf("targets: ours under 50 ms (first run) and 30 ms (repeated) at 1,000,000 rows; plain/ours at "
+                "least 10x; ours/skip at most 0.5x\n");
     return 0;
 }

@@ -4,6 +4,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KV_BUILD_DIR:-$root/build}
+# The build is run as it is; --build (first argument) brings it up to date first.
+if [[ ${1:-} == --build ]]; then
+  shift
+  cmake --build "$build" -j2 --target kvapp kvadmin >/dev/null
+fi
 runs=${1:-11}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
