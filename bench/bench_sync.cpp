@@ -22,7 +22,7 @@
 // Its catalogue also gets an index on (subject, content, learning), as our
 // catalogue has its link key, so that the removal does not compare texts
 // entry by entry. The second peer removes instead by walking the distinct
-// identities through that index (kSkipScanRemoval), as a database engineer
+// identities through that index (skipScanRemoval()), as a database engineer
 // would write it for speed. For names in the order our key gives, its student table keeps
 // their rank in that key. Once per size the bench checks that both created
 // the same rows, numbered alike.
@@ -237,24 +237,35 @@ private:
 
 // The removal as a database engineer writes it for speed: a recursive walk
 // that skips, through the index of the catalogue identity, from one
-// distinct (subject, content, learning) to the next, each step one seek;
+// distinct (subject, content, learning) to the next, each step one seek (the
+// next learning of the same content, else the next content of the subject,
+// else the next subject: SQLite seeks a row value on the first column only);
 // only the identities the catalogue lacks have their rows deleted.
-const char* const kSkipScanRemoval
-    = "WITH RECURSIVE walk(p) AS ("
-      "  SELECT (SELECT pos FROM KVSEGUIR "
-      "          ORDER BY COD_MATERIA, CONTENIDO_PRIORIZADO, APRENDIZAJE_TRABAJO LIMIT 1)"
-      "  UNION ALL"
-      "  SELECT (SELECT g.pos FROM KVSEGUIR h, KVSEGUIR g WHERE h.pos = walk.p"
-      "          AND (g.COD_MATERIA, g.CONTENIDO_PRIORIZADO, g.APRENDIZAJE_TRABAJO)"
-      "            > (h.COD_MATERIA, h.CONTENIDO_PRIORIZADO, h.APRENDIZAJE_TRABAJO)"
-      "          ORDER BY g.COD_MATERIA, g.CONTENIDO_PRIORIZADO, g.APRENDIZAJE_TRABAJO LIMIT 1)"
-      "  FROM walk WHERE p IS NOT NULL) "
-      "DELETE FROM KVSEGUIR WHERE (COD_MATERIA, CONTENIDO_PRIORIZADO, APRENDIZAJE_TRABAJO) IN ("
-      "  SELECT h.COD_MATERIA, h.CONTENIDO_PRIORIZADO, h.APRENDIZAJE_TRABAJO"
-      "  FROM walk JOIN KVSEGUIR h ON h.pos = walk.p"
-      "  WHERE NOT EXISTS (SELECT 1 FROM KVAPRENDE e WHERE e.COD_MATERIA = h.COD_MATERIA"
-      "    AND e.CONTENIDO_PRIORIZADO = h.CONTENIDO_PRIORIZADO"
-      "    AND e.APRENDIZAJE_TRABAJO = h.APRENDIZAJE_TRABAJO))";
+std::string skipScanRemoval()
+{
+    const auto next = [](const std::string& where) {
+        return "(SELECT g.pos FROM KVSEGUIR g WHERE " + where
+            + " ORDER BY g.COD_MATERIA, g.CONTENIDO_PRIORIZADO, g.APRENDIZAJE_TRABAJO LIMIT 1)";
+    };
+    return "WITH RECURSIVE walk(p, m, c, a) AS ("
+           "  SELECT pos, COD_MATERIA, CONTENIDO_PRIORIZADO, APRENDIZAJE_TRABAJO FROM (SELECT pos, "
+           "COD_MATERIA,"
+           "    CONTENIDO_PRIORIZADO, APRENDIZAJE_TRABAJO FROM KVSEGUIR"
+           "    ORDER BY COD_MATERIA, CONTENIDO_PRIORIZADO, APRENDIZAJE_TRABAJO LIMIT 1)"
+           "  UNION ALL"
+           "  SELECT n.pos, n.COD_MATERIA, n.CONTENIDO_PRIORIZADO, n.APRENDIZAJE_TRABAJO FROM walk, KVSEGUIR "
+           "n"
+           "  WHERE n.pos = coalesce("
+        + next(
+            "g.COD_MATERIA = walk.m AND g.CONTENIDO_PRIORIZADO = walk.c AND g.APRENDIZAJE_TRABAJO > walk.a")
+        + ", " + next("g.COD_MATERIA = walk.m AND g.CONTENIDO_PRIORIZADO > walk.c") + ", "
+        + next("g.COD_MATERIA > walk.m")
+        + ")) "
+          "DELETE FROM KVSEGUIR WHERE (COD_MATERIA, CONTENIDO_PRIORIZADO, APRENDIZAJE_TRABAJO) IN ("
+          "  SELECT m, c, a FROM walk WHERE NOT EXISTS (SELECT 1 FROM KVAPRENDE e WHERE e.COD_MATERIA = "
+          "walk.m"
+          "    AND e.CONTENIDO_PRIORIZADO = walk.c AND e.APRENDIZAJE_TRABAJO = walk.a))";
+}
 
 // The peer, on a scratch copy of the plain database.
 class Plain {
@@ -284,7 +295,7 @@ public:
               "WHERE e.COD_MATERIA = KVSEGUIR.COD_MATERIA "
               "AND e.CONTENIDO_PRIORIZADO = KVSEGUIR.CONTENIDO_PRIORIZADO "
               "AND e.APRENDIZAJE_TRABAJO = KVSEGUIR.APRENDIZAJE_TRABAJO)")
-        , skipRemove_(db_, kSkipScanRemoval)
+        , skipRemove_(db_, skipScanRemoval())
     {
         bench::PlainStatement highest(db_, "SELECT max(pos) FROM KVSEGUIR");
         highest.step();
