@@ -27,7 +27,11 @@
 // their rank in that key. Once per size the bench checks that both created
 // the same rows, numbered alike.
 //
-//   bench_sync [--rounds N] [--rows 100000,1000000]
+//   bench_sync [--rounds N] [--rows 100000,1000000] [--kvadmin PATH]
+//
+// With --kvadmin, the first run is also compared as whole processes:
+// kvadmin sync against the sqlite3 shell running the creation and the
+// skip-scan removal, each on a fresh copy of the data.
 //
 // The data is built once into $KV_BENCH_DIR (default /tmp/kvapp-bench)
 // and copied for each run.
@@ -46,6 +50,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -235,6 +240,26 @@ private:
     std::int64_t last_ = 0;
 };
 
+// The peer's creation: the subject's entries times its course's students
+// that have no row yet (?1 the subject, ?2 the course).
+const char* const kCreation
+    = "INSERT INTO KVSEGUIR (NRO_REGISTRO, NRO_LEGAJO, COD_MATERIA, NRO_ORDEN, ALUMNO, MATERIAS, "
+      "CONTENIDO_PRIORIZADO, LOGRADO, PENDIENTE, ENPROCESO, PPI, VALORACION_FINAL, COD_CURSO, "
+      "INGRESO, "
+      "OPERADOR, DOCENTE, COD_DOCENTE, OBSPPI, APRENDIZAJE_TRABAJO) "
+      "SELECT (SELECT coalesce(max(NRO_REGISTRO), 0) FROM KVSEGUIR) "
+      "  + row_number() OVER (ORDER BY e.pos, a.NAME_ORDER), "
+      "  a.LEGAJO, e.COD_MATERIA, e.NRO_ORDEN, a.APELLIDO_NOMBRE, e.MATERIAS, "
+      "e.CONTENIDO_PRIORIZADO, "
+      "  '', '', '', '', '', e.COD_CURSO, CAST(e.NRO_REGISTRO AS TEXT), substr(e.DOCENTE, 1, 20), "
+      "  e.DOCENTE, e.COD_DOCENTE, '', e.APRENDIZAJE_TRABAJO "
+      "FROM KVAPRENDE e JOIN KVALUAP a ON a.COD_CURSO = ?2 AND a.APELLIDO_NOMBRE <> '' "
+      "WHERE e.COD_MATERIA = ?1 AND NOT EXISTS (SELECT 1 FROM KVSEGUIR g WHERE g.NRO_LEGAJO = "
+      "a.LEGAJO "
+      "  AND g.COD_MATERIA = e.COD_MATERIA AND g.CONTENIDO_PRIORIZADO = e.CONTENIDO_PRIORIZADO "
+      "  AND g.APRENDIZAJE_TRABAJO = e.APRENDIZAJE_TRABAJO) "
+      "ORDER BY e.pos, a.NAME_ORDER";
+
 // The removal as a database engineer writes it for speed: a recursive walk
 // that skips, through the index of the catalogue identity, from one
 // distinct (subject, content, learning) to the next, each step one seek (the
@@ -273,23 +298,7 @@ public:
     explicit Plain(std::int64_t rows)
         : path_(scratchOf(plainDatabase(rows)))
         , db_(path_)
-        , create_(db_,
-              "INSERT INTO KVSEGUIR (NRO_REGISTRO, NRO_LEGAJO, COD_MATERIA, NRO_ORDEN, ALUMNO, MATERIAS, "
-              "CONTENIDO_PRIORIZADO, LOGRADO, PENDIENTE, ENPROCESO, PPI, VALORACION_FINAL, COD_CURSO, "
-              "INGRESO, "
-              "OPERADOR, DOCENTE, COD_DOCENTE, OBSPPI, APRENDIZAJE_TRABAJO) "
-              "SELECT (SELECT coalesce(max(NRO_REGISTRO), 0) FROM KVSEGUIR) "
-              "  + row_number() OVER (ORDER BY e.pos, a.NAME_ORDER), "
-              "  a.LEGAJO, e.COD_MATERIA, e.NRO_ORDEN, a.APELLIDO_NOMBRE, e.MATERIAS, "
-              "e.CONTENIDO_PRIORIZADO, "
-              "  '', '', '', '', '', e.COD_CURSO, CAST(e.NRO_REGISTRO AS TEXT), substr(e.DOCENTE, 1, 20), "
-              "  e.DOCENTE, e.COD_DOCENTE, '', e.APRENDIZAJE_TRABAJO "
-              "FROM KVAPRENDE e JOIN KVALUAP a ON a.COD_CURSO = ?2 AND a.APELLIDO_NOMBRE <> '' "
-              "WHERE e.COD_MATERIA = ?1 AND NOT EXISTS (SELECT 1 FROM KVSEGUIR g WHERE g.NRO_LEGAJO = "
-              "a.LEGAJO "
-              "  AND g.COD_MATERIA = e.COD_MATERIA AND g.CONTENIDO_PRIORIZADO = e.CONTENIDO_PRIORIZADO "
-              "  AND g.APRENDIZAJE_TRABAJO = e.APRENDIZAJE_TRABAJO) "
-              "ORDER BY e.pos, a.NAME_ORDER")
+        , create_(db_, kCreation)
         , remove_(db_,
               "DELETE FROM KVSEGUIR WHERE NOT EXISTS (SELECT 1 FROM KVAPRENDE e "
               "WHERE e.COD_MATERIA = KVSEGUIR.COD_MATERIA "
@@ -457,6 +466,57 @@ std::vector<Figures> measure(std::int64_t rows, int rounds)
     return out;
 }
 
+// Seconds a program takes as a whole process, its output discarded.
+double processSeconds(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    const double seconds = bench::secondsOf([&] {
+        p.start(program, args);
+        p.waitForFinished(-1);
+    });
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qFatal("%s failed: %s", qPrintable(program), p.readAll().constData());
+    }
+    return seconds;
+}
+
+// The first run as whole processes, each on a fresh copy (made untimed):
+// kvadmin sync against the sqlite3 shell doing the creation and the
+// skip-scan removal in one transaction.
+void compareProcesses(std::int64_t rows, int rounds, const QString& kvadmin)
+{
+    const QString script = bench::baseDir() + QStringLiteral("/sync-peer.sql");
+    {
+        QFile f(script);
+        f.open(QIODevice::WriteOnly);
+        QString creation = QString::fromLatin1(kCreation);
+        creation.replace(QStringLiteral("?1"), QString::number(kSubject))
+            .replace(QStringLiteral("?2"), QString::number(syncCourse()));
+        f.write(("BEGIN IMMEDIATE;\n" + creation + ";\n" + QString::fromStdString(skipScanRemoval())
+            + ";\nCOMMIT;\n")
+                    .toUtf8());
+    }
+    const QString plainCopy = bench::baseDir() + QStringLiteral("/scratch-plain.db");
+    QString folder;
+    const bench::Alternated times = bench::alternate(
+        rounds,
+        [&] {
+            folder = bench::scratchCopy(syncFolder(rows), "sync");
+            return processSeconds(kvadmin, {"--dir", folder, "sync", QString::number(kSubject)});
+        },
+        [&] {
+            QFile::remove(plainCopy);
+            QFile::copy(plainDatabase(rows), plainCopy);
+            return processSeconds(QStringLiteral("sqlite3"), {plainCopy, ".read " + script});
+        });
+    std::printf(
+        "%9lld  first run as whole processes: kvadmin sync %.3f s, sqlite3 (creation + skip-scan removal) "
+        "%.3f s, kvadmin/sqlite3 %.2fx (target <= 0.5)\n",
+        static_cast<long long>(rows), bench::median(times.ours), bench::median(times.peer),
+        bench::median(times.ours) / bench::median(times.peer));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -464,9 +524,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     int rounds = 15;
     std::vector<std::int64_t> sizes = {100'000, 1'000'000};
+    QString kvadmin;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--rounds") == 0) {
             rounds = std::atoi(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--kvadmin") == 0) {
+            kvadmin = QString::fromLocal8Bit(argv[i + 1]);
         } else if (std::strcmp(argv[i], "--rows") == 0) {
             sizes.clear();
             for (const QString& n : QString::fromLocal8Bit(argv[i + 1]).split(QLatin1Char(','))) {
@@ -493,6 +556,11 @@ int main(int argc, char** argv)
             static_cast<long long>(f.rows), f.run, f.ours * 1e3, f.peer * 1e3, f.peerCreation * 1e3,
             f.peerRemoval * 1e3, f.peer / f.ours, f.skipping * 1e3, f.skippingRemoval * 1e3,
             f.ours / f.skipping);
+    }
+    if (!kvadmin.isEmpty()) {
+        for (const std::int64_t rows : sizes) {
+            compareProcesses(rows, rounds, kvadmin);
+        }
     }
     std::printf("targets: ours under 50 ms (first run) and 30 ms (repeated) at 1,000,000 rows; plain/ours at "
                 "least 10x; ours/skip at most 0.5x\n");
