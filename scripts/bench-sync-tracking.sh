@@ -18,7 +18,7 @@ fi
 rounds=${1:-15}
 
 echo "== bench_sync --rounds $rounds"
-"$build/bench/bench_sync" --rounds "$rounds"
+"$build/bench/bench_sync" --rounds "$rounds" --kvadmin "$build/app/kvadmin"
 echo
 echo "== bench_storage --rounds $rounds"
 "$build/bench/bench_storage" --rounds "$rounds"
