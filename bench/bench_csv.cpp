@@ -1,23 +1,29 @@
 // kvadmin import and export of a district-sized KVSEGUIR against the sqlite3
-// shell doing the same work on the same rows, run alternately, with the
-// median wall time and the peak memory (maximum resident set) of each, and
-// the size of the file each leaves.
+// shell doing the same work on the same rows, run alternately (who goes
+// first changes every round), with the median wall time and the peak memory
+// (maximum resident set) of each, and the size of the file each leaves.
 //
-//   bench_csv --kvadmin PATH [--rows N] [--rounds R] [--work DIR]
+//   bench_csv --kvadmin PATH [--rows N] [--add M] [--rounds R] [--work DIR]
 //
 // What is compared:
 //  - import: kvadmin reads the CSV into a new KVSEGUIR.TPS (one transaction,
-//    every cell checked, sort values computed for its keys). The shell runs
-//    .import of the same CSV in one transaction into a table with the same
-//    columns (the record position as the rowid) and one plain index per key
-//    over the key's columns: NOCASE where the key ignores letter case,
-//    DESC where a component descends, partial where the key is optional.
-//    A text the key keeps as a 16-byte digest is indexed by its first 16
-//    characters, which take about as much room. Same page cache size.
+//    every cell checked, sort values computed for its keys). The shell loads
+//    the way a database engineer does, in one transaction: .import of the
+//    same CSV into a plain table with the same columns (the record position
+//    as the rowid), then one CREATE INDEX per key over the key's columns:
+//    NOCASE where the key ignores letter case, DESC where a component
+//    descends, partial where the key is optional. A text the key keeps as a
+//    16-byte digest is indexed by its first 16 characters, which take about
+//    as much room.
+//  - add (with --add M): M more rows imported into a file of N, against the
+//    shell's .import of the same rows into its indexed table of N, in one
+//    transaction.
 //  - size: the two files after the import.
 //  - export: kvadmin export --key KVG:CLAVE_PRIMARIA against sqlite3 -csv
 //    selecting the same data columns in the same order from the shell's
 //    file through its index; both write to a file.
+// Both sides have the same page cache (64 MB, what kvadmin takes for a
+// batch) and the same durability (the default rollback journal, synced).
 
 #include "data/files/kvseguir.h"
 #include "data/sqlite/table_schema.h"
@@ -28,6 +34,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <sys/resource.h>
@@ -123,10 +130,10 @@ const char kHeader[]
       "KVG:VALORACION_FINAL,KVG:COD_CURSO,KVG:INGRESO,KVG:OPERADOR,KVG:DOCENTE,"
       "KVG:COD_DOCENTE,KVG:OBSPPI,KVG:APRENDIZAJE_TRABAJO";
 
-// The rows, as kvadmin and the shell read them.
-void writeCsv(long rows, const std::string& path)
+// The rows, as kvadmin and the shell read them, numbered from `first`.
+void writeCsv(long rows, const std::string& path, long first = 1)
 {
-    std::mt19937 rng(12345);
+    std::mt19937 rng(12345 + static_cast<unsigned>(first));
     const int subjects = 200, students = 5000;
     std::vector<std::string> studentNames, subjectNames, teachers;
     for (int i = 0; i < students; ++i) {
@@ -139,7 +146,7 @@ void writeCsv(long rows, const std::string& path)
     std::ofstream a(path, std::ios::binary);
     a << kHeader << "\r\n";
     const char* marks[] = {"X", "-", ""};
-    for (long n = 1; n <= rows; ++n) {
+    for (long n = first; n < first + rows; ++n) {
         const int student = static_cast<int>(rng() % students);
         const int subject = static_cast<int>(rng() % subjects);
         const std::vector<std::string> cells {std::to_string(n), std::to_string(student + 1),
@@ -155,15 +162,20 @@ void writeCsv(long rows, const std::string& path)
     }
 }
 
-// The shell's table: the columns of ours, the rowid as the position, and a
-// plain index per key.
-std::string plainSchema()
+// The shell's table: the columns of ours, the rowid as the position.
+std::string plainTable()
 {
-    const kv::FileDef& def = kv::kvseguirFile();
-    std::string table = kv::schema::createTableSql(def);
+    std::string table = kv::schema::createTableSql(kv::kvseguirFile());
     const std::string position = "pos INTEGER PRIMARY KEY AUTOINCREMENT, ";
     table.erase(table.find(position), position.size());
-    std::string out = table + ";\n";
+    return table + ";\n";
+}
+
+// A plain index per key.
+std::string plainIndexes()
+{
+    const kv::FileDef& def = kv::kvseguirFile();
+    std::string out;
     for (const kv::KeyDef& key : def.keys) {
         std::string columns, present;
         for (const kv::KeyComponent& c : key.components) {
@@ -183,6 +195,8 @@ std::string plainSchema()
     }
     return out;
 }
+
+constexpr char kPeerCache[] = "PRAGMA cache_size=-65536;\n";
 
 double median(std::vector<double> v)
 {
@@ -211,6 +225,9 @@ struct Series {
 
 void report(const char* what, const Series& ours, const Series& peer, double target)
 {
+    if (ours.seconds.empty()) {
+        return;
+    }
     const double ratio = median(ours.seconds) / median(peer.seconds);
     std::printf("%-7s kvadmin %7.2f s %7.1f MB | sqlite3 %7.2f s %7.1f MB | ratio %.2f (target <= %.1f) %s\n",
         what, median(ours.seconds), double(largest(ours.peakKb)) / 1024, median(peer.seconds),
@@ -222,17 +239,36 @@ double megabytes(const std::string& path)
     return double(fs::file_size(path)) / 1e6;
 }
 
+// Runs `ours` and `peer` once each, the first of them changing every round.
+void alternately(int round, const std::function<void()>& ours, const std::function<void()>& peer)
+{
+    if (round % 2 == 0) {
+        ours();
+        peer();
+    } else {
+        peer();
+        ours();
+    }
+}
+
+void copyFile(const std::string& from, const std::string& to)
+{
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    long rows = 200000;
+    long rows = 200000, add = 0;
     int rounds = 3;
     std::string kvadmin, work = (fs::temp_directory_path() / "kv-bench-csv").string();
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string opt = argv[i];
         if (opt == "--rows") {
             rows = std::atol(argv[i + 1]);
+        } else if (opt == "--add") {
+            add = std::atol(argv[i + 1]);
         } else if (opt == "--rounds") {
             rounds = std::max(1, std::atoi(argv[i + 1]));
         } else if (opt == "--kvadmin") {
@@ -242,46 +278,84 @@ int main(int argc, char** argv)
         }
     }
     if (kvadmin.empty()) {
-        std::fprintf(stderr, "usage: bench_csv --kvadmin PATH [--rows N] [--rounds R] [--work DIR]\n");
+        std::fprintf(
+            stderr, "usage: bench_csv --kvadmin PATH [--rows N] [--add M] [--rounds R] [--work DIR]\n");
         return 2;
     }
     fs::remove_all(work);
     fs::create_directories(work);
-    const std::string csv = work + "/tracking.csv";
+    const std::string csv = work + "/tracking.csv", more = work + "/more.csv";
     writeCsv(rows, csv);
+    if (add > 0) {
+        writeCsv(add, more, rows + 1);
+    }
     std::printf("%ld rows, %.1f MB of CSV, %d rounds\n", rows, megabytes(csv), rounds);
+    const kv::FileDef& def = kv::kvseguirFile();
     {
-        std::ofstream script(work + "/import.sql");
-        script << plainSchema() << "PRAGMA cache_size=-16384;\n.mode csv\n.import --skip 1 " << csv
-               << " KVSEGUIR\n";
-        const kv::FileDef& def = kv::kvseguirFile();
+        std::ofstream(work + "/import.sql")
+            << kPeerCache << "BEGIN;\n"
+            << plainTable() << ".mode csv\n.import --skip 1 " << csv << " KVSEGUIR\n"
+            << plainIndexes() << "COMMIT;\n";
+        std::ofstream(work + "/add.sql")
+            << kPeerCache << "BEGIN;\n.mode csv\n.import --skip 1 " << more << " KVSEGUIR\nCOMMIT;\n";
         const std::string order = kv::schema::fieldColumn(def.fields[def.keys[0].components[0].field]);
         std::ofstream(work + "/select.sql")
             << "SELECT " << kv::schema::dataColumns(def) << " FROM " << kv::schema::table(def) << " WHERE "
             << order << " <> 0 ORDER BY " << order << ";\n";
     }
 
-    Series importOurs, importPeer, exportOurs, exportPeer;
+    const std::string dir = work + "/ours", db = work + "/peer.db";
+    const std::string file = dir + "/" + std::string(def.fileName);
+    Series importOurs, importPeer, exportOurs, exportPeer, addOurs, addPeer;
     double sizeOurs = 0, sizePeer = 0;
+    // kvadmin importing `input` against the shell running `script`, in turns.
+    const auto importBoth
+        = [&](int round, const std::string& input, const std::string& script, Series& ours, Series& peer) {
+              alternately(
+                  round,
+                  [&] {
+                      ours.add(runChild({kvadmin, "--dir", dir, "import", "KVSEGUIR", input}, work + "/log"),
+                          "kvadmin import");
+                  },
+                  [&] {
+                      peer.add(runChild({"sqlite3", db}, work + "/log", script), "sqlite3 .import");
+                  });
+          };
     for (int r = 0; r < rounds; ++r) {
-        const std::string dir = work + "/ours", db = work + "/peer.db";
         fs::remove_all(dir);
         fs::create_directories(dir);
         fs::remove(db);
-        importOurs.add(
-            runChild({kvadmin, "--dir", dir, "import", "KVSEGUIR", csv}, work + "/log"), "kvadmin import");
-        importPeer.add(runChild({"sqlite3", db}, work + "/log", work + "/import.sql"), "sqlite3 .import");
-        sizeOurs = megabytes(dir + "/KVSEGUIR.TPS");
+        importBoth(r, csv, work + "/import.sql", importOurs, importPeer);
+        sizeOurs = megabytes(file);
         sizePeer = megabytes(db);
-        exportOurs.add(runChild({kvadmin, "--dir", dir, "export", "KVSEGUIR", "--key", "KVG:CLAVE_PRIMARIA",
-                                    work + "/out.csv"},
-                           work + "/log"),
-            "kvadmin export");
-        exportPeer.add(runChild({"sqlite3", "-csv", "-header", db, "-cmd", ".read " + work + "/select.sql"},
-                           work + "/out-shell.csv", "/dev/null"),
-            "sqlite3 -csv");
+        alternately(
+            r,
+            [&] {
+                exportOurs.add(runChild({kvadmin, "--dir", dir, "export", "KVSEGUIR", "--key",
+                                            "KVG:CLAVE_PRIMARIA", work + "/out.csv"},
+                                   work + "/log"),
+                    "kvadmin export");
+            },
+            [&] {
+                exportPeer.add(
+                    runChild({"sqlite3", "-csv", "-header", db, "-cmd", ".read " + work + "/select.sql"},
+                        work + "/out-shell.csv", "/dev/null"),
+                    "sqlite3 -csv");
+            });
+    }
+    // The files of the last round are the starting point of every round of adding.
+    if (add > 0) {
+        const std::string baseFile = work + "/base.tps", baseDb = work + "/base.db";
+        fs::rename(file, baseFile);
+        fs::rename(db, baseDb);
+        for (int r = 0; r < rounds; ++r) {
+            copyFile(baseFile, file);
+            copyFile(baseDb, db);
+            importBoth(r, more, work + "/add.sql", addOurs, addPeer);
+        }
     }
     report("import", importOurs, importPeer, 1.2);
+    report("add", addOurs, addPeer, 1.2);
     report("export", exportOurs, exportPeer, 1.3);
     const double sizeRatio = sizeOurs / sizePeer;
     std::printf("size    kvadmin %7.1f MB | sqlite3 %7.1f MB | ratio %.2f (target <= 1.25) %s\n", sizeOurs,

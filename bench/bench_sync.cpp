@@ -8,8 +8,9 @@
 // Each run has both phases: creation for the subject, then removal over
 // every subject. The catalogue holds the entry of every row of the file, so
 // nothing is removed, but every row's entry has to be checked.
-// Targets: ours under 50 ms at 1,000,000 rows, and at least 10 times faster
-// than the peer in the same run.
+// Targets: ours under 50 ms (first run) and 30 ms (repeated) at 1,000,000
+// rows, at least 10 times faster than the peer in the same run, and at most
+// half the time of the skip-scan peer (below).
 //
 // The peer (bench/plain_sql.h) holds the same rows in plain tables with the
 // same columns and an index per key, and does in one transaction:
@@ -20,11 +21,17 @@
 //             subject, content and learning.
 // Its catalogue also gets an index on (subject, content, learning), as our
 // catalogue has its link key, so that the removal does not compare texts
-// entry by entry. For names in the order our key gives, its student table keeps
+// entry by entry. The second peer removes instead by walking the distinct
+// identities through that index (skipScanRemoval()), as a database engineer
+// would write it for speed. For names in the order our key gives, its student table keeps
 // their rank in that key. Once per size the bench checks that both created
 // the same rows, numbered alike.
 //
-//   bench_sync [--rounds N] [--rows 100000,1000000]
+//   bench_sync [--rounds N] [--rows 100000,1000000] [--kvadmin PATH]
+//
+// With --kvadmin, the first run is also compared as whole processes:
+// kvadmin sync against the sqlite3 shell running the creation and the
+// skip-scan removal, each on a fresh copy of the data.
 //
 // The data is built once into $KV_BENCH_DIR (default /tmp/kvapp-bench)
 // and copied for each run.
@@ -43,6 +50,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -232,34 +240,71 @@ private:
     std::int64_t last_ = 0;
 };
 
+// The peer's creation: the subject's entries times its course's students
+// that have no row yet (?1 the subject, ?2 the course).
+const char* const kCreation
+    = "INSERT INTO KVSEGUIR (NRO_REGISTRO, NRO_LEGAJO, COD_MATERIA, NRO_ORDEN, ALUMNO, MATERIAS, "
+      "CONTENIDO_PRIORIZADO, LOGRADO, PENDIENTE, ENPROCESO, PPI, VALORACION_FINAL, COD_CURSO, "
+      "INGRESO, "
+      "OPERADOR, DOCENTE, COD_DOCENTE, OBSPPI, APRENDIZAJE_TRABAJO) "
+      "SELECT (SELECT coalesce(max(NRO_REGISTRO), 0) FROM KVSEGUIR) "
+      "  + row_number() OVER (ORDER BY e.pos, a.NAME_ORDER), "
+      "  a.LEGAJO, e.COD_MATERIA, e.NRO_ORDEN, a.APELLIDO_NOMBRE, e.MATERIAS, "
+      "e.CONTENIDO_PRIORIZADO, "
+      "  '', '', '', '', '', e.COD_CURSO, CAST(e.NRO_REGISTRO AS TEXT), substr(e.DOCENTE, 1, 20), "
+      "  e.DOCENTE, e.COD_DOCENTE, '', e.APRENDIZAJE_TRABAJO "
+      "FROM KVAPRENDE e JOIN KVALUAP a ON a.COD_CURSO = ?2 AND a.APELLIDO_NOMBRE <> '' "
+      "WHERE e.COD_MATERIA = ?1 AND NOT EXISTS (SELECT 1 FROM KVSEGUIR g WHERE g.NRO_LEGAJO = "
+      "a.LEGAJO "
+      "  AND g.COD_MATERIA = e.COD_MATERIA AND g.CONTENIDO_PRIORIZADO = e.CONTENIDO_PRIORIZADO "
+      "  AND g.APRENDIZAJE_TRABAJO = e.APRENDIZAJE_TRABAJO) "
+      "ORDER BY e.pos, a.NAME_ORDER";
+
+// The removal as a database engineer writes it for speed: a recursive walk
+// that skips, through the index of the catalogue identity, from one
+// distinct (subject, content, learning) to the next, each step one seek (the
+// next learning of the same content, else the next content of the subject,
+// else the next subject: SQLite seeks a row value on the first column only);
+// only the identities the catalogue lacks have their rows deleted.
+std::string skipScanRemoval()
+{
+    const auto next = [](const std::string& where) {
+        return "(SELECT g.pos FROM KVSEGUIR g WHERE " + where
+            + " ORDER BY g.COD_MATERIA, g.CONTENIDO_PRIORIZADO, g.APRENDIZAJE_TRABAJO LIMIT 1)";
+    };
+    return "WITH RECURSIVE walk(p, m, c, a) AS ("
+           "  SELECT pos, COD_MATERIA, CONTENIDO_PRIORIZADO, APRENDIZAJE_TRABAJO FROM (SELECT pos, "
+           "COD_MATERIA,"
+           "    CONTENIDO_PRIORIZADO, APRENDIZAJE_TRABAJO FROM KVSEGUIR"
+           "    ORDER BY COD_MATERIA, CONTENIDO_PRIORIZADO, APRENDIZAJE_TRABAJO LIMIT 1)"
+           "  UNION ALL"
+           "  SELECT n.pos, n.COD_MATERIA, n.CONTENIDO_PRIORIZADO, n.APRENDIZAJE_TRABAJO FROM walk, KVSEGUIR "
+           "n"
+           "  WHERE n.pos = coalesce("
+        + next(
+            "g.COD_MATERIA = walk.m AND g.CONTENIDO_PRIORIZADO = walk.c AND g.APRENDIZAJE_TRABAJO > walk.a")
+        + ", " + next("g.COD_MATERIA = walk.m AND g.CONTENIDO_PRIORIZADO > walk.c") + ", "
+        + next("g.COD_MATERIA > walk.m")
+        + ")) "
+          "DELETE FROM KVSEGUIR WHERE (COD_MATERIA, CONTENIDO_PRIORIZADO, APRENDIZAJE_TRABAJO) IN ("
+          "  SELECT m, c, a FROM walk WHERE NOT EXISTS (SELECT 1 FROM KVAPRENDE e WHERE e.COD_MATERIA = "
+          "walk.m"
+          "    AND e.CONTENIDO_PRIORIZADO = walk.c AND e.APRENDIZAJE_TRABAJO = walk.a))";
+}
+
 // The peer, on a scratch copy of the plain database.
 class Plain {
 public:
     explicit Plain(std::int64_t rows)
         : path_(scratchOf(plainDatabase(rows)))
         , db_(path_)
-        , create_(db_,
-              "INSERT INTO KVSEGUIR (NRO_REGISTRO, NRO_LEGAJO, COD_MATERIA, NRO_ORDEN, ALUMNO, MATERIAS, "
-              "CONTENIDO_PRIORIZADO, LOGRADO, PENDIENTE, ENPROCESO, PPI, VALORACION_FINAL, COD_CURSO, "
-              "INGRESO, "
-              "OPERADOR, DOCENTE, COD_DOCENTE, OBSPPI, APRENDIZAJE_TRABAJO) "
-              "SELECT (SELECT coalesce(max(NRO_REGISTRO), 0) FROM KVSEGUIR) "
-              "  + row_number() OVER (ORDER BY e.pos, a.NAME_ORDER), "
-              "  a.LEGAJO, e.COD_MATERIA, e.NRO_ORDEN, a.APELLIDO_NOMBRE, e.MATERIAS, "
-              "e.CONTENIDO_PRIORIZADO, "
-              "  '', '', '', '', '', e.COD_CURSO, CAST(e.NRO_REGISTRO AS TEXT), substr(e.DOCENTE, 1, 20), "
-              "  e.DOCENTE, e.COD_DOCENTE, '', e.APRENDIZAJE_TRABAJO "
-              "FROM KVAPRENDE e JOIN KVALUAP a ON a.COD_CURSO = ?2 AND a.APELLIDO_NOMBRE <> '' "
-              "WHERE e.COD_MATERIA = ?1 AND NOT EXISTS (SELECT 1 FROM KVSEGUIR g WHERE g.NRO_LEGAJO = "
-              "a.LEGAJO "
-              "  AND g.COD_MATERIA = e.COD_MATERIA AND g.CONTENIDO_PRIORIZADO = e.CONTENIDO_PRIORIZADO "
-              "  AND g.APRENDIZAJE_TRABAJO = e.APRENDIZAJE_TRABAJO) "
-              "ORDER BY e.pos, a.NAME_ORDER")
+        , create_(db_, kCreation)
         , remove_(db_,
               "DELETE FROM KVSEGUIR WHERE NOT EXISTS (SELECT 1 FROM KVAPRENDE e "
               "WHERE e.COD_MATERIA = KVSEGUIR.COD_MATERIA "
               "AND e.CONTENIDO_PRIORIZADO = KVSEGUIR.CONTENIDO_PRIORIZADO "
               "AND e.APRENDIZAJE_TRABAJO = KVSEGUIR.APRENDIZAJE_TRABAJO)")
+        , skipRemove_(db_, skipScanRemoval())
     {
         bench::PlainStatement highest(db_, "SELECT max(pos) FROM KVSEGUIR");
         highest.step();
@@ -271,8 +316,10 @@ public:
         double removal = 0;
     };
 
-    // Seconds of both phases in one transaction, which must create `created` rows.
-    double run(int created, Times* phases = nullptr)
+    // Seconds of both phases in one transaction, which must create `created`
+    // rows; the removal as NOT EXISTS over every row, or, `skipping`, over
+    // the distinct identities the index walks to.
+    double run(int created, Times* phases = nullptr, bool skipping = false)
     {
         int made = 0;
         int removed = 0;
@@ -287,9 +334,10 @@ public:
                 create_.reset();
             });
             t.removal = bench::secondsOf([&] {
-                remove_.step();
+                bench::PlainStatement& removal = skipping ? skipRemove_ : remove_;
+                removal.step();
                 removed = db_.changes();
-                remove_.reset();
+                removal.reset();
             });
             db_.exec("COMMIT");
         });
@@ -341,6 +389,7 @@ private:
     bench::PlainDb db_;
     bench::PlainStatement create_;
     bench::PlainStatement remove_;
+    bench::PlainStatement skipRemove_;
     std::int64_t last_ = 0;
 };
 
@@ -351,6 +400,8 @@ struct Figures {
     double peer;
     double peerCreation;
     double peerRemoval;
+    double skipping; // the peer with the skip-scan removal
+    double skippingRemoval;
 };
 
 std::vector<Figures> measure(std::int64_t rows, int rounds)
@@ -373,8 +424,8 @@ std::vector<Figures> measure(std::int64_t rows, int rounds)
     std::fflush(stdout);
 
     std::vector<Figures> out;
-    std::vector<double> creation;
-    std::vector<double> removal;
+    std::vector<double> creation, removal, skipping, skippingRemoval;
+    // Both peers in the peer's turn: NOT EXISTS, then the skip-scan removal.
     const auto peer = [&](int created, bool first) {
         return [&, created, first] {
             if (first) {
@@ -384,26 +435,86 @@ std::vector<Figures> measure(std::int64_t rows, int rounds)
             const double s = plain.run(created, &t);
             creation.push_back(t.creation);
             removal.push_back(t.removal);
+            if (first) {
+                plain.dropNewRows();
+            }
+            skipping.push_back(plain.run(created, &t, true));
+            skippingRemoval.push_back(t.removal);
             return s;
         };
     };
-    const bench::Alternated first = bench::alternate(
+    const auto figures = [&](const char* run, const bench::Alternated& times) {
+        out.push_back(
+            {rows, run, bench::median(times.ours), bench::median(times.peer), bench::median(creation),
+                bench::median(removal), bench::median(skipping), bench::median(skippingRemoval)});
+        creation.clear();
+        removal.clear();
+        skipping.clear();
+        skippingRemoval.clear();
+    };
+    figures("first",
+        bench::alternate(
+            rounds,
+            [&] {
+                ours.dropNewRows();
+                return ours.run(kNewRows);
+            },
+            peer(kNewRows, true)));
+    figures("repeated",
+        bench::alternate(
+            rounds, [&] { return ours.run(0); }, peer(0, false)));
+    return out;
+}
+
+// Seconds a program takes as a whole process, its output discarded.
+double processSeconds(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    const double seconds = bench::secondsOf([&] {
+        p.start(program, args);
+        p.waitForFinished(-1);
+    });
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qFatal("%s failed: %s", qPrintable(program), p.readAll().constData());
+    }
+    return seconds;
+}
+
+// The first run as whole processes, each on a fresh copy (made untimed):
+// kvadmin sync against the sqlite3 shell doing the creation and the
+// skip-scan removal in one transaction.
+void compareProcesses(std::int64_t rows, int rounds, const QString& kvadmin)
+{
+    const QString script = bench::baseDir() + QStringLiteral("/sync-peer.sql");
+    {
+        QFile f(script);
+        f.open(QIODevice::WriteOnly);
+        QString creation = QString::fromLatin1(kCreation);
+        creation.replace(QStringLiteral("?1"), QString::number(kSubject))
+            .replace(QStringLiteral("?2"), QString::number(syncCourse()));
+        f.write(("BEGIN IMMEDIATE;\n" + creation + ";\n" + QString::fromStdString(skipScanRemoval())
+            + ";\nCOMMIT;\n")
+                    .toUtf8());
+    }
+    const QString plainCopy = bench::baseDir() + QStringLiteral("/scratch-plain.db");
+    QString folder;
+    const bench::Alternated times = bench::alternate(
         rounds,
         [&] {
-            ours.dropNewRows();
-            return ours.run(kNewRows);
+            folder = bench::scratchCopy(syncFolder(rows), "sync");
+            return processSeconds(kvadmin, {"--dir", folder, "sync", QString::number(kSubject)});
         },
-        peer(kNewRows, true));
-    out.push_back({rows, "first", bench::median(first.ours), bench::median(first.peer),
-        bench::median(creation), bench::median(removal)});
-
-    creation.clear();
-    removal.clear();
-    const bench::Alternated repeated = bench::alternate(
-        rounds, [&] { return ours.run(0); }, peer(0, false));
-    out.push_back({rows, "repeated", bench::median(repeated.ours), bench::median(repeated.peer),
-        bench::median(creation), bench::median(removal)});
-    return out;
+        [&] {
+            QFile::remove(plainCopy);
+            QFile::copy(plainDatabase(rows), plainCopy);
+            return processSeconds(QStringLiteral("sqlite3"), {plainCopy, ".read " + script});
+        });
+    std::printf(
+        "%9lld  first run as whole processes: kvadmin sync %.3f s, sqlite3 (creation + skip-scan removal) "
+        "%.3f s, kvadmin/sqlite3 %.2fx (target <= 0.5)\n",
+        static_cast<long long>(rows), bench::median(times.ours), bench::median(times.peer),
+        bench::median(times.ours) / bench::median(times.peer));
 }
 
 } // namespace
@@ -413,9 +524,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     int rounds = 15;
     std::vector<std::int64_t> sizes = {100'000, 1'000'000};
+    QString kvadmin;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--rounds") == 0) {
             rounds = std::atoi(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--kvadmin") == 0) {
+            kvadmin = QString::fromLocal8Bit(argv[i + 1]);
         } else if (std::strcmp(argv[i], "--rows") == 0) {
             sizes.clear();
             for (const QString& n : QString::fromLocal8Bit(argv[i + 1]).split(QLatin1Char(','))) {
@@ -434,12 +548,21 @@ int main(int argc, char** argv)
     std::printf(
         "\nsynchronisation of one subject (%d entries x %d students), medians of %d alternating rounds\n",
         kEntries, kStudents, rounds);
-    std::printf("%9s  %-8s  %9s  %13s  %13s  %12s  %10s\n", "rows", "run", "ours ms", "plain SQL ms",
-        "(creation ms", "removal ms)", "plain/ours");
+    std::printf("%9s  %-8s  %9s  %13s  %13s  %12s  %10s  %15s  %12s  %10s\n", "rows", "run", "ours ms",
+        "plain SQL ms", "(creation ms", "removal ms)", "plain/ours", "skip-scan SQL ms", "(removal ms)",
+        "ours/skip");
     for (const Figures& f : figures) {
-        std::printf("%9lld  %-8s  %9.2f  %13.2f  %13.2f  %12.2f  %9.1fx\n", static_cast<long long>(f.rows),
-            f.run, f.ours * 1e3, f.peer * 1e3, f.peerCreation * 1e3, f.peerRemoval * 1e3, f.peer / f.ours);
+        std::printf("%9lld  %-8s  %9.2f  %13.2f  %13.2f  %12.2f  %9.1fx  %15.2f  %12.2f  %9.2fx\n",
+            static_cast<long long>(f.rows), f.run, f.ours * 1e3, f.peer * 1e3, f.peerCreation * 1e3,
+            f.peerRemoval * 1e3, f.peer / f.ours, f.skipping * 1e3, f.skippingRemoval * 1e3,
+            f.ours / f.skipping);
     }
-    std::printf("targets: ours under 50 ms at 1,000,000 rows; plain/ours at least 10x\n");
+    if (!kvadmin.isEmpty()) {
+        for (const std::int64_t rows : sizes) {
+            compareProcesses(rows, rounds, kvadmin);
+        }
+    }
+    std::printf("targets: ours under 50 ms (first run) and 30 ms (repeated) at 1,000,000 rows; plain/ours at "
+                "least 10x; ours/skip at most 0.5x\n");
     return 0;
 }

@@ -9,11 +9,15 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KV_BUILD_DIR:-$root/build}
+# The build is run as it is; --build (first argument) brings it up to date first.
+if [[ ${1:-} == --build ]]; then
+  shift
+  cmake --build "$build" -j2 --target bench_server_load >/dev/null
+fi
 seconds=${1:-60}
 schools=${2:-100}
 shift $(($# < 2 ? $# : 2))
 if [ $# -eq 0 ]; then set -- 50 200; fi
-cmake --build "$build" -j2 --target bench_server_load >/dev/null
 source "$root/scripts/throwaway-cluster.sh"
 throwaway_cluster 250
 for stations in "$@"; do

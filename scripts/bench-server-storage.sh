@@ -6,7 +6,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KV_BUILD_DIR:-$root/build}
-cmake --build "$build" -j2 --target bench_server_storage >/dev/null
+# The build is run as it is; --build (first argument) brings it up to date first.
+if [[ ${1:-} == --build ]]; then
+  shift
+  cmake --build "$build" -j2 --target bench_server_storage >/dev/null
+fi
 source "$root/scripts/throwaway-cluster.sh"
 throwaway_cluster
 "$build/bench/bench_server_storage" --server "$KV_SERVER" --rows "${1:-100000}" --rounds "${2:-3}" \

@@ -10,11 +10,15 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KV_BUILD_DIR:-$root/build}
+# The build is run as it is; --build (first argument) brings it up to date first.
+if [[ ${1:-} == --build ]]; then
+  shift
+  cmake --build "$build" -j2 --target bench_sync bench_storage bench_tracking kvadmin >/dev/null
+fi
 rounds=${1:-15}
-cmake --build "$build" -j2 --target bench_sync bench_storage bench_tracking kvadmin >/dev/null
 
 echo "== bench_sync --rounds $rounds"
-"$build/bench/bench_sync" --rounds "$rounds"
+"$build/bench/bench_sync" --rounds "$rounds" --kvadmin "$build/app/kvadmin"
 echo
 echo "== bench_storage --rounds $rounds"
 "$build/bench/bench_storage" --rounds "$rounds"

@@ -49,33 +49,79 @@ int bind(sql::Statement& stmt, int first, const Record& record)
     return p;
 }
 
-void readField(const sql::Statement& stmt, int column, int field, Record& record)
+namespace {
+
+// A result column of a statement.
+struct ResultColumn {
+    const sql::Statement& stmt;
+    int column;
+    sqlite3_int64 integer() const { return stmt.columnInt(column); }
+    double real() const { return stmt.columnDouble(column); }
+    std::string_view text() const { return stmt.columnText(column); }
+};
+
+// An argument of a function called by a statement.
+struct Argument {
+    sqlite3_value* value;
+    sqlite3_int64 integer() const { return sqlite3_value_int64(value); }
+    double real() const { return sqlite3_value_double(value); }
+    std::string_view text() const
+    {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        return t ? std::string_view(t, static_cast<std::size_t>(sqlite3_value_bytes(value)))
+                 : std::string_view();
+    }
+};
+
+template <class Stored> void readFieldFrom(const Stored& in, int field, Record& record)
 {
     switch (record.def().fields[field].type) {
     case FieldType::Long:
     case FieldType::Short:
-        record.setInteger(field, static_cast<std::int32_t>(stmt.columnInt(column)));
+        record.setInteger(field, static_cast<std::int32_t>(in.integer()));
         break;
     case FieldType::Decimal:
-        if (!record.setDecimal(field, std::llround(stmt.columnDouble(column) * 100.0))) {
+        if (!record.setDecimal(field, std::llround(in.real() * 100.0))) {
             record.clearField(field);
         }
         break;
     case FieldType::Date:
-        record.setDate(field, codec::readStoredDate(stmt.columnText(column)));
+        record.setDate(field, codec::readStoredDate(in.text()));
         break;
     case FieldType::Text: {
-        const std::string_view t = stmt.columnText(column);
+        const std::string_view t = in.text();
         record.setRawText(field, cp1252::fromUtf8(t.data(), static_cast<qsizetype>(t.size())));
         break;
     }
     }
 }
 
+template <class Stored> void readMemoFrom(const Stored& in, int memo, Record& record)
+{
+    const std::string_view t = in.text();
+    record.setRawMemo(memo, cp1252::fromUtf8(t.data(), static_cast<qsizetype>(t.size())));
+}
+
+} // namespace
+
+void readField(const sql::Statement& stmt, int column, int field, Record& record)
+{
+    readFieldFrom(ResultColumn {stmt, column}, field, record);
+}
+
 void readMemo(const sql::Statement& stmt, int column, int memo, Record& record)
 {
-    const std::string_view t = stmt.columnText(column);
-    record.setRawMemo(memo, cp1252::fromUtf8(t.data(), static_cast<qsizetype>(t.size())));
+    readMemoFrom(ResultColumn {stmt, column}, memo, record);
+}
+
+void readField(sqlite3_value* value, int field, Record& record)
+{
+    readFieldFrom(Argument {value}, field, record);
+}
+
+void readMemo(sqlite3_value* value, int memo, Record& record)
+{
+    readMemoFrom(Argument {value}, memo, record);
 }
 
 void read(const sql::Statement& stmt, int first, Record& record)

@@ -16,6 +16,9 @@ void read(const sql::Statement& stmt, int first, Record& record);
 // Reads one field, or one memo, from result column `column`.
 void readField(const sql::Statement& stmt, int column, int field, Record& record);
 void readMemo(const sql::Statement& stmt, int column, int memo, Record& record);
+// The same from an argument of a function a statement calls.
+void readField(sqlite3_value* value, int field, Record& record);
+void readMemo(sqlite3_value* value, int memo, Record& record);
 
 // Number of parameters `bind` uses.
 int boundCount(const FileDef& def);

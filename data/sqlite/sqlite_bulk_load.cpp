@@ -59,18 +59,24 @@ Status SqliteBulkLoad::insertMany(std::span<const Record> records, int& failed)
         return Status::Error;
     }
     for (std::size_t i = 0; i < records.size(); ++i) {
-        sql::StatementUse use(*insert);
-        rowcodec::bind(*use, 1, records[i]);
-        if (const Status s = store_.writtenInPart(store_.stepWrite(*use)); s != Status::Ok) {
+        Status s = Status::Ok;
+        {
+            sql::StatementUse use(*insert);
+            rowcodec::bind(*use, 1, records[i]);
+            s = store_.writtenInPart(store_.stepWrite(*use));
+        }
+        if (s == Status::Ok) {
+            s = store_.holdKeyRows(values[i], sqlite3_last_insert_rowid(store_.file_.db.get()));
+        }
+        if (s != Status::Ok) {
             failed = static_cast<int>(i);
             if (store_.batchDepth_ == 0) {
                 store_.dropWaitingKeys();
             }
             return s;
         }
-        store_.holdKeyRows(values[i], sqlite3_last_insert_rowid(store_.file_.db.get()));
     }
-    if (store_.batchDepth_ == 0 || store_.waitingRecords_ >= SqliteStore::kWaitingAtMost) {
+    if (store_.batchDepth_ == 0) {
         if (const Status s = store_.writeWaitingKeys(); s != Status::Ok) {
             return s;
         }

@@ -11,7 +11,6 @@
 #include "data/sqlite/sqlite_opening.h"
 #include "data/store/record_store.h"
 
-#include <set>
 #include <vector>
 
 namespace kv {
@@ -55,6 +54,11 @@ public:
         int key, std::span<const ColumnRef> columns, const ColumnSink& sink) override;
     Status readDistinctKeyValues(int key, const KeyRange& range, const ValueSink& sink) override;
 
+    // How much memory the waiting key rows of a batch may take before they
+    // are made again from the records (below); tests lower it to take that
+    // way with few rows. Returns the previous value.
+    static std::size_t setWaitingBytesAtMost(std::size_t bytes);
+
 private:
     // Many records at once use the writing steps below.
     friend class SqliteBulkLoad;
@@ -77,6 +81,8 @@ private:
 
     // writing: the record's row and the rows of its key tables, always together
     using SortValues = std::vector<QByteArray>; // one per key, null when the key leaves the record out
+    // While key rows are made from the records (see below), only the
+    // values of unique keys are made.
     SortValues sortValues(const Record& record) const;
     // Duplicate, naming the key, when a unique key already holds a value
     // that `after` adds (a record moving from `before`); checked before
@@ -90,15 +96,19 @@ private:
     Status insertRow(const Record& record, const SortValues& values, std::int64_t& position);
     Status removeRow(std::int64_t position, const Record& stored);
     Status writtenInPart(Status s);
-    // Inside a batch the key rows of added records wait, to be written in
-    // each key's order (on pages just written, with one statement for many)
-    // before anything reads or moves key rows, when many wait, and when the
-    // batch commits.
+    // Inside a batch the rows of added records in keys that accept equal
+    // values wait, to be written in each key's order (on pages just written,
+    // with one statement for many) before anything reads or moves key rows
+    // and when the batch commits. A unique key's row is written at once: its
+    // table refuses the next record with the same value. When the waiting
+    // rows would take too much memory, they are let go and made again from
+    // the records themselves when they are written: for each key one pass
+    // over the new records, sorted by SQLite (in its temporary storage when
+    // memory is short), as an index is built.
     Status writeWaitingKeys();
     void dropWaitingKeys();
-    // Holds the key rows of a record just added at `position`.
-    void holdKeyRows(const SortValues& values, std::int64_t position);
-    static constexpr std::size_t kWaitingAtMost = 4000;
+    // Writes or holds the key rows of a record just added at `position`.
+    Status holdKeyRows(const SortValues& values, std::int64_t position);
     // Moves the record at `position` in every key whose sort value differs
     // between `before` and `after` (null: the record is not there).
     Status writeKeys(std::int64_t position, const SortValues* before, const SortValues* after);
@@ -121,12 +131,16 @@ private:
         // In the key's order: by sort value, then by position.
         static bool before(const KeyRow& a, const KeyRow& b);
     };
-    struct WaitingKey {
-        std::vector<KeyRow> rows;
-        std::set<QByteArray> values; // of a unique key, to refuse a second one
-    };
-    std::vector<WaitingKey> waiting_;
-    std::size_t waitingRecords_ = 0;
+    // Adds `rows`, in the key's order, to the key's table.
+    Status addKeyRows(std::size_t key, std::span<const KeyRow> rows);
+    // Writes the rows of every key that accepts equal values for the records
+    // from `fromRows_` on, made from the records.
+    Status writeKeysFromRecords();
+    std::vector<std::vector<KeyRow>> waiting_; // per key
+    std::size_t waitingBytes_ = 0;
+    std::int64_t firstWaiting_ = 0; // the first record whose key rows wait
+    std::int64_t fromRows_ = 0; // when set, key rows from this record on are made from the records
+    static std::size_t waitingBytesAtMost_;
     bool compactPending_ = false;
     std::optional<std::int64_t> batchHighest_; // highest auto-number while a batch holds the file
     int duplicateKey_ = -1;

@@ -10,7 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
+#include <optional>
+#include <utility>
 
 namespace kv {
 
@@ -61,10 +62,12 @@ bool SqliteStore::KeyRow::before(const KeyRow& a, const KeyRow& b)
 
 SqliteStore::SortValues SqliteStore::sortValues(const Record& record) const
 {
+    // Key rows that will be made from the records need no values now.
+    const bool uniqueOnly = fromRows_ > 0;
     SortValues values;
     values.reserve(file_.def.keys.size());
     for (const KeyDef& key : file_.def.keys) {
-        values.push_back(keyValue(record, key));
+        values.push_back(uniqueOnly && !key.unique ? QByteArray() : keyValue(record, key));
     }
     return values;
 }
@@ -99,7 +102,7 @@ Status SqliteStore::refusedByUniqueKey(const SortValues* before, const SortValue
         }
         sql::StatementUse use(*stmt);
         use->bindBlobInPlace(1, after[k]);
-        const int rc = waiting_.empty() || waiting_[k].values.count(after[k]) == 0 ? use->step() : SQLITE_ROW;
+        const int rc = use->step();
         if (rc == SQLITE_ROW) {
             return refusedByKey(k);
         }
@@ -177,70 +180,168 @@ Status SqliteStore::insertRow(const Record& record, const SortValues& values, st
     if (batchDepth_ == 0) {
         return writeKeys(added, nullptr, &values);
     }
-    holdKeyRows(values, added);
-    return waitingRecords_ < kWaitingAtMost ? Status::Ok : writeWaitingKeys();
+    return holdKeyRows(values, added);
 }
 
-void SqliteStore::holdKeyRows(const SortValues& values, std::int64_t position)
+Status SqliteStore::holdKeyRows(const SortValues& values, std::int64_t position)
 {
     if (waiting_.empty()) {
         waiting_.resize(file_.def.keys.size());
-        for (WaitingKey& key : waiting_) {
-            key.rows.reserve(kWaitingAtMost);
-        }
+    }
+    if (waitingBytes_ == 0 && fromRows_ == 0) {
+        firstWaiting_ = position;
     }
     for (std::size_t k = 0; k < file_.def.keys.size(); ++k) {
         if (values[k].isNull()) {
             continue;
         }
-        waiting_[k].rows.emplace_back(values[k], position);
         if (file_.def.keys[k].unique) {
-            waiting_[k].values.insert(values[k]);
+            if (const Status s = stepKeyRow(file_.sqlText.keyInsert[k], values[k], position);
+                s != Status::Ok) {
+                if (s == Status::Duplicate) {
+                    duplicateKey_ = static_cast<int>(k);
+                }
+                return writtenInPart(s);
+            }
+        } else if (fromRows_ == 0) {
+            waiting_[k].emplace_back(values[k], position);
+            // The row, its bytes and what the allocator adds to them.
+            waitingBytes_ += sizeof(KeyRow) + static_cast<std::size_t>(values[k].size()) + 32;
         }
     }
-    ++waitingRecords_;
+    if (waitingBytes_ >= waitingBytesAtMost_) {
+        // Too many to hold: from here on they are made from the records.
+        fromRows_ = firstWaiting_;
+        waiting_.assign(file_.def.keys.size(), {});
+        waitingBytes_ = 0;
+    }
+    return Status::Ok;
+}
+
+std::size_t SqliteStore::waitingBytesAtMost_ = std::size_t(32) << 20;
+
+std::size_t SqliteStore::setWaitingBytesAtMost(std::size_t bytes)
+{
+    return std::exchange(waitingBytesAtMost_, bytes);
+}
+
+Status SqliteStore::addKeyRows(std::size_t key, std::span<const KeyRow> rows)
+{
+    constexpr std::size_t kRowsTogether = 64;
+    const std::string& one = file_.sqlText.keyInsert[key];
+    const std::string many = [&] {
+        std::string text
+            = "INSERT INTO " + schema::keyTable(file_.def, file_.def.keys[key]) + " (sort, pos) VALUES (?,?)";
+        for (std::size_t i = 1; i < kRowsTogether; ++i) {
+            text += ",(?,?)";
+        }
+        return text;
+    }();
+    std::size_t next = 0;
+    while (next < rows.size()) {
+        const bool together = rows.size() - next >= kRowsTogether;
+        sql::Statement* stmt = prepared(together ? many : one);
+        if (!stmt) {
+            return Status::Error;
+        }
+        sql::StatementUse use(*stmt);
+        const std::size_t end = together ? next + kRowsTogether : next + 1;
+        for (int p = 1; next < end; ++next) {
+            use->bindBlobInPlace(p++, rows[next].value);
+            use->bindInt(p++, rows[next].position);
+        }
+        if (const Status s = stepWrite(*use); s != Status::Ok) {
+            if (s == Status::Duplicate) {
+                duplicateKey_ = static_cast<int>(key);
+            }
+            return s;
+        }
+    }
+    return Status::Ok;
+}
+
+namespace {
+
+// kv_sort_value(KEY, COLUMNS...): the sort value of key KEY of a record
+// whose key columns are COLUMNS, NULL when the key leaves the record out.
+// Known to the store's connection only: nothing stored in the file refers
+// to it.
+void sortValueFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    const auto* def = static_cast<const FileDef*>(sqlite3_user_data(context));
+    thread_local std::optional<Record> scratch;
+    if (!scratch || &scratch->def() != def) {
+        scratch.emplace(*def);
+    }
+    const auto k = static_cast<std::size_t>(sqlite3_value_int64(argv[0]));
+    const KeyDef& key = def->keys[k];
+    scratch->clear();
+    for (int i = 1; i < argc; ++i) {
+        const KeyComponent& c = key.components[static_cast<std::size_t>(i - 1)];
+        c.memo ? rowcodec::readMemo(argv[i], c.field, *scratch)
+               : rowcodec::readField(argv[i], c.field, *scratch);
+    }
+    const QByteArray value = keyValue(*scratch, key);
+    if (value.isNull()) {
+        sqlite3_result_null(context);
+    } else {
+        sqlite3_result_blob(context, value.constData(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    }
+}
+
+} // namespace
+
+Status SqliteStore::writeKeysFromRecords()
+{
+    constexpr char kFunction[] = "kv_sort_value";
+    if (sqlite3_create_function_v2(file_.db.get(), kFunction, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+            const_cast<FileDef*>(&file_.def), &sortValueFunction, nullptr, nullptr, nullptr)
+        != SQLITE_OK) {
+        return failed();
+    }
+    Status s = Status::Ok;
+    for (std::size_t k = 0; k < file_.def.keys.size() && s == Status::Ok; ++k) {
+        const KeyDef& key = file_.def.keys[k];
+        if (key.unique) {
+            continue;
+        }
+        std::string columns;
+        for (const KeyComponent& c : key.components) {
+            columns += ", "
+                + (c.memo ? schema::memoColumn(file_.def.memos[c.field])
+                          : schema::fieldColumn(file_.def.fields[c.field]));
+        }
+        // The inner select is not merged into the outer one (OFFSET), so
+        // that each value is made once; SQLite sorts them, then they fall
+        // in order on new pages.
+        sql::Statement* stmt = prepared("INSERT INTO " + schema::keyTable(file_.def, key)
+            + " (sort, pos) SELECT v, pos FROM (SELECT " + kFunction + "(" + std::to_string(k) + columns
+            + ") AS v, pos FROM " + schema::table(file_.def)
+            + " WHERE pos >= ?1 LIMIT -1 OFFSET 0) WHERE v IS NOT NULL ORDER BY v, pos");
+        if (!stmt) {
+            s = Status::Error;
+            break;
+        }
+        sql::StatementUse use(*stmt);
+        use->bindInt(1, fromRows_);
+        s = stepWrite(*use);
+    }
+    return s;
 }
 
 Status SqliteStore::writeWaitingKeys()
 {
-    if (waitingRecords_ == 0) {
+    if (waitingBytes_ == 0 && fromRows_ == 0) {
         return Status::Ok;
     }
-    constexpr int kRowsTogether = 64;
-    Status s = Status::Ok;
-    for (std::size_t k = 0; k < waiting_.size() && s == Status::Ok; ++k) {
-        auto& rows = waiting_[k].rows;
+    Status s = fromRows_ > 0 ? writeKeysFromRecords() : Status::Ok;
+    for (std::size_t k = 0; k < waiting_.size() && s == Status::Ok && fromRows_ == 0; ++k) {
+        auto& rows = waiting_[k];
         // Often they come in order already.
         if (!std::is_sorted(rows.begin(), rows.end(), KeyRow::before)) {
             std::sort(rows.begin(), rows.end(), KeyRow::before);
         }
-        const std::string many = [&] {
-            std::string text = "INSERT INTO " + schema::keyTable(file_.def, file_.def.keys[k])
-                + " (sort, pos) VALUES (?,?)";
-            for (int i = 1; i < kRowsTogether; ++i) {
-                text += ",(?,?)";
-            }
-            return text;
-        }();
-        std::size_t next = 0;
-        while (next < rows.size() && s == Status::Ok) {
-            const bool together = rows.size() - next >= kRowsTogether;
-            sql::Statement* stmt = prepared(together ? many : file_.sqlText.keyInsert[k]);
-            if (!stmt) {
-                s = Status::Error;
-                break;
-            }
-            sql::StatementUse use(*stmt);
-            const std::size_t end = together ? next + kRowsTogether : next + 1;
-            for (int p = 1; next < end; ++next) {
-                use->bindBlobInPlace(p++, rows[next].value);
-                use->bindInt(p++, rows[next].position);
-            }
-            s = stepWrite(*use);
-            if (s == Status::Duplicate) {
-                duplicateKey_ = static_cast<int>(k);
-            }
-        }
+        s = addKeyRows(k, rows);
     }
     dropWaitingKeys();
     return writtenInPart(s);
@@ -249,7 +350,8 @@ Status SqliteStore::writeWaitingKeys()
 void SqliteStore::dropWaitingKeys()
 {
     waiting_.clear();
-    waitingRecords_ = 0;
+    waitingBytes_ = 0;
+    fromRows_ = 0;
 }
 
 Status SqliteStore::removeRow(std::int64_t position, const Record& stored)
@@ -313,9 +415,8 @@ Status SqliteStore::insertNumbered(int key, Record& record, std::int64_t& positi
     if (batchHighest_) {
         // Inside a batch nobody else can write, so the highest number is known.
         highest = *batchHighest_;
-    } else if (const Status written = writeWaitingKeys(); written != Status::Ok) {
-        return written;
     } else {
+        // The numbered key is unique: its rows are never held back.
         sql::StatementUse use(*top);
         const int rc = use->step();
         if (rc == SQLITE_ROW) {

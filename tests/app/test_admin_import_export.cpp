@@ -2,6 +2,7 @@
 #include "data/access/dictionary.h"
 #include "data/files/kvaluap.h"
 #include "tests/support/admin_runner.h"
+#include "tests/support/key_rows_from_records.h"
 #include "tests/support/test_support.h"
 
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 using namespace kv;
 
@@ -183,17 +185,33 @@ TEST(AdminImportExport, ExportFollowsTheKeyAndLeavesOutWhatItLeavesOut)
 
 TEST(AdminImportExport, ExportByKeyContinuesAcrossPages)
 {
-    test::TempFolder dir;
-    QByteArray csv = "KVA:LEGAJO,KVA:DNI\n";
+    QByteArray csv = "KVA:LEGAJO,KVA:DNI,KVA:COD_CURSO\n";
     const int count = 1234;
     for (int i = count; i >= 1; --i) {
-        csv += QByteArray::number(i) + "," + QByteArray::number(1000 + i) + "\n";
+        csv += QByteArray::number(i) + "," + QByteArray::number(1000 + i) + ","
+            + QByteArray::number(i % 7 + 1) + "\n";
     }
-    ASSERT_EQ(importCsv(dir, "KVALUAP", csv).code, 0);
-    const QList<QByteArray> rows = exportedRows(dir, {"KVALUAP", "--key", "KVA:CLAVE_DNI"});
-    ASSERT_EQ(rows.size(), count);
-    for (int i = 0; i < count; ++i) {
-        ASSERT_TRUE(rows[i].startsWith(QByteArray::number(i + 1) + ",,")) << rows[i].toStdString();
+    // The key rows of an import too large for memory are made from the
+    // records, sorted in one pass per key: the same file comes out.
+    for (const bool madeFromRecords : {false, true}) {
+        SCOPED_TRACE(madeFromRecords ? "key rows made from the records" : "key rows in memory");
+        std::optional<test::KeyRowsFromRecords> fromRecords;
+        if (madeFromRecords) {
+            fromRecords.emplace();
+        }
+        test::TempFolder dir;
+        ASSERT_EQ(importCsv(dir, "KVALUAP", csv).code, 0);
+        const QList<QByteArray> rows = exportedRows(dir, {"KVALUAP", "--key", "KVA:CLAVE_DNI"});
+        ASSERT_EQ(rows.size(), count);
+        for (int i = 0; i < count; ++i) {
+            ASSERT_TRUE(rows[i].startsWith(QByteArray::number(i + 1) + ",,")) << rows[i].toStdString();
+        }
+        // Equal values keep the order of their lines.
+        const QList<QByteArray> byCourse
+            = exportedRows(dir, {"KVALUAP", "--key", "KVA:CLAVE_TIPO_CURSO_DIVISION"});
+        ASSERT_EQ(byCourse.size(), count);
+        EXPECT_TRUE(byCourse.front().startsWith("1232,")) << byCourse.front().toStdString();
+        EXPECT_TRUE(byCourse.back().startsWith("6,")) << byCourse.back().toStdString();
     }
 }
 
@@ -226,18 +244,26 @@ TEST(AdminImportExport, RefusedImportLeavesTheFileAsItWas)
             "line 3: the text is not UTF-8 (a file saved as Windows-1252 is read with --encoding "
             "windows-1252)"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::TempFolder dir;
-        ASSERT_EQ(
-            importCsv(dir, "KVALUAP", kStudentsHeader + "1,Ana,30111222,F,,3\r\n2,Luis,0,M,,3\r\n").code, 0);
-        const QList<QByteArray> before = exportedRows(dir, {"KVALUAP"});
+    // Key rows held in memory, and made from the records in one sorted pass per key.
+    for (const bool madeFromRecords : {false, true}) {
+        std::optional<test::KeyRowsFromRecords> fromRecords;
+        if (madeFromRecords) {
+            fromRecords.emplace();
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (madeFromRecords ? ", key rows made from the records" : ""));
+            test::TempFolder dir;
+            ASSERT_EQ(
+                importCsv(dir, "KVALUAP", kStudentsHeader + "1,Ana,30111222,F,,3\r\n2,Luis,0,M,,3\r\n").code,
+                0);
+            const QList<QByteArray> before = exportedRows(dir, {"KVALUAP"});
 
-        const Outcome o = importCsv(dir, "KVALUAP", c.csv);
-        EXPECT_EQ(o.code, 1);
-        EXPECT_TRUE(o.err.contains(QLatin1String(c.message))) << o.err.toStdString();
-        EXPECT_TRUE(o.out.isEmpty());
-        EXPECT_EQ(exportedRows(dir, {"KVALUAP"}), before);
+            const Outcome o = importCsv(dir, "KVALUAP", c.csv);
+            EXPECT_EQ(o.code, 1);
+            EXPECT_TRUE(o.err.contains(QLatin1String(c.message))) << o.err.toStdString();
+            EXPECT_TRUE(o.out.isEmpty());
+            EXPECT_EQ(exportedRows(dir, {"KVALUAP"}), before);
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
 #include "tests/data/storage_under_test.h"
+#include "tests/support/key_rows_from_records.h"
 #include "tests/support/other_program.h"
 #include "tests/support/test_support.h"
 
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -276,29 +278,68 @@ TEST_P(FileManagerTest, UniqueKeysRefuseDuplicatesButOptionalOnesIgnoreEmptyValu
     EXPECT_EQ(dict.kvlibreta.access.tryInsert(l), Status::Duplicate);
 }
 
-TEST_P(FileManagerTest, InsideABatchAddedRecordsAreFoundAndRefusedByTheirKeysAtOnce)
+// Adds, finds and moves records of KVALUAP inside one batch; returns the
+// names and D.N.I.s in the order of the name key afterwards.
+QStringList addFindAndMoveInsideABatch(
+    FileManager& fm, const std::function<Status(int, QString, int)>& addStudent)
 {
-    FileManager& fm = dict.kvaluap.access;
-    ASSERT_TRUE(fm.beginBatch());
-    ASSERT_EQ(addStudent(1, QStringLiteral("Zoe"), 500), Status::Ok);
-    ASSERT_EQ(addStudent(2, QStringLiteral("Ana"), 501), Status::Ok);
+    EXPECT_TRUE(fm.beginBatch());
+    EXPECT_EQ(addStudent(1, QStringLiteral("Zoe"), 500), Status::Ok);
+    EXPECT_EQ(addStudent(2, QStringLiteral("Ana"), 501), Status::Ok);
     EXPECT_EQ(addStudent(3, QStringLiteral("Eva"), 500), Status::Duplicate);
     Record ana(fm.def());
     ana.setText(KVA::APELLIDO_NOMBRE, QStringLiteral("ANA"));
-    ASSERT_EQ(fm.fetch(KVA::CLAVE_ALFA, ana, ana), Status::Ok);
+    EXPECT_EQ(fm.fetch(KVA::CLAVE_ALFA, ana, ana), Status::Ok);
     EXPECT_EQ(ana.integer(KVA::LEGAJO), 2);
     // Moved within the batch: found under its new value only.
-    ASSERT_TRUE(ana.setText(KVA::APELLIDO_NOMBRE, QStringLiteral("Bea")));
-    ASSERT_EQ(fm.update(ana), Status::Ok);
-    ASSERT_EQ(addStudent(4, QStringLiteral("Ana"), 502), Status::Ok);
-    ASSERT_TRUE(fm.endBatch());
+    EXPECT_TRUE(ana.setText(KVA::APELLIDO_NOMBRE, QStringLiteral("Bea")));
+    EXPECT_EQ(fm.update(ana), Status::Ok);
+    EXPECT_EQ(addStudent(4, QStringLiteral("Ana"), 502), Status::Ok);
+    EXPECT_EQ(addStudent(5, QStringLiteral("Ana"), 0), Status::Ok);
+    EXPECT_TRUE(fm.endBatch());
     KeyReader byName(fm, KVA::CLAVE_ALFA);
     QStringList names;
     byName.forEach([&](const KeyAnchor&, const Record& r) {
         names << QStringLiteral("%1 %2").arg(r.text(KVA::APELLIDO_NOMBRE)).arg(r.integer(KVA::DNI));
         return true;
     });
-    EXPECT_EQ(names, (QStringList {"Ana 502", "Bea 501", "Zoe 500"}));
+    return names;
+}
+
+TEST_P(FileManagerTest, InsideABatchAddedRecordsAreFoundAndRefusedByTheirKeysAtOnce)
+{
+    const auto add
+        = [this](int legajo, const QString& name, int dni) { return addStudent(legajo, name, dni); };
+    // Equal names in the order they were added.
+    EXPECT_EQ(addFindAndMoveInsideABatch(dict.kvaluap.access, add),
+        (QStringList {"Ana 502", "Ana 0", "Bea 501", "Zoe 500"}));
+}
+
+TEST_P(FolderFileManagerTest, KeyRowsMadeFromTheRecordsAreFoundMovedAndUndone)
+{
+    // A batch too large for memory makes its key rows from the records when
+    // it writes them: here every batch does.
+    const test::KeyRowsFromRecords fromRecords;
+    FileManager& fm = dict.kvaluap.access;
+    ASSERT_TRUE(fm.beginBatch());
+    ASSERT_EQ(addStudent(9, QStringLiteral("Undone"), 900), Status::Ok);
+    fm.abandonBatch();
+    EXPECT_EQ(fm.recordCount(), 0);
+
+    const auto add
+        = [this](int legajo, const QString& name, int dni) { return addStudent(legajo, name, dni); };
+    EXPECT_EQ(addFindAndMoveInsideABatch(fm, add), (QStringList {"Ana 502", "Ana 0", "Bea 501", "Zoe 500"}));
+
+    // Numbered records in such a batch take the next numbers.
+    FileManager& seguir = dict.kvseguir.access;
+    ASSERT_TRUE(seguir.beginBatch());
+    EXPECT_EQ(addTracking(seguir, 3), 1);
+    EXPECT_EQ(addTracking(seguir, 1), 2);
+    ASSERT_TRUE(seguir.endBatch());
+    Record first(seguir.def());
+    first.setInteger(KVG::NRO_LEGAJO, 1);
+    ASSERT_EQ(seguir.fetch(KVG::CLAVE_PROMEDIAEN_LEGAJO, first, first), Status::Ok);
+    EXPECT_EQ(first.integer(KVG::NRO_REGISTRO), 2);
 }
 
 TEST_P(FileManagerTest, AutoNumberingTakesTheHighestNumberPlusOne)

@@ -8,6 +8,7 @@
 #include "tests/probes/probe_school.h"
 #include "tests/support/admin_runner.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/key_rows_from_records.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -187,11 +188,11 @@ class DiskFull : public ::testing::TestWithParam<Operation> { };
 
 // Fault points spread over the bytes the command writes, at both kinds of
 // fault: no space left, and writes that fail.
-TEST_P(DiskFull, EveryFaultPointEndsAllOrNothing)
+void everyFaultPointEndsAllOrNothing(const Operation& op)
 {
     constexpr int kPoints = 24;
     test::TempFolder work;
-    FaultRun run(GetParam(), work.path());
+    FaultRun run(op, work.path());
     int tried = 0, succeeded = 0;
     for (const FullDisk::Fault fault : {FullDisk::Fault::NoSpace, FullDisk::Fault::WriteError}) {
         const std::int64_t needed = run.budgetNeeded(fault);
@@ -205,8 +206,21 @@ TEST_P(DiskFull, EveryFaultPointEndsAllOrNothing)
         EXPECT_TRUE(run.runWith(needed, fault, tried++));
         ++succeeded;
     }
-    std::printf("[ figures  ] %s: %d fault points, %d succeeded whole, %d changed nothing\n", GetParam().name,
-        tried, succeeded, tried - succeeded);
+    std::printf("[ figures  ] %s: %d fault points, %d succeeded whole, %d changed nothing\n", op.name, tried,
+        succeeded, tried - succeeded);
+}
+
+TEST_P(DiskFull, EveryFaultPointEndsAllOrNothing)
+{
+    everyFaultPointEndsAllOrNothing(GetParam());
+}
+
+// An import too large to hold its key rows in memory makes them from the
+// records, sorted by SQLite in its temporary storage: faults there too.
+TEST(DiskFullKeyRowsFromRecords, EveryFaultPointEndsAllOrNothing)
+{
+    const test::KeyRowsFromRecords fromRecords;
+    everyFaultPointEndsAllOrNothing(kOperations[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(

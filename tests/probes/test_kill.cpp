@@ -34,6 +34,20 @@ const KilledCommand kCommands[] = {
             return QStringList {"import", "KVSEGUIR", probe::writeCsv(inputs, "g.csv", csv)};
         },
         "KVSEGUIR"},
+    // Too many to hold their key rows in memory: they are made from the
+    // records when the import ends, sorted by SQLite.
+    {"import of 40000 tracking rows",
+        [](const QString& inputs) {
+            QByteArray csv
+                = "KVG:NRO_REGISTRO,KVG:NRO_LEGAJO,KVG:COD_MATERIA,KVG:ALUMNO,KVG:CONTENIDO_PRIORIZADO\n";
+            for (int i = 0; i < 40000; ++i) {
+                csv += QByteArray::number(100000 + i) + "," + QByteArray::number(7000 + i % 500) + ","
+                    + QByteArray::number(101 + i % 7) + ",Alumno " + QByteArray::number(i % 500)
+                    + ",Importado " + QByteArray::number(i) + "\n";
+            }
+            return QStringList {"import", "KVSEGUIR", probe::writeCsv(inputs, "big.csv", csv)};
+        },
+        "KVSEGUIR"},
     {"synchronisation",
         [](const QString&) {
             return QStringList {"sync", QString::number(probe::kSubject)};
