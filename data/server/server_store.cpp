@@ -149,7 +149,8 @@ Status ServerStore::readRecordOrder(std::int64_t after, int limit, Record& scrat
 
 std::string ServerStore::columnList(std::span<const ColumnRef> columns) const
 {
-    return "pos, " + schema::selectedColumns(def_, columns);
+    const std::string selected = schema::selectedColumns(def_, columns);
+    return selected.empty() ? "pos" : "pos, " + selected;
 }
 
 Status ServerStore::readColumns(std::span<const ColumnRef> columns, const ColumnSink& sink)

@@ -327,7 +327,8 @@ Status SqliteStore::readGroupCounts(
 Status SqliteStore::stepColumns(std::span<const ColumnRef> columns, const std::string& from,
     const std::string& order, const ColumnSink& sink)
 {
-    const std::string list = "m.pos, " + schema::selectedColumns(file_.def, columns, "m.");
+    const std::string selected = schema::selectedColumns(file_.def, columns, "m.");
+    const std::string list = selected.empty() ? "m.pos" : "m.pos, " + selected;
     sql::Statement* stmt = prepared("SELECT " + list + " FROM " + from + order);
     if (!stmt) {
         return Status::Error;
