@@ -14,6 +14,7 @@
 #include "tests/support/gui_support.h"
 #include "tests/support/test_support.h"
 #include "tests/tracking/stored_tracking.h"
+#include "tracking/summary_view.h"
 #include "tracking/tracking_lists.h"
 #include "tracking/tracking_window.h"
 
@@ -736,8 +737,9 @@ TEST_F(TrackingTest, CtrlTabAndCtrlPageKeysTurnTheTab)
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         int tab;
-        Pick focus; // null: the subject list keeps it
+        std::function<QWidget*(TrackingWindow&)> focus; // null: the subject list keeps it
     };
+    const auto kSummary = [](TrackingWindow& w) { return static_cast<QWidget*>(w.summaryView()); };
     const Case cases[] = {
         {"Ctrl+Tab in the subject list", From::SubjectList, Qt::Key_Tab, Qt::ControlModifier, 1, nullptr},
         {"Ctrl+PgDn in the grade book", From::GradeBook, Qt::Key_PageDown, Qt::ControlModifier, 1, kStudents},
@@ -745,11 +747,11 @@ TEST_F(TrackingTest, CtrlTabAndCtrlPageKeysTurnTheTab)
             Qt::ControlModifier | Qt::ShiftModifier, 0, kGradeBook},
         {"Ctrl+PgUp in the student list", From::StudentList, Qt::Key_PageUp, Qt::ControlModifier, 0,
             kGradeBook},
-        {"Ctrl+Tab on the last tab", From::StudentList, Qt::Key_Tab, Qt::ControlModifier, 0, kGradeBook},
+        {"Ctrl+Tab on Contenidos", From::StudentList, Qt::Key_Tab, Qt::ControlModifier, 2, kSummary},
         {"Ctrl+Shift+Tab on the first tab", From::GradeBook, Qt::Key_Backtab,
-            Qt::ControlModifier | Qt::ShiftModifier, 1, kStudents},
-        {"Ctrl+Tab on the contents' Planilla", From::ContentsPlanilla, Qt::Key_Tab, Qt::ControlModifier, 0,
-            kGradeBook},
+            Qt::ControlModifier | Qt::ShiftModifier, 2, kSummary},
+        {"Ctrl+Tab on the contents' Planilla", From::ContentsPlanilla, Qt::Key_Tab, Qt::ControlModifier, 2,
+            kSummary},
         {"Ctrl+PgUp in the PPI observation box", From::ObservationBox, Qt::Key_PageUp, Qt::ControlModifier, 0,
             kGradeBook},
     };
