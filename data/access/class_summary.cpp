@@ -1,6 +1,7 @@
 #include "data/access/class_summary.h"
 
 #include "data/access/key_reader.h"
+#include "data/files/kvaluap.h"
 #include "data/files/kvaprende.h"
 #include "data/files/kvlibreta.h"
 #include "data/files/kvseguir.h"
@@ -168,7 +169,20 @@ Status readStudents(Dictionary& dict, std::int32_t subject, ClassSummary& out)
               }
               return true;
           });
+    // The name as the course list has it now; the rows hold a copy, which
+    // may be blank or old.
+    FileManager& kvaluap = dict.kvaluap.access;
+    Record wanted(kvaluap.def());
+    Record found(kvaluap.def());
     for (auto& [legajo, student] : students) {
+        wanted.clear();
+        wanted.setInteger(KVA::LEGAJO, legajo);
+        if (!kvaluap.isMissing() && kvaluap.fetch(KVA::CLAVE_PRINCIPAL, wanted, found) == Status::Ok) {
+            student.name = found.text(KVA::APELLIDO_NOMBRE);
+        }
+        if (student.name.trimmed().isEmpty()) {
+            student.name = QStringLiteral("(legajo %1)").arg(legajo);
+        }
         out.students.push_back(std::move(student));
     }
     std::stable_sort(

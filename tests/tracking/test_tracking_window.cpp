@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
@@ -992,6 +993,67 @@ TEST_F(TrackingTest, SalirPlanillaAndContenidosHaveAltKeysOfTheirOwn)
         EXPECT_TRUE(QTest::qWaitFor([&] { return catalogues == 1; }));
         test::pressOnFocus(Qt::Key_S, Qt::AltModifier);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }));
+    });
+}
+
+} // namespace
+} // namespace kv
+
+namespace kv {
+namespace {
+
+// How many rows of a bar of the tab "Resumen" stand as `mark`, as a screen
+// reader is told it ("Contenido Números: LOGRADO 1 (50 %), …").
+int countOnSummary(TrackingWindow& w, const QString& bar, const QString& mark)
+{
+    const QRegularExpression line(
+        QStringLiteral("^%1: .*\\b%2 (\\d+) ").arg(QRegularExpression::escape(bar), mark),
+        QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = line.match(w.summaryView()->describe());
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+TEST_F(TrackingTest, TheSummaryFollowsAMarkAndABarOpensContenidosOnItsStudent)
+{
+    TrackingWindow w(app, teacher);
+    test::runWindow(w, [&] {
+        auto markFirstRow = [&](int column) {
+            contentsTab(w, 1);
+            clickRow(w.trackingList(), 0);
+            test::pressOnFocus(Qt::Key_Return);
+            for (int i = 0; i < column; ++i) {
+                test::pressOnFocus(Qt::Key_Tab);
+            }
+            test::typeIntoFocus(QStringLiteral("x"));
+            test::pressOnFocus(Qt::Key_Return);
+            test::clickAt(w.tabs(), w.tabs()->tabRect(2).center());
+            EXPECT_EQ(QApplication::focusWidget(), w.summaryView());
+        };
+        const QString numeros = QStringLiteral("Contenido Números");
+        markFirstRow(0); // LOGRADO
+        const int logrado = countOnSummary(w, numeros, QStringLiteral("LOGRADO"));
+        const int pendiente = countOnSummary(w, numeros, QStringLiteral("PENDIENTE"));
+        ASSERT_GE(logrado, 1);
+        markFirstRow(1); // the same row now PENDIENTE
+        EXPECT_EQ(countOnSummary(w, numeros, QStringLiteral("LOGRADO")), logrado - 1);
+        EXPECT_EQ(countOnSummary(w, numeros, QStringLiteral("PENDIENTE")), pendiente + 1);
+
+        // The first student's bar (who needs attention most); Enter opens "Contenidos" on them.
+        const QStringList bars = w.summaryView()->describe().split(u'\n');
+        const auto first = std::find_if(bars.begin(), bars.end(),
+            [](const QString& b) { return b.startsWith(QStringLiteral("Alumno ")); });
+        ASSERT_NE(first, bars.end());
+        test::pressOnFocus(Qt::Key_Home);
+        for (auto b = bars.begin(); b != first; ++b) {
+            test::pressOnFocus(Qt::Key_Down);
+        }
+        test::pressOnFocus(Qt::Key_Return);
+        EXPECT_EQ(w.tabs()->currentIndex(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), w.studentList());
+        const QString last = *first;
+        EXPECT_TRUE(last.startsWith(QStringLiteral("Alumno ")
+            + w.students().highlighted().text(KVA::APELLIDO_NOMBRE) + QStringLiteral(":")))
+            << last.toStdString();
     });
 }
 
