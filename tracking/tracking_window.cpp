@@ -97,9 +97,9 @@ void TrackingWindow::build()
 
     // Tab order as the controls are drawn: the top band left to right, the
     // tab bar, then each tab's controls from its left column on, top to bottom.
-    QWidget* order[] = {subjectBox_, printProgressButton_, printContentsButton_, editGradesButton_,
-        exitButton_, tabs_, gradeBookView_, studentView_, contentsButton_, editTrackingButton_, trackingView_,
-        observationBox_, saveObservationButton_, summaryView_};
+    QWidget* order[] = {subjectBox_, printProgressButton_, printContentsButton_, printSummaryButton_,
+        editGradesButton_, exitButton_, tabs_, gradeBookView_, studentView_, contentsButton_,
+        editTrackingButton_, trackingView_, observationBox_, saveObservationButton_, summaryView_};
     for (size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
@@ -332,6 +332,15 @@ void TrackingWindow::buildSummaryTab(const DialogUnits& du)
     scroll->setFocusPolicy(Qt::NoFocus);
     place(scroll, du, tracking_layout::kGradeBook);
     summaryArea_ = scroll;
+    printSummaryButton_ = commandButton(this, QStringLiteral("&Planilla"), QStringLiteral("IMPPREV"),
+        QStringLiteral("Imprimir el resumen del curso"));
+    place(printSummaryButton_, du, tracking_layout::kPrintProgressButton);
+    connect(printSummaryButton_, &QPushButton::clicked, this, [this] {
+        completeEditing();
+        if (app().procedures.summarySheet) {
+            app().procedures.summarySheet(app(), subject());
+        }
+    });
     connect(summaryView_, &SummaryView::studentChosen, this, &TrackingWindow::openContentsOn);
     connect(summaryView_, &SummaryView::contentChosen, this, [this] { openContentsOn({}); });
 }
@@ -362,6 +371,7 @@ void TrackingWindow::showTab(int index)
         return; // back on "Contenidos", at the observation's row
     }
     summaryArea_->setVisible(summary);
+    printSummaryButton_->setVisible(summary);
     if (summary) {
         for (QWidget* w : std::initializer_list<QWidget*> {gradeBookView_, printProgressButton_, studentView_,
                  trackingView_, printContentsButton_, marksHint_, contentsButton_, editTrackingButton_,

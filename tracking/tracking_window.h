@@ -125,6 +125,7 @@ private:
     QPushButton* contentsButton_;
     QPushButton* editTrackingButton_;
     QWidget* summaryArea_;
+    QPushButton* printSummaryButton_;
     SummaryView* summaryView_;
 
     BrowseList* subjects_ = nullptr;
