@@ -1057,5 +1057,26 @@ TEST_F(TrackingTest, TheSummaryFollowsAMarkAndABarOpensContenidosOnItsStudent)
     });
 }
 
+// Alt+P on "Resumen" prints its own sheet, of the subject chosen there.
+TEST_F(TrackingTest, PlanillaOnResumenPrintsTheSummaryOfTheHighlightedSubject)
+{
+    std::vector<int> printed;
+    app.procedures.summarySheet = [&](AppState&, const Record& subject) {
+        printed.push_back(subject.integer(KVM::NRO_REGISTRO));
+        return Response::Completed;
+    };
+    TrackingWindow w(app, teacher);
+    test::runWindow(w, [&] {
+        chooseNextSubject(w);
+        test::clickAt(w.tabs(), w.tabs()->tabRect(2).center());
+        EXPECT_EQ(test::clashingAltKeys(&w), QStringList {});
+        test::pressOnFocus(Qt::Key_P, Qt::AltModifier); // pressed a moment later, as a click
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !printed.empty(); }));
+        EXPECT_EQ(printed, std::vector<int> {w.subjects().highlighted().integer(KVM::NRO_REGISTRO)});
+    });
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_NE(printed.front(), 1);
+}
+
 } // namespace
 } // namespace kv
