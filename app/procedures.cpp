@@ -13,6 +13,7 @@ void installProcedures(AppState& app)
     app.procedures.contentForm = runContentForm;
     app.procedures.progressSheet = runProgressSheet;
     app.procedures.contentsSheet = runContentsSheet;
+    app.procedures.summarySheet = runSummarySheet;
 }
 
 } // namespace kv

@@ -1,6 +1,6 @@
 // kvsnapshot DIR DNI OUTPUT_PREFIX: logs in as the teacher with that D.N.I.
 // (without the password step), opens the tracking window on the data in DIR
-// and saves both tabs as OUTPUT_PREFIX-progreso.png and -contenidos.png.
+// and saves its tabs as OUTPUT_PREFIX-progreso.png, -contenidos.png and -resumen.png.
 
 #include "app/procedures.h"
 #include "data/files/kvmaterias.h"
@@ -44,6 +44,8 @@ int main(int argc, char** argv)
         window.tabs()->setCurrentIndex(1);
         window.students().setCurrentRow(1);
         window.grab().save(prefix + QStringLiteral("-contenidos.png"));
+        window.tabs()->setCurrentIndex(2);
+        window.grab().save(prefix + QStringLiteral("-resumen.png"));
         window.accept();
     });
     window.run();

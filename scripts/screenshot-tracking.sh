@@ -10,4 +10,4 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build/app/kvadmin" --dir "$work" demo >/dev/null
 "$build/app/kvsnapshot" "$work" 20345678 "$out/tracking"
-echo "written: $out/tracking-progreso.png $out/tracking-contenidos.png"
+echo "written: $out/tracking-progreso.png $out/tracking-contenidos.png $out/tracking-resumen.png"

@@ -29,6 +29,9 @@ struct PageBox {
     QRectF rect;
     QColor border;
     QColor fill; // invalid: not filled
+    // Lines or dots in the border's colour over the fill, so that fills of
+    // like greys stay apart on a grey printer.
+    Qt::BrushStyle hatch = Qt::NoBrush;
 };
 
 struct PageLine {

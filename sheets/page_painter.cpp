@@ -36,6 +36,9 @@ void paintBox(QPainter& painter, const Units& u, const PageBox& box)
     painter.setPen(box.border.isValid() ? pen : QPen(Qt::NoPen));
     painter.setBrush(box.fill.isValid() ? QBrush(box.fill) : QBrush(Qt::NoBrush));
     painter.drawRect(u.rect(box.rect));
+    if (box.hatch != Qt::NoBrush) {
+        painter.fillRect(u.rect(box.rect), QBrush(box.border, box.hatch));
+    }
 }
 
 void paintLine(QPainter& painter, const Units& u, const PageLine& line)

@@ -66,6 +66,7 @@ public:
         std::function<Response(AppState&, Request, const Record& entry, const Record& subject)> contentForm;
         std::function<Response(AppState&, const Record& subject)> progressSheet;
         std::function<Response(AppState&, const Record& subject)> contentsSheet;
+        std::function<Response(AppState&, const Record& subject)> summarySheet;
     } procedures;
 };
 

@@ -1,6 +1,7 @@
 #include "tracking/tracking_window.h"
 
 #include "catalogue/sync/content_sync.h"
+#include "data/access/class_summary.h"
 #include "data/files/kvaluap.h"
 #include "data/files/kvlibreta.h"
 #include "data/files/kvmaterias.h"
@@ -14,6 +15,7 @@
 #include "shell/text_rules.h"
 #include "shell/theme.h"
 #include "tracking/observation_keeper.h"
+#include "tracking/summary_view.h"
 #include "tracking/tracking_layout.h"
 #include "tracking/tracking_lists.h"
 
@@ -26,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTableView>
@@ -90,12 +93,13 @@ void TrackingWindow::build()
     buildCommands(du);
     buildProgressTab(du);
     buildContentsTab(du);
+    buildSummaryTab(du);
 
     // Tab order as the controls are drawn: the top band left to right, the
     // tab bar, then each tab's controls from its left column on, top to bottom.
-    QWidget* order[] = {subjectBox_, printProgressButton_, printContentsButton_, editGradesButton_,
-        exitButton_, tabs_, gradeBookView_, studentView_, contentsButton_, editTrackingButton_, trackingView_,
-        observationBox_, saveObservationButton_};
+    QWidget* order[] = {subjectBox_, printProgressButton_, printContentsButton_, printSummaryButton_,
+        editGradesButton_, exitButton_, tabs_, gradeBookView_, studentView_, contentsButton_,
+        editTrackingButton_, trackingView_, observationBox_, saveObservationButton_, summaryView_};
     for (size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
@@ -143,6 +147,7 @@ void TrackingWindow::buildSubjectArea(const DialogUnits& du)
     tabs_->setAccessibleName(QStringLiteral("Hojas"));
     tabs_->addTab(QStringLiteral("Informe de Progreso"));
     tabs_->addTab(QStringLiteral("Contenidos"));
+    tabs_->addTab(QStringLiteral("Resumen"));
     tabs_->move(0, du.yToPixels(tracking_layout::kTabBarY));
     tabs_->adjustSize();
     sheet_->setGeometry(0, du.yToPixels(tracking_layout::kTabBarY) + tabs_->height() - 1, width(),
@@ -317,8 +322,66 @@ void TrackingWindow::prepare()
     showSubject();
 }
 
+void TrackingWindow::buildSummaryTab(const DialogUnits& du)
+{
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    summaryView_ = new SummaryView(scroll);
+    scroll->setWidget(summaryView_);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    place(scroll, du, tracking_layout::kGradeBook);
+    summaryArea_ = scroll;
+    printSummaryButton_ = commandButton(this, QStringLiteral("&Planilla"), QStringLiteral("IMPPREV"),
+        QStringLiteral("Imprimir el resumen del curso"));
+    place(printSummaryButton_, du, tracking_layout::kPrintProgressButton);
+    connect(printSummaryButton_, &QPushButton::clicked, this, [this] {
+        completeEditing();
+        if (app().procedures.summarySheet) {
+            app().procedures.summarySheet(app(), subject());
+        }
+    });
+    connect(summaryView_, &SummaryView::studentChosen, this, &TrackingWindow::openContentsOn);
+    connect(summaryView_, &SummaryView::contentChosen, this, [this] { openContentsOn({}); });
+}
+
+void TrackingWindow::showSummary()
+{
+    ClassSummary summary;
+    if (readClassSummary(app().dict, subject().integer(KVM::NRO_REGISTRO), summary) == Status::Ok) {
+        summaryView_->showSummary(std::move(summary));
+    }
+}
+
+// "Contenidos" on the student of a bar; a content's bar opens it on the
+// highlighted student.
+void TrackingWindow::openContentsOn(const QString& student)
+{
+    tabs_->setCurrentIndex(1);
+    if (!student.isEmpty()) {
+        students_->findBeginning(student);
+    }
+    studentView_->setFocus(Qt::OtherFocusReason);
+}
+
 void TrackingWindow::showTab(int index)
 {
+    const bool summary = index == 2;
+    if (summary && !keepObservation()) {
+        return; // back on "Contenidos", at the observation's row
+    }
+    summaryArea_->setVisible(summary);
+    printSummaryButton_->setVisible(summary);
+    if (summary) {
+        for (QWidget* w : std::initializer_list<QWidget*> {gradeBookView_, printProgressButton_, studentView_,
+                 trackingView_, printContentsButton_, marksHint_, contentsButton_, editTrackingButton_,
+                 observationBox_, saveObservationButton_}) {
+            w->hide();
+        }
+        showSummary();
+        summaryView_->setFocus(Qt::TabFocusReason);
+        return;
+    }
     const bool progress = index == 0;
     if (progress && !keepObservation()) {
         return; // back on "Contenidos", at the observation's row
@@ -374,6 +437,9 @@ void TrackingWindow::subjectChanged()
     }
     showObservationBoxIfPpi();
     showSubject();
+    if (summaryArea_->isVisible()) {
+        showSummary();
+    }
 }
 
 void TrackingWindow::studentChanged()

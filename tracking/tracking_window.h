@@ -23,6 +23,7 @@ class EditInPlace;
 class ObservationKeeper;
 class StorableTextEdit;
 class TextRoomLabel;
+class SummaryView;
 
 class TrackingWindow : public ProcedureWindow {
     Q_OBJECT
@@ -54,6 +55,7 @@ public:
     TextRoomLabel* observationRoom() const { return observationRoom_; }
     QLabel* teacherName() const { return teacherName_; }
     QLabel* subjectName() const { return subjectName_; }
+    SummaryView* summaryView() const { return summaryView_; }
 
 protected:
     void prepare() override;
@@ -65,6 +67,10 @@ private:
     void buildCommands(const DialogUnits& du);
     void buildProgressTab(const DialogUnits& du);
     void buildContentsTab(const DialogUnits& du);
+    // "Resumen": the subject's figures at a glance, read again whenever it is shown.
+    void buildSummaryTab(const DialogUnits& du);
+    void showSummary();
+    void openContentsOn(const QString& student);
     void buildLists();
     void connectCommands();
     // Ctrl+Tab and Ctrl+PgDn show the next tab, Ctrl+Shift+Tab and Ctrl+PgUp the previous one.
@@ -118,6 +124,9 @@ private:
     QLabel* marksHint_;
     QPushButton* contentsButton_;
     QPushButton* editTrackingButton_;
+    QWidget* summaryArea_;
+    QPushButton* printSummaryButton_;
+    SummaryView* summaryView_;
 
     BrowseList* subjects_ = nullptr;
     BrowseList* grades_ = nullptr;

@@ -5,6 +5,7 @@
 #include "app/admin/copy_command.h"
 #include "app/admin/demo_school.h"
 #include "app/admin/print_command.h"
+#include "app/admin/summary_command.h"
 #include "app/admin/sync_command.h"
 #include "app/admin/transfer_commands.h"
 #include "data/store/record_permissions.h"
@@ -34,9 +35,13 @@ constexpr char kUsageText[]
       "  demo\n"
       "      create a demo school in DIR (made when missing) or on the server, only\n"
       "      where the data files hold no records\n"
-      "  print progress|contents SUBJECT OUT.pdf\n"
-      "      write the progress or contents sheet of a subject (its KVM:NRO_REGISTRO)\n"
-      "      as a PDF file\n"
+      "  print progress|contents|summary SUBJECT OUT.pdf\n"
+      "      write the progress, contents or summary sheet of a subject (its\n"
+      "      KVM:NRO_REGISTRO) as a PDF file\n"
+      "  summary SUBJECT [--excel] [FILE.csv]\n"
+      "      the figures of a subject at a glance as CSV: per content and per\n"
+      "      student the rows marked LOGRADO, EN PROCESO, PENDIENTE, PPI and not\n"
+      "      yet, and each student's grade-book marks\n"
       "  sync SUBJECT\n"
       "      bring the tracking rows in line with the content catalogue, as\n"
       "      \"Contenidos\" does: rows for the new entries of the subject whose\n"
@@ -178,6 +183,7 @@ int run(const QStringList& args, std::FILE* out, std::FILE* err, const QString& 
         {"export", runExport},
         {"print", runPrint},
         {"sync", runSync},
+        {"summary", runSummary},
         {"backup", runBackup},
         {"restore", runRestore},
         {"backups", runListBackups},

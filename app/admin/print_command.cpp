@@ -1,8 +1,10 @@
 #include "app/admin/print_command.h"
 
+#include "data/access/class_summary.h"
 #include "data/files/kvmaterias.h"
 #include "sheets/sheet_definition.h"
 #include "sheets/sheet_pdf.h"
+#include "sheets/summary_sheet.h"
 
 namespace kv::admin {
 
@@ -32,11 +34,66 @@ std::variant<PrintRequest, QString> parsePrintArguments(const QStringList& args)
 
 int runPrint(const Context& ctx, const QStringList& args)
 {
+    if (args.size() == 3 && args[0] == QLatin1String("summary")) {
+        bool isNumber = false;
+        const std::int32_t subject = args[1].toInt(&isNumber);
+        if (!isNumber) {
+            return usageError(
+                ctx, QStringLiteral("the subject is a number (KVM:NRO_REGISTRO), not '%1'").arg(args[1]));
+        }
+        return printSummary(ctx, subject, args[2]);
+    }
     const std::variant<PrintRequest, QString> parsed = parsePrintArguments(args);
     if (const QString* error = std::get_if<QString>(&parsed)) {
         return usageError(ctx, *error);
     }
     return printSheet(ctx, std::get<PrintRequest>(parsed));
+}
+
+int printSummary(const Context& ctx, std::int32_t subject, const QString& output)
+{
+    Session session(ctx);
+    session.openToRead();
+    Dictionary& dict = session.dictionary;
+    if (!checkNotADataFile(session, ctx, output)) {
+        return kFailed;
+    }
+    for (DataFile* file : {&dict.kvaprende, &dict.kvseguir, &dict.kvlibreta}) {
+        if (!openOnServer(ctx, file->access)) {
+            return kFailed;
+        }
+    }
+    DataFile& subjects = dict.kvmaterias;
+    Record subjectRecord(subjects.access.def());
+    subjectRecord.setInteger(KVM::NRO_REGISTRO, subject);
+    if (subjects.access.isMissing()
+        || subjects.access.fetch(KVM::CLAVE_PRINCIPAL, subjectRecord, subjectRecord) != Status::Ok) {
+        print(ctx.err,
+            QStringLiteral("kvadmin: there is no subject %1 in %2\n")
+                .arg(subject)
+                .arg(subjects.access.name()));
+        return kFailed;
+    }
+    ClassSummary summary;
+    if (readClassSummary(dict, subject, summary) != Status::Ok) {
+        return kFailed; // the file's message is out
+    }
+    const sheets::SheetDocument document = sheets::buildSummarySheet(
+        summary, subjectRecord.text(KVM::MATERIA), subjectRecord.text(KVM::PROFESOR));
+    QString error;
+    if (!sheets::writeSheetPdf(document, output, &error)) {
+        print(ctx.err, QStringLiteral("kvadmin: cannot write %1: %2\n").arg(output, error));
+        return kFailed;
+    }
+    print(ctx.out,
+        QStringLiteral("Wrote the summary sheet of subject %1 to %2: %3 contents, %4 students on %5 %6.\n")
+            .arg(subject)
+            .arg(output)
+            .arg(summary.contents.size())
+            .arg(summary.students.size())
+            .arg(document.pages.size())
+            .arg(document.pages.size() == 1 ? QStringLiteral("page") : QStringLiteral("pages")));
+    return kSucceeded;
 }
 
 int printSheet(const Context& ctx, const PrintRequest& request)

@@ -30,7 +30,10 @@ std::variant<PrintRequest, QString> parsePrintArguments(const QStringList& args)
 // Writes the sheet of the request; kvadmin's exit status.
 int printSheet(const Context& ctx, const PrintRequest& request);
 
-// print progress|contents SUBJECT OUT.pdf
+// The sheet "Resumen del curso" of a subject as a PDF file.
+int printSummary(const Context& ctx, std::int32_t subject, const QString& output);
+
+// print progress|contents|summary SUBJECT OUT.pdf
 int runPrint(const Context& ctx, const QStringList& args);
 
 } // namespace kv::admin

@@ -82,6 +82,13 @@ Status KeyReader::forEachDistinctValue(const RecordStore::ValueSink& sink)
                  : Status::Error;
 }
 
+Status KeyReader::forEachGroup(std::span<const ColumnRef> columns, const RecordStore::GroupSink& sink)
+{
+    RecordStore* store = file_.store();
+    return store ? reportedRead(file_, store->readGroupCounts(key_, {low_, high_}, columns, sink))
+                 : Status::Error;
+}
+
 Status KeyReader::forEach(const Sink& sink)
 {
     std::optional<KeyAnchor> anchor;

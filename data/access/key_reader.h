@@ -38,6 +38,9 @@ public:
     // Each distinct sort value of the range, once, in key order, without
     // reading rows; returning false from the sink stops the read.
     Status forEachDistinctValue(const RecordStore::ValueSink& sink);
+    // The range's rows grouped by the selected columns, each group once with
+    // its number of rows, counted by the storage (RecordStore::readGroupCounts).
+    Status forEachGroup(std::span<const ColumnRef> columns, const RecordStore::GroupSink& sink);
 
     // The sort value of a record in this key (null when the key leaves it out).
     QByteArray valueOf(const Record& record) const;

@@ -149,13 +149,8 @@ Status ServerStore::readRecordOrder(std::int64_t after, int limit, Record& scrat
 
 std::string ServerStore::columnList(std::span<const ColumnRef> columns) const
 {
-    std::string list = "pos";
-    for (const ColumnRef& c : columns) {
-        list += ", "
-            + (c.kind == ColumnRef::Kind::Field ? schema::fieldColumn(def_.fields[c.index])
-                                                : schema::memoColumn(def_.memos[c.index]));
-    }
-    return list;
+    const std::string selected = schema::selectedColumns(def_, columns);
+    return selected.empty() ? "pos" : "pos, " + selected;
 }
 
 Status ServerStore::readColumns(std::span<const ColumnRef> columns, const ColumnSink& sink)
@@ -224,6 +219,38 @@ Status ServerStore::readDistinctKeyValues(int key, const KeyRange& range, const 
     }
     for (int i = 0; i < r.rows(); ++i) {
         if (!sink(r.bytes(i, 0))) {
+            break;
+        }
+    }
+    return Status::Ok;
+}
+
+Status ServerStore::readGroupCounts(
+    int key, const KeyRange& range, std::span<const ColumnRef> columns, const GroupSink& sink)
+{
+    pg::Connection* db = usable();
+    if (!db) {
+        return Status::Error;
+    }
+    // The key's index bounds the rows; the server groups them and sends the
+    // groups only. The count stands where a column read has the position.
+    const std::string k = schema::keyColumn(def_.keys[key]);
+    const std::string list = schema::selectedColumns(def_, columns);
+    pg::Params params;
+    params.bytes(range.low.isNull() ? QByteArray("") : range.low);
+    std::string where = " WHERE " + k + " >= $1";
+    if (!range.high.isNull()) {
+        where += " AND " + k + " < $2";
+        params.bytes(range.high);
+    }
+    pg::Result groups = db->exec(
+        "SELECT count(*), " + list + " FROM " + schema::table(def_) + where + " GROUP BY " + list, params);
+    if (!groups.ok()) {
+        return failed(groups);
+    }
+    ResultRow group(groups, columns);
+    for (group.row = 0; group.row < groups.rows(); ++group.row) {
+        if (!sink(group, groups.integer(group.row, 0))) {
             break;
         }
     }

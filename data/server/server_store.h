@@ -59,6 +59,8 @@ public:
     Status readColumnsInKeyOrder(
         int key, std::span<const ColumnRef> columns, const ColumnSink& sink) override;
     Status readDistinctKeyValues(int key, const KeyRange& range, const ValueSink& sink) override;
+    Status readGroupCounts(
+        int key, const KeyRange& range, std::span<const ColumnRef> columns, const GroupSink& sink) override;
 
 private:
     // "pos" and the selected columns, for a SELECT.

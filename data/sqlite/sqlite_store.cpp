@@ -290,15 +290,45 @@ Status SqliteStore::readDistinctKeyValues(int key, const KeyRange& range, const 
     }
 }
 
+Status SqliteStore::readGroupCounts(
+    int key, const KeyRange& range, std::span<const ColumnRef> columns, const GroupSink& sink)
+{
+    if (const Status s = writeWaitingKeys(); s != Status::Ok) {
+        return s;
+    }
+    // The key's table bounds the rows through its index; SQLite groups them
+    // and only the groups are stepped through. The count stands where a
+    // column read has the position.
+    std::string where = " WHERE k.sort >= ?1";
+    if (!range.high.isNull()) {
+        where += " AND k.sort < ?2";
+    }
+    const std::string list = schema::selectedColumns(file_.def, columns, "m.");
+    sql::Statement* stmt
+        = prepared("SELECT count(*), " + list + " FROM " + keyJoin(key) + where + " GROUP BY " + list);
+    if (!stmt) {
+        return Status::Error;
+    }
+    sql::StatementUse use(*stmt);
+    use->bindBlob(1, range.low.isNull() ? QByteArray("") : range.low);
+    if (!range.high.isNull()) {
+        use->bindBlob(2, range.high);
+    }
+    const StatementColumns group(*use, columns);
+    int rc;
+    while ((rc = use->step()) == SQLITE_ROW) {
+        if (!sink(group, use->columnInt(0))) {
+            return Status::Ok;
+        }
+    }
+    return rc == SQLITE_DONE ? Status::Ok : failed();
+}
+
 Status SqliteStore::stepColumns(std::span<const ColumnRef> columns, const std::string& from,
     const std::string& order, const ColumnSink& sink)
 {
-    std::string list = "m.pos";
-    for (const ColumnRef& c : columns) {
-        list += ", m."
-            + (c.kind == ColumnRef::Kind::Field ? schema::fieldColumn(file_.def.fields[c.index])
-                                                : schema::memoColumn(file_.def.memos[c.index]));
-    }
+    const std::string selected = schema::selectedColumns(file_.def, columns, "m.");
+    const std::string list = selected.empty() ? "m.pos" : "m.pos, " + selected;
     sql::Statement* stmt = prepared("SELECT " + list + " FROM " + from + order);
     if (!stmt) {
         return Status::Error;

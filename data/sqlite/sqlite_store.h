@@ -53,6 +53,8 @@ public:
     Status readColumnsInKeyOrder(
         int key, std::span<const ColumnRef> columns, const ColumnSink& sink) override;
     Status readDistinctKeyValues(int key, const KeyRange& range, const ValueSink& sink) override;
+    Status readGroupCounts(
+        int key, const KeyRange& range, std::span<const ColumnRef> columns, const GroupSink& sink) override;
 
     // How much memory the waiting key rows of a batch may take before they
     // are made again from the records (below); tests lower it to take that

@@ -155,6 +155,15 @@ public:
     // No row is read: the key's index is stepped from one value to the next,
     // so the cost follows the number of distinct values, not of rows.
     virtual Status readDistinctKeyValues(int key, const KeyRange& range, const ValueSink& sink) = 0;
+
+    using GroupSink = std::function<bool(const ColumnRow& group, std::int64_t rows)>;
+    // The rows of `key` within `range`, grouped by the selected columns:
+    // each distinct combination of their values once, with how many rows
+    // hold it, in no particular order. The counting is done where the rows
+    // are kept; only the groups come back. A group's position() means nothing.
+    virtual Status readGroupCounts(
+        int key, const KeyRange& range, std::span<const ColumnRef> columns, const GroupSink& sink)
+        = 0;
 };
 
 } // namespace kv

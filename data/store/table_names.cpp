@@ -93,6 +93,17 @@ std::string dataColumns(const FileDef& def)
     return out;
 }
 
+std::string selectedColumns(const FileDef& def, std::span<const ColumnRef> columns, std::string_view prefix)
+{
+    std::string out;
+    for (const ColumnRef& c : columns) {
+        out += (out.empty() ? "" : ", ") + std::string(prefix)
+            + (c.kind == ColumnRef::Kind::Field ? fieldColumn(def.fields[c.index])
+                                                : memoColumn(def.memos[c.index]));
+    }
+    return out;
+}
+
 std::string keyColumns(const FileDef& def)
 {
     std::string out;

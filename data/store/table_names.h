@@ -5,7 +5,9 @@
 // they are spelled, for the folder's SQLite files and the school server.
 
 #include "data/record/schema.h"
+#include "data/store/record_store.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -39,5 +41,9 @@ std::string keyTable(const FileDef& def, const KeyDef& key);
 std::string dataColumns(const FileDef& def);
 // Key columns of the server's layout, comma-separated.
 std::string keyColumns(const FileDef& def);
+// The selected columns, comma-separated, each after `prefix` (a table's
+// alias and a dot, or nothing).
+std::string selectedColumns(
+    const FileDef& def, std::span<const ColumnRef> columns, std::string_view prefix = {});
 
 } // namespace kv::schema

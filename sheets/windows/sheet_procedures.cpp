@@ -1,5 +1,8 @@
 #include "sheets/windows/sheet_procedures.h"
 
+#include "data/access/class_summary.h"
+#include "data/files/kvmaterias.h"
+#include "sheets/summary_sheet.h"
 #include "sheets/windows/progress_window.h"
 
 namespace kv::sheets {
@@ -31,6 +34,18 @@ Response runProgressSheet(AppState& app, const Record& subject)
 Response runContentsSheet(AppState& app, const Record& subject)
 {
     return sheets::printSubject(app, sheets::contentsSheet(), subject);
+}
+
+Response runSummarySheet(AppState& app, const Record& subject)
+{
+    ClassSummary summary;
+    if (readClassSummary(app.dict, subject.integer(KVM::NRO_REGISTRO), summary) != Status::Ok) {
+        return Response::Cancelled; // the file's message was shown
+    }
+    sheets::PreviewOutput preview;
+    preview.show(
+        app, sheets::buildSummarySheet(summary, subject.text(KVM::MATERIA), subject.text(KVM::PROFESOR)));
+    return Response::Completed;
 }
 
 } // namespace kv

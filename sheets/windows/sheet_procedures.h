@@ -22,5 +22,7 @@ namespace kv {
 Response runProgressSheet(AppState& app, const Record& subject);
 // Imprimir_Planilla_Informe_Contenidos: the tracking rows of `subject`.
 Response runContentsSheet(AppState& app, const Record& subject);
+// "Resumen del curso": the figures of `subject` at a glance, straight to the preview.
+Response runSummarySheet(AppState& app, const Record& subject);
 
 } // namespace kv

@@ -40,6 +40,8 @@ const std::vector<Shot> kTour {
     {QStringLiteral("tracking-contenidos-editing"),
         {keys(QStringLiteral("alt+m")), keys(QStringLiteral("Tab Tab Tab")), type(QStringLiteral("x"))},
         &kTracking, {keys(QStringLiteral("Escape"))}},
+    {QStringLiteral("tracking-resumen"), {keys(QStringLiteral("ctrl+Tab"))}, &kTracking,
+        {click(tracking::kContenidosTab)}},
     {QStringLiteral("catalogue-list"), {click(tracking::kContenidosButton), shown(kCatalogue)}, &kCatalogue,
         {}},
     {QStringLiteral("catalogue-form"),

@@ -333,3 +333,57 @@ INSTANTIATE_TEST_SUITE_P(Ways, LeaveObservationJourney,
 
 } // namespace
 } // namespace kv::journey
+
+namespace kv::journey {
+namespace {
+
+// The sheet's area of the tracking window as the screen shows it.
+QImage sheetArea(Desktop& desktop)
+{
+    const auto window = desktop.waitFor(kTracking);
+    if (!window) {
+        return {};
+    }
+    const DialogRect& area = tracking_layout::kGradeBook;
+    return desktop.screenshot().copy(
+        QRect(window->at(area.x, area.y), window->at(area.x + area.width, area.y + area.height)));
+}
+
+// How many pixels of the area show the fill of PPI's part of a bar.
+int ppiPixels(const QImage& area)
+{
+    const QRgb ppi = QColor(204, 121, 167).rgb();
+    int n = 0;
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x) {
+            n += (area.pixel(x, y) | 0xff000000) == ppi;
+        }
+    }
+    return n;
+}
+
+// "Resumen" (the third tab, Ctrl+Tab twice from the first) draws the first
+// subject's bars; an X typed on "Contenidos" (PPI of the highlighted row,
+// through "&Modificar") is stored, and the PPI parts of the bars as shown
+// (the content's and the student's) grow with it.
+TEST_F(Journey, AMarkTypedOnContenidosChangesTheBarsOfResumen)
+{
+    ASSERT_TRUE(walk(logInByEnter()));
+    const FirstSubject before(*desktop);
+    ASSERT_TRUE(walk({keys(QStringLiteral("ctrl+Tab ctrl+Tab"))}));
+    const QImage shown = sheetArea(*desktop);
+    ASSERT_FALSE(shown.isNull());
+
+    ASSERT_TRUE(walk({keys(QStringLiteral("ctrl+Prior alt+m")), keys(QStringLiteral("Tab Tab Tab")),
+        type(QStringLiteral("x")), kEnter}));
+    const auto changed = changedRows(before.tracking, FirstSubject(*desktop, before).tracking, kSeguirId);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].at(QStringLiteral("KVG:PPI")), QStringLiteral("X"));
+
+    ASSERT_TRUE(walk({keys(QStringLiteral("ctrl+Tab"))}));
+    const QImage after = sheetArea(*desktop);
+    EXPECT_GT(ppiPixels(after), ppiPixels(shown)) << "the bars of Resumen did not follow the mark";
+}
+
+} // namespace
+} // namespace kv::journey

@@ -14,6 +14,7 @@
 #include "tests/support/gui_support.h"
 #include "tests/support/test_support.h"
 #include "tests/tracking/stored_tracking.h"
+#include "tracking/summary_view.h"
 #include "tracking/tracking_lists.h"
 #include "tracking/tracking_window.h"
 
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
@@ -736,8 +738,9 @@ TEST_F(TrackingTest, CtrlTabAndCtrlPageKeysTurnTheTab)
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         int tab;
-        Pick focus; // null: the subject list keeps it
+        std::function<QWidget*(TrackingWindow&)> focus; // null: the subject list keeps it
     };
+    const auto kSummary = [](TrackingWindow& w) { return static_cast<QWidget*>(w.summaryView()); };
     const Case cases[] = {
         {"Ctrl+Tab in the subject list", From::SubjectList, Qt::Key_Tab, Qt::ControlModifier, 1, nullptr},
         {"Ctrl+PgDn in the grade book", From::GradeBook, Qt::Key_PageDown, Qt::ControlModifier, 1, kStudents},
@@ -745,11 +748,11 @@ TEST_F(TrackingTest, CtrlTabAndCtrlPageKeysTurnTheTab)
             Qt::ControlModifier | Qt::ShiftModifier, 0, kGradeBook},
         {"Ctrl+PgUp in the student list", From::StudentList, Qt::Key_PageUp, Qt::ControlModifier, 0,
             kGradeBook},
-        {"Ctrl+Tab on the last tab", From::StudentList, Qt::Key_Tab, Qt::ControlModifier, 0, kGradeBook},
+        {"Ctrl+Tab on Contenidos", From::StudentList, Qt::Key_Tab, Qt::ControlModifier, 2, kSummary},
         {"Ctrl+Shift+Tab on the first tab", From::GradeBook, Qt::Key_Backtab,
-            Qt::ControlModifier | Qt::ShiftModifier, 1, kStudents},
-        {"Ctrl+Tab on the contents' Planilla", From::ContentsPlanilla, Qt::Key_Tab, Qt::ControlModifier, 0,
-            kGradeBook},
+            Qt::ControlModifier | Qt::ShiftModifier, 2, kSummary},
+        {"Ctrl+Tab on the contents' Planilla", From::ContentsPlanilla, Qt::Key_Tab, Qt::ControlModifier, 2,
+            kSummary},
         {"Ctrl+PgUp in the PPI observation box", From::ObservationBox, Qt::Key_PageUp, Qt::ControlModifier, 0,
             kGradeBook},
     };
@@ -991,6 +994,88 @@ TEST_F(TrackingTest, SalirPlanillaAndContenidosHaveAltKeysOfTheirOwn)
         test::pressOnFocus(Qt::Key_S, Qt::AltModifier);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }));
     });
+}
+
+} // namespace
+} // namespace kv
+
+namespace kv {
+namespace {
+
+// How many rows of a bar of the tab "Resumen" stand as `mark`, as a screen
+// reader is told it ("Contenido Números: LOGRADO 1 (50 %), …").
+int countOnSummary(TrackingWindow& w, const QString& bar, const QString& mark)
+{
+    const QRegularExpression line(
+        QStringLiteral("^%1: .*\\b%2 (\\d+) ").arg(QRegularExpression::escape(bar), mark),
+        QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = line.match(w.summaryView()->describe());
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+TEST_F(TrackingTest, TheSummaryFollowsAMarkAndABarOpensContenidosOnItsStudent)
+{
+    TrackingWindow w(app, teacher);
+    test::runWindow(w, [&] {
+        auto markFirstRow = [&](int column) {
+            contentsTab(w, 1);
+            clickRow(w.trackingList(), 0);
+            test::pressOnFocus(Qt::Key_Return);
+            for (int i = 0; i < column; ++i) {
+                test::pressOnFocus(Qt::Key_Tab);
+            }
+            test::typeIntoFocus(QStringLiteral("x"));
+            test::pressOnFocus(Qt::Key_Return);
+            test::clickAt(w.tabs(), w.tabs()->tabRect(2).center());
+            EXPECT_EQ(QApplication::focusWidget(), w.summaryView());
+        };
+        const QString numeros = QStringLiteral("Contenido Números");
+        markFirstRow(0); // LOGRADO
+        const int logrado = countOnSummary(w, numeros, QStringLiteral("LOGRADO"));
+        const int pendiente = countOnSummary(w, numeros, QStringLiteral("PENDIENTE"));
+        ASSERT_GE(logrado, 1);
+        markFirstRow(1); // the same row now PENDIENTE
+        EXPECT_EQ(countOnSummary(w, numeros, QStringLiteral("LOGRADO")), logrado - 1);
+        EXPECT_EQ(countOnSummary(w, numeros, QStringLiteral("PENDIENTE")), pendiente + 1);
+
+        // The first student's bar (who needs attention most); Enter opens "Contenidos" on them.
+        const QStringList bars = w.summaryView()->describe().split(u'\n');
+        const auto first = std::find_if(bars.begin(), bars.end(),
+            [](const QString& b) { return b.startsWith(QStringLiteral("Alumno ")); });
+        ASSERT_NE(first, bars.end());
+        test::pressOnFocus(Qt::Key_Home);
+        for (auto b = bars.begin(); b != first; ++b) {
+            test::pressOnFocus(Qt::Key_Down);
+        }
+        test::pressOnFocus(Qt::Key_Return);
+        EXPECT_EQ(w.tabs()->currentIndex(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), w.studentList());
+        const QString last = *first;
+        EXPECT_TRUE(last.startsWith(QStringLiteral("Alumno ")
+            + w.students().highlighted().text(KVA::APELLIDO_NOMBRE) + QStringLiteral(":")))
+            << last.toStdString();
+    });
+}
+
+// Alt+P on "Resumen" prints its own sheet, of the subject chosen there.
+TEST_F(TrackingTest, PlanillaOnResumenPrintsTheSummaryOfTheHighlightedSubject)
+{
+    std::vector<int> printed;
+    app.procedures.summarySheet = [&](AppState&, const Record& subject) {
+        printed.push_back(subject.integer(KVM::NRO_REGISTRO));
+        return Response::Completed;
+    };
+    TrackingWindow w(app, teacher);
+    test::runWindow(w, [&] {
+        chooseNextSubject(w);
+        test::clickAt(w.tabs(), w.tabs()->tabRect(2).center());
+        EXPECT_EQ(test::clashingAltKeys(&w), QStringList {});
+        test::pressOnFocus(Qt::Key_P, Qt::AltModifier); // pressed a moment later, as a click
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !printed.empty(); }));
+        EXPECT_EQ(printed, std::vector<int> {w.subjects().highlighted().integer(KVM::NRO_REGISTRO)});
+    });
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_NE(printed.front(), 1);
 }
 
 } // namespace

@@ -1,0 +1,151 @@
+#include "tracking/summary_view.h"
+
+#include "sheets/page_painter.h"
+
+#include <QAccessible>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace kv {
+
+SummaryView::SummaryView(QWidget* parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Resumen de la materia"));
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+}
+
+void SummaryView::showSummary(ClassSummary summary)
+{
+    summary_ = std::move(summary);
+    layOut();
+    highlight(std::clamp(current_, 0, std::max(0, static_cast<int>(picture_.bars.size()) - 1)));
+    update();
+}
+
+double SummaryView::unitsPerPixel() const
+{
+    return 25.0 / logicalDpiX(); // report units are 1/25 inch
+}
+
+void SummaryView::layOut()
+{
+    const double u = unitsPerPixel();
+    picture_ = sheets::layOutSummary(summary_, {}, {2, 2}, width() * u - 4);
+    setMinimumHeight(static_cast<int>((picture_.height + 6) / u));
+}
+
+QString SummaryView::barText(int bar) const
+{
+    if (bar < 0 || bar >= static_cast<int>(picture_.bars.size())) {
+        return {};
+    }
+    const sheets::SummaryBar& b = picture_.bars[bar];
+    if (b.kind == sheets::SummaryBar::Kind::Content) {
+        const ContentFigures& c = summary_.contents[b.index];
+        return sheets::describeCounts(QStringLiteral("Contenido ") + c.content, c.counts);
+    }
+    const StudentFigures& s = picture_.students[b.index];
+    return sheets::describeCounts(QStringLiteral("Alumno ") + s.name, s.counts);
+}
+
+QString SummaryView::describe() const
+{
+    QStringList lines;
+    for (int i = 0; i < static_cast<int>(picture_.bars.size()); ++i) {
+        lines << barText(i);
+    }
+    return lines.join(u'\n');
+}
+
+void SummaryView::highlight(int bar)
+{
+    current_ = bar;
+    setAccessibleDescription(barText(bar));
+    update();
+    if (hasFocus()) {
+        QAccessibleEvent e(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&e);
+    }
+}
+
+void SummaryView::choose(int bar)
+{
+    if (bar < 0 || bar >= static_cast<int>(picture_.bars.size())) {
+        return;
+    }
+    const sheets::SummaryBar& b = picture_.bars[bar];
+    if (b.kind == sheets::SummaryBar::Kind::Student) {
+        emit studentChosen(picture_.students[b.index].name);
+    } else {
+        emit contentChosen(b.index);
+    }
+}
+
+void SummaryView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    sheets::paintPage(painter, picture_.page, logicalDpiX(), logicalDpiY());
+    if (hasFocus() && current_ < static_cast<int>(picture_.bars.size())) {
+        const double u = unitsPerPixel();
+        const QRectF r = picture_.bars[current_].rect;
+        painter.setPen(QPen(QColor(0, 128, 255), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(
+            QRectF(r.left() / u, r.top() / u, r.width() / u, r.height() / u).adjusted(-1, 0, 1, 0));
+    }
+}
+
+void SummaryView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layOut();
+}
+
+void SummaryView::mousePressEvent(QMouseEvent* event)
+{
+    const double u = unitsPerPixel();
+    const QPointF at = event->position() * u;
+    for (int i = 0; i < static_cast<int>(picture_.bars.size()); ++i) {
+        if (picture_.bars[i].rect.contains(at)) {
+            setFocus(Qt::MouseFocusReason);
+            highlight(i);
+            choose(i);
+            return;
+        }
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void SummaryView::keyPressEvent(QKeyEvent* event)
+{
+    const int last = static_cast<int>(picture_.bars.size()) - 1;
+    switch (event->key()) {
+    case Qt::Key_Down:
+        highlight(std::min(current_ + 1, std::max(last, 0)));
+        break;
+    case Qt::Key_Up:
+        highlight(std::max(current_ - 1, 0));
+        break;
+    case Qt::Key_Home:
+        highlight(0);
+        break;
+    case Qt::Key_End:
+        highlight(std::max(last, 0));
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        choose(current_);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+} // namespace kv
