@@ -78,10 +78,13 @@ std::optional<HistoryArgs> parseArgs(const Context& ctx, const QStringList& args
                     ctx, QStringLiteral("%1 takes a date, YYYY-MM-DD or DD/MM/YYYY: %2").arg(option, value));
                 return std::nullopt;
             }
-            (option == QLatin1String("--since")          ? parsed.filter.sinceDate
-                    : option == QLatin1String("--until") ? parsed.filter.untilDate
-                                                         : parsed.pruneBefore)
-                = *date;
+            if (option == QLatin1String("--since")) {
+                parsed.filter.sinceDate = *date;
+            } else if (option == QLatin1String("--until")) {
+                parsed.filter.untilDate = *date;
+            } else {
+                parsed.pruneBefore = *date;
+            }
         }
     }
     if (positional.size() > 1) {
