@@ -155,7 +155,9 @@ OpenReport ServerOpening::ensureHistory(pg::Connection& db, OpenReport report)
             = db.exec("SELECT to_regclass($1) IS NOT NULL", pg::Params().text(sql::quoted(history::kTable)));
         return r.ok() && r.value(0, 0) == "t";
     };
-    if (session_->batchDepth == 0 && there()) {
+    // Looked at first, inside a batch too: making it asks for the right to
+    // create tables, which the stations' role may not have.
+    if (there()) {
         return report;
     }
     OpeningStep step(db, session_->batchDepth > 0);
@@ -164,7 +166,10 @@ OpenReport ServerOpening::ensureHistory(pg::Connection& db, OpenReport report)
     }
     for (const std::string& statement : createHistorySql()) {
         if (pg::Result r = db.exec(statement); !r.ok()) {
-            return refuse(report, OpenReport::Failure::Open, r.errorText());
+            return refuse(report, OpenReport::Failure::Open,
+                QStringLiteral("the history table %1 is missing and could not be made (%2); open the files "
+                               "once to write as the database's owner, e.g. with kvadmin")
+                    .arg(QLatin1String(history::kTable), r.errorText()));
         }
     }
     if (pg::Result r = step.commit(); !r.ok()) {
