@@ -229,6 +229,20 @@ std::vector<HistoryEntry> entriesFor(const Record* before, const Record* after, 
     return entries;
 }
 
+std::vector<HistoryEntry> addedEntries(std::span<const Record> records)
+{
+    std::vector<HistoryEntry> entries;
+    if (records.empty() || !keptFor(records.front().def()) || !recording()) {
+        return entries;
+    }
+    entries.reserve(records.size());
+    for (const Record& record : records) {
+        std::vector<HistoryEntry> one = entriesFor(nullptr, &record, 0);
+        entries.push_back(std::move(one.front()));
+    }
+    return entries;
+}
+
 } // namespace history
 
 QString HistoryEntry::reference() const

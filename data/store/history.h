@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace kv {
@@ -104,6 +105,10 @@ public:
 private:
     bool outer_;
 };
+
+// The entries of records added many at once (an import), one a record,
+// without their positions (0), which the bulk load does not tell.
+std::vector<HistoryEntry> addedEntries(std::span<const Record> records);
 
 // A whole record as the text of an entry, and back (false when the text is
 // not one: a field it names is unknown or a value does not fit).

@@ -14,6 +14,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -188,6 +189,25 @@ TEST_P(HistoryCommand, UndoesAChangeUnlessTheFieldChangedSince)
     ASSERT_EQ(s.dict->kvseguir.access.nextInRecordOrder(found), Status::Ok);
     EXPECT_EQ(found.text(KVG::LOGRADO), QStringLiteral("-"));
     EXPECT_EQ(found.integer(KVG::NRO_LEGAJO), 11);
+}
+
+TEST_P(HistoryCommand, AnImportLeavesAnEntryARecord)
+{
+    QFile csv(folder.file(QStringLiteral("seguir.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("KVG:NRO_REGISTRO,KVG:NRO_LEGAJO,KVG:COD_MATERIA,KVG:LOGRADO\n5,11,101,X\n6,12,101,-\n");
+    csv.close();
+    const test::AdminOutcome imported
+        = admin({QStringLiteral("import"), QStringLiteral("KVSEGUIR"), csv.fileName()});
+    ASSERT_EQ(imported.code, 0) << imported.err.toStdString();
+    const auto entries = listed();
+    ASSERT_EQ(entries.size(), 2u);
+    for (const auto& e : entries) {
+        EXPECT_EQ(e.at(QStringLiteral("KIND")), QStringLiteral("insert"));
+        EXPECT_EQ(e.at(QStringLiteral("PROGRAM")).left(23), QStringLiteral("kvadmin import KVSEGUIR"));
+    }
+    EXPECT_EQ(entries[0].at(QStringLiteral("LEGAJO")), QStringLiteral("11"));
+    EXPECT_TRUE(entries[0].at(QStringLiteral("AFTER")).contains(QStringLiteral("\"KVG:LOGRADO\":\"X\"")));
 }
 
 TEST_P(HistoryCommand, PrunesOldEntriesAfterACopy)
