@@ -6,6 +6,7 @@
 #include "data/files/kvlibreta.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
+#include "data/store/history.h"
 #include "format/picture.h"
 #include "shell/browse_combo.h"
 #include "shell/layout_helpers.h"
@@ -75,6 +76,8 @@ TrackingWindow::TrackingWindow(AppState& app, Teacher teacher, QWidget* parent)
         parent)
     , teacher_(std::move(teacher))
 {
+    // Every change made from here on is recorded as this teacher's.
+    history::setAuthor(QString::number(teacher_.dni), teacher_.name.trimmed(), QStringLiteral("kvapp"));
     build();
 }
 

@@ -4,10 +4,12 @@
 #include "app/admin/backup_commands.h"
 #include "app/admin/copy_command.h"
 #include "app/admin/demo_school.h"
+#include "app/admin/history_command.h"
 #include "app/admin/print_command.h"
 #include "app/admin/summary_command.h"
 #include "app/admin/sync_command.h"
 #include "app/admin/transfer_commands.h"
+#include "data/store/history.h"
 #include "data/store/record_permissions.h"
 
 #include <QDir>
@@ -50,6 +52,16 @@ constexpr char kUsageText[]
       "      copy every record of the five files from a folder or a server to\n"
       "      another, in record order, all or nothing; a target that holds records\n"
       "      is refused unless --replace is given, which replaces them\n"
+      "  history [--subject N] [--student LEGAJO] [--since DATE] [--until DATE]\n"
+      "          [--who DNI] [--excel] [FILE.csv]\n"
+      "      the changes of KVLIBRETA, KVAPRENDE and KVSEGUIR as CSV, oldest first:\n"
+      "      who (D.N.I., name, user and host), when, the record, the field, the\n"
+      "      value before and after\n"
+      "  history --undo ENTRY\n"
+      "      put back the change ENTRY (as listed, e.g. KVSEGUIR:42), unless the\n"
+      "      field was changed since\n"
+      "  history --prune-before DATE\n"
+      "      remove the entries of the days before DATE, after a copy of the files\n"
       "  backup [DEST]\n"
       "      copy the five data files into the folder DEST, or without DEST into a\n"
       "      new dated folder of DIR/Copias (the last 10 copies are kept there)\n"
@@ -177,6 +189,9 @@ int run(const QStringList& args, std::FILE* out, std::FILE* err, const QString& 
         return kUsage;
     }
     const QString command = rest.takeFirst();
+    // Every change this run makes is recorded as kvadmin's, with its command.
+    history::setAuthor({}, QStringLiteral("kvadmin"),
+        (QStringList {QStringLiteral("kvadmin"), command} + rest).join(QLatin1Char(' ')));
     using Command = int (*)(const Context&, const QStringList&);
     static const std::pair<const char*, Command> kCommands[] = {
         {"import", runImport},
@@ -189,6 +204,7 @@ int run(const QStringList& args, std::FILE* out, std::FILE* err, const QString& 
         {"backups", runListBackups},
         {"demo", runDemo},
         {"copy", runCopy},
+        {"history", runHistory},
     };
     for (const auto& [name, handler] : kCommands) {
         if (command == QLatin1String(name)) {

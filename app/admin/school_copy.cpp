@@ -1,8 +1,11 @@
 #include "app/admin/school_copy.h"
 
 #include "app/admin/school_files.h"
+#include "data/store/history.h"
 
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace kv::admin {
@@ -130,6 +133,43 @@ bool removeAll(FileManager& file, QString* error)
     return true;
 }
 
+// The source's history into the target's, in the open batch: entries of a
+// record copied name its new position; those of a record no longer there
+// keep the old one as a negative number, so that they name no record of the
+// target.
+bool copyHistory(FileManager& source, FileManager& target,
+    const std::map<std::int64_t, std::int64_t>& placedAt, QString* error)
+{
+    RecordStore* from = source.store();
+    RecordStore* to = target.store();
+    if (!history::keptFor(source.def())) {
+        return true;
+    }
+    std::vector<HistoryEntry> entries;
+    const auto flush = [&] {
+        if (to->recordHistory(entries) != Status::Ok) {
+            *error = failedOn(target, QStringLiteral("cannot write its history"), to->errorText());
+            return false;
+        }
+        entries.clear();
+        return true;
+    };
+    bool written = true;
+    const Status read = from->readHistory({}, [&](const HistoryEntry& e) {
+        HistoryEntry moved = e;
+        const auto it = placedAt.find(e.position);
+        moved.position = it == placedAt.end() ? -std::abs(e.position) : it->second;
+        entries.push_back(std::move(moved));
+        written = entries.size() < 2000 || flush();
+        return written;
+    });
+    if (read != Status::Ok) {
+        *error = failedOn(source, QStringLiteral("cannot read its history"), from->errorText());
+        return false;
+    }
+    return written && flush();
+}
+
 } // namespace
 
 std::int64_t SchoolCopy::total() const
@@ -184,6 +224,9 @@ SchoolCopy copySchool(Dictionary& from, Dictionary& to, bool replace)
         }
     }
 
+    // The copy moves the records and their history as they are: its own
+    // inserts and deletes are no change of the school's records.
+    const history::NotRecorded moving;
     for (std::size_t i = 0; i < targets.size(); ++i) {
         FileManager& target = targets[i]->access;
         if (replace && !removeAll(target, &result.error)) {
@@ -194,9 +237,11 @@ SchoolCopy copySchool(Dictionary& from, Dictionary& to, bool replace)
         }
         RecordStore* store = target.store();
         std::int64_t& copied = result.records[i];
+        std::map<std::int64_t, std::int64_t> placedAt; // source position -> target position
         const auto insert = [&](std::int64_t position, const Record& record) {
             std::int64_t placed = 0;
             const Status s = store->insert(record, placed);
+            placedAt.emplace(position, placed);
             if (s != Status::Ok) {
                 const QString reason = s == Status::Duplicate
                     ? QStringLiteral("the record at position %1 of the source is there already").arg(position)
@@ -208,6 +253,9 @@ SchoolCopy copySchool(Dictionary& from, Dictionary& to, bool replace)
             return true;
         };
         if (!forEachRecord(sources[i]->access, insert, &result.error)) {
+            return result;
+        }
+        if (!copyHistory(sources[i]->access, target, placedAt, &result.error)) {
             return result;
         }
     }

@@ -3,6 +3,7 @@
 #include "data/csv/csv.h"
 #include "data/record/cp1252.h"
 #include "data/store/bulk_load.h"
+#include "data/store/history.h"
 
 #include <QBuffer>
 #include <QStringList>
@@ -423,7 +424,16 @@ public:
         }
         BulkLoad& bulk = store->bulkLoad();
         int failed = 0;
-        const Status s = bulk.insertMany(records_, failed);
+        Status s = bulk.insertMany(records_, failed);
+        if (s == Status::Ok) {
+            // The import's history: one entry a record, in the import's batch.
+            s = store->recordHistory(history::addedEntries(records_));
+            if (s != Status::Ok) {
+                records_.clear();
+                lines_.clear();
+                return std::pair {0, FieldError {{}, store->errorText()}};
+            }
+        }
         // A failure of the batch as a whole (the server went away) is no
         // line's: it is told without one.
         if (failed < 0 && s == Status::Error) {

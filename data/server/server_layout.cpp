@@ -47,6 +47,7 @@ ServerStatements build(const FileDef& def)
     s.selectByPosForUpdate = s.selectByPos + " FOR UPDATE";
     s.recordOrder = "SELECT pos, " + data + " FROM " + t + " WHERE pos > $1 ORDER BY pos LIMIT $2";
     s.deleteByPos = "DELETE FROM " + t + " WHERE pos = $1";
+    s.deleteByPosReturning = s.deleteByPos + " RETURNING pos, " + data;
     s.count = "SELECT count(*) FROM " + t;
     s.lockWriters = "LOCK TABLE " + t + " IN SHARE ROW EXCLUSIVE MODE";
     for (const KeyDef& k : def.keys) {

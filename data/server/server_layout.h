@@ -42,6 +42,7 @@ struct ServerStatements {
     std::vector<std::string> distinctValues; // per key: $1 low (empty for none), $2 high (null for none)
     std::string recordOrder; // $1 after, $2 limit
     std::string deleteByPos;
+    std::string deleteByPosReturning; // pos, data columns of the row deleted
     std::string count;
     std::string lockWriters; // kept out until the transaction ends
     std::string highestNumber; // the numbered field of the auto-numbered key

@@ -6,9 +6,11 @@
 
 #include "data/server/server_opening.h"
 
+#include "data/server/server_history.h"
 #include "data/server/server_layout.h"
 #include "data/server/server_locks.h"
 #include "data/server/server_rows.h"
+#include "data/store/history.h"
 #include "data/store/key_encoding.h"
 #include "data/store/table_names.h"
 
@@ -137,7 +139,42 @@ OpenReport ServerOpening::open()
         return report;
     }
     report = ensureLayout(*db, report);
+    if (report.ok() && mode_ == OpenMode::Write && !table_.readOnly && history::keptFor(def_)) {
+        report = ensureHistory(*db, report);
+    }
     table_.open = report.ok();
+    return report;
+}
+
+// The history's table, made by the first station that opens a file that
+// keeps one to write; later openings only look.
+OpenReport ServerOpening::ensureHistory(pg::Connection& db, OpenReport report)
+{
+    const auto there = [&] {
+        pg::Result r
+            = db.exec("SELECT to_regclass($1) IS NOT NULL", pg::Params().text(sql::quoted(history::kTable)));
+        return r.ok() && r.value(0, 0) == "t";
+    };
+    // Looked at first, inside a batch too: making it asks for the right to
+    // create tables, which the stations' role may not have.
+    if (there()) {
+        return report;
+    }
+    OpeningStep step(db, session_->batchDepth > 0);
+    if (!step.started().ok()) {
+        return refuse(report, OpenReport::Failure::Open, step.started().errorText());
+    }
+    for (const std::string& statement : createHistorySql()) {
+        if (pg::Result r = db.exec(statement); !r.ok()) {
+            return refuse(report, OpenReport::Failure::Open,
+                QStringLiteral("the history table %1 is missing and could not be made (%2); open the files "
+                               "once to write as the database's owner, e.g. with kvadmin")
+                    .arg(QLatin1String(history::kTable), r.errorText()));
+        }
+    }
+    if (pg::Result r = step.commit(); !r.ok()) {
+        return refuse(report, OpenReport::Failure::Open, r.errorText());
+    }
     return report;
 }
 

@@ -57,6 +57,7 @@ private:
     bool recordLayout(pg::Connection& db);
     // `keysPresent`: how many of the key columns the table has (the first ones).
     bool rebuildKeys(pg::Connection& db, int keysPresent);
+    OpenReport ensureHistory(pg::Connection& db, OpenReport report);
     OpenReport refuse(OpenReport report, OpenReport::Failure failure, const QString& text);
 
     const FileDef& def_;

@@ -4,6 +4,7 @@
 #include "data/server/server_layout.h"
 #include "data/server/server_locks.h"
 #include "data/server/server_rows.h"
+#include "data/store/history_table.h"
 #include "data/store/key_encoding.h"
 #include "data/store/table_names.h"
 
@@ -299,6 +300,30 @@ pg::Result ServerStore::write(pg::Connection& db, const std::string& sql, const 
     return r;
 }
 
+// A write that keeps history needs its own transaction outside a batch:
+// the change and its entries are stored together or not at all.
+Status ServerStore::beginOwn(pg::Connection& db, bool needed, std::optional<pg::Transaction>& own)
+{
+    if (needed && session_->batchDepth == 0) {
+        own.emplace(db);
+        if (!own->started().ok()) {
+            return failed(own->started());
+        }
+    }
+    return Status::Ok;
+}
+
+Status ServerStore::committed(std::optional<pg::Transaction>& own, Status s)
+{
+    if (s != Status::Ok || !own) {
+        return s;
+    }
+    if (pg::Result c = own->commit(); !c.ok()) {
+        return failed(c);
+    }
+    return Status::Ok;
+}
+
 Status ServerStore::insert(const Record& record, std::int64_t& position)
 {
     duplicateKey_ = -1;
@@ -306,14 +331,23 @@ Status ServerStore::insert(const Record& record, std::int64_t& position)
     if (!db) {
         return Status::Error;
     }
+    std::optional<pg::Transaction> own;
+    if (const Status s = beginOwn(*db, history::keptFor(def_), own); s != Status::Ok) {
+        return s;
+    }
+    return committed(own, insertRow(*db, record, position));
+}
+
+Status ServerStore::insertRow(pg::Connection& db, const Record& record, std::int64_t& position)
+{
     pg::Params params;
     addRowParams(params, record, true);
-    pg::Result r = write(*db, statements(def_).insert, params);
+    pg::Result r = write(db, statements(def_).insert, params);
     if (!r.ok()) {
         return refusedOrFailed(r);
     }
     position = r.integer(0, 0);
-    return Status::Ok;
+    return writeHistory(nullptr, &record, position);
 }
 
 Status ServerStore::insertNumbered(int key, Record& record, std::int64_t& position)
@@ -328,11 +362,8 @@ Status ServerStore::insertNumbered(int key, Record& record, std::int64_t& positi
     // end of the transaction: a station adding at the same moment waits and
     // then sees this row.
     std::optional<pg::Transaction> own;
-    if (session_->batchDepth == 0) {
-        own.emplace(*db);
-        if (!own->started().ok()) {
-            return failed(own->started());
-        }
+    if (const Status s = beginOwn(*db, true, own); s != Status::Ok) {
+        return s;
     }
     pg::Result r = db->exec("SELECT pg_advisory_xact_lock($1, $2)",
         pg::Params().integer(kApplicationLock).integer(numberingLock(def_)));
@@ -348,18 +379,11 @@ Status ServerStore::insertNumbered(int key, Record& record, std::int64_t& positi
         return failed(QStringLiteral("No more numbers are available"));
     }
     record.setInteger(field, static_cast<std::int32_t>(highest + 1));
-    const Status s = insert(record, position);
+    const Status s = committed(own, insertRow(*db, record, position));
     if (s != Status::Ok) {
         record.setInteger(field, 0);
-        return s;
     }
-    if (own) {
-        if (pg::Result c = own->commit(); !c.ok()) {
-            record.setInteger(field, 0);
-            return failed(c);
-        }
-    }
-    return Status::Ok;
+    return s;
 }
 
 Status ServerStore::update(std::int64_t position, const Record& record, const Record* asRead)
@@ -369,29 +393,29 @@ Status ServerStore::update(std::int64_t position, const Record& record, const Re
     if (!db) {
         return Status::Error;
     }
+    const bool kept = history::keptFor(def_);
     std::optional<pg::Transaction> own;
-    if (asRead && session_->batchDepth == 0) {
-        own.emplace(*db);
-        if (!own->started().ok()) {
-            return failed(own->started());
-        }
+    if (const Status s = beginOwn(*db, asRead || kept, own); s != Status::Ok) {
+        return s;
     }
-    if (asRead) {
+    std::optional<Record> stored;
+    if (asRead || kept) {
         // Compare on write: the stored row, locked until the end of the
-        // transaction, must still be the one this station read.
+        // transaction, must still be the one this station read. It is also
+        // what the history keeps as the values before.
         pg::Result r = db->exec(statements(def_).selectByPosForUpdate, pg::Params().integer(position));
         if (!r.ok()) {
             session_->batchFailed = session_->batchDepth > 0;
             return failed(r);
         }
         if (r.rows() == 0) {
-            lastError_ = QStringLiteral("Record deleted");
-            return Status::Changed;
+            lastError_ = asRead ? QStringLiteral("Record deleted") : QStringLiteral("Record not found");
+            return asRead ? Status::Changed : Status::NoRecord;
         }
-        Record stored(def_);
-        readRow(r, 0, 1, stored);
-        if (!(stored == *asRead)) {
-            lastError_ = QStringLiteral("Record changed: ") + storedMeanwhile(*asRead, stored);
+        stored.emplace(def_);
+        readRow(r, 0, 1, *stored);
+        if (asRead && !(*stored == *asRead)) {
+            lastError_ = QStringLiteral("Record changed: ") + storedMeanwhile(*asRead, *stored);
             return Status::Changed;
         }
     }
@@ -405,12 +429,7 @@ Status ServerStore::update(std::int64_t position, const Record& record, const Re
     if (r.affected() == 0) {
         return asRead ? Status::Changed : Status::NoRecord;
     }
-    if (own) {
-        if (pg::Result c = own->commit(); !c.ok()) {
-            return failed(c);
-        }
-    }
-    return Status::Ok;
+    return committed(own, stored ? writeHistory(&*stored, &record, position) : Status::Ok);
 }
 
 Status ServerStore::remove(std::int64_t position)
@@ -419,11 +438,25 @@ Status ServerStore::remove(std::int64_t position)
     if (!db) {
         return Status::Error;
     }
-    pg::Result r = write(*db, statements(def_).deleteByPos, pg::Params().integer(position));
+    const bool kept = history::keptFor(def_);
+    std::optional<pg::Transaction> own;
+    if (const Status s = beginOwn(*db, kept, own); s != Status::Ok) {
+        return s;
+    }
+    pg::Result r = write(*db, kept ? statements(def_).deleteByPosReturning : statements(def_).deleteByPos,
+        pg::Params().integer(position));
     if (!r.ok()) {
         return failed(r);
     }
-    return r.affected() == 0 ? Status::NoRecord : Status::Ok;
+    if (r.affected() == 0) {
+        return Status::NoRecord;
+    }
+    if (!kept) {
+        return Status::Ok;
+    }
+    Record stored(def_);
+    readRow(r, 0, 1, stored);
+    return committed(own, writeHistory(&stored, nullptr, position));
 }
 
 Status ServerStore::lockFileUntilBatchEnds()

@@ -13,6 +13,7 @@
 #include "data/store/record_store.h"
 
 #include <memory>
+#include <optional>
 
 namespace kv::server {
 
@@ -62,6 +63,10 @@ public:
     Status readGroupCounts(
         int key, const KeyRange& range, std::span<const ColumnRef> columns, const GroupSink& sink) override;
 
+    Status recordHistory(std::span<const HistoryEntry> entries) override;
+    Status readHistory(const HistoryFilter& filter, const HistorySink& sink) override;
+    Status pruneHistory(const QString& date, std::int64_t& removed) override;
+
 private:
     // "pos" and the selected columns, for a SELECT.
     std::string columnList(std::span<const ColumnRef> columns) const;
@@ -73,6 +78,14 @@ private:
     // write leaves the batch usable as it does in a folder.
     pg::Result write(pg::Connection& db, const std::string& sql, const pg::Params& params);
     int keyOfConstraint(const std::string& name) const;
+
+    // A transaction of the write's own when `needed` and no batch is open.
+    Status beginOwn(pg::Connection& db, bool needed, std::optional<pg::Transaction>& own);
+    // `s`, after committing the write's own transaction when it succeeded.
+    Status committed(std::optional<pg::Transaction>& own, Status s);
+    Status insertRow(pg::Connection& db, const Record& record, std::int64_t& position);
+    // The entries of one change (history.h), in the transaction of the change.
+    Status writeHistory(const Record* before, const Record* after, std::int64_t position);
 
     const FileDef& def_;
     TableState table_;

@@ -5,6 +5,7 @@
 
 #include "data/sqlite/row_codec.h"
 #include "data/sqlite/schema_inspector.h"
+#include "data/sqlite/sqlite_history.h"
 #include "data/sqlite/sqlite_settings.h"
 #include "data/store/key_encoding.h"
 #include "data/store/record_permissions.h"
@@ -110,6 +111,14 @@ OpenReport SqliteOpening::openAt(const QString& file, OpenReport report)
     if (!report.ok()) {
         return report;
     }
+    // A file made before changes were recorded gets the history's table when
+    // it is first opened to write; nothing is written when it is there.
+    if (mode_ == OpenMode::Write && !file_.readOnly && history::keptFor(file_.def)
+        && !db.exec(schema::createHistorySql())) {
+        file_.lastError = db.errorText();
+        report.failure = OpenReport::Failure::Open;
+        return report;
+    }
     db.exec(pragma("cache_size", -kCacheKb));
     file_.db = std::move(db);
     return report;
@@ -121,6 +130,9 @@ bool SqliteOpening::writeLayout(sql::Database& db)
     bool ok = tx.ok() && db.exec(schema::createTableSql(file_.def));
     for (const KeyDef& key : file_.def.keys) {
         ok = ok && db.exec(schema::createKeyTableSql(file_.def, key));
+    }
+    if (history::keptFor(file_.def)) {
+        ok = ok && db.exec(schema::createHistorySql());
     }
     ok = ok && db.exec(pragma("application_id", schema::kApplicationId))
         && db.exec(pragma("user_version", schema::layoutVersion(file_.def))) && tx.commit();

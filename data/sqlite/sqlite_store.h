@@ -61,6 +61,10 @@ public:
     // way with few rows. Returns the previous value.
     static std::size_t setWaitingBytesAtMost(std::size_t bytes);
 
+    Status recordHistory(std::span<const HistoryEntry> entries) override;
+    Status readHistory(const HistoryFilter& filter, const HistorySink& sink) override;
+    Status pruneHistory(const QString& date, std::int64_t& removed) override;
+
 private:
     // Many records at once use the writing steps below.
     friend class SqliteBulkLoad;
@@ -98,6 +102,9 @@ private:
     Status insertRow(const Record& record, const SortValues& values, std::int64_t& position);
     Status removeRow(std::int64_t position, const Record& stored);
     Status writtenInPart(Status s);
+    // The entries of one change (history.h), in the transaction of the change.
+    Status writeHistory(const Record* before, const Record* after, std::int64_t position);
+    bool hasHistoryTable();
     // Inside a batch the rows of added records in keys that accept equal
     // values wait, to be written in each key's order (on pages just written,
     // with one statement for many) before anything reads or moves key rows

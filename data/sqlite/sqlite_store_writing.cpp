@@ -388,6 +388,9 @@ Status SqliteStore::insert(const Record& record, std::int64_t& position)
     if (s == Status::Ok) {
         s = insertRow(record, values, position);
     }
+    if (s == Status::Ok) {
+        s = writeHistory(nullptr, &record, position);
+    }
     if (s == Status::Ok && !tx.commit()) {
         return failed();
     }
@@ -433,6 +436,9 @@ Status SqliteStore::insertNumbered(int key, Record& record, std::int64_t& positi
     Status s = refusedByUniqueKey(nullptr, values);
     if (s == Status::Ok) {
         s = insertRow(record, values, position);
+    }
+    if (s == Status::Ok) {
+        s = writeHistory(nullptr, &record, position);
     }
     if (s != Status::Ok) {
         record.setInteger(field, 0);
@@ -498,7 +504,10 @@ Status SqliteStore::update(std::int64_t position, const Record& record, const Re
             return s;
         }
     }
-    const Status s = writtenInPart(writeKeys(position, &before, &after));
+    Status s = writtenInPart(writeKeys(position, &before, &after));
+    if (s == Status::Ok) {
+        s = writeHistory(&stored, &record, position);
+    }
     if (s == Status::Ok && !tx.commit()) {
         return failed();
     }
@@ -526,7 +535,10 @@ Status SqliteStore::remove(std::int64_t position)
         return read;
     }
     batchHighest_.reset();
-    const Status s = removeRow(position, stored);
+    Status s = removeRow(position, stored);
+    if (s == Status::Ok) {
+        s = writeHistory(&stored, nullptr, position);
+    }
     if (s == Status::Ok && !tx.commit()) {
         return failed();
     }

@@ -10,6 +10,7 @@
 
 #include "data/record/record.h"
 #include "data/store/file_opening.h"
+#include "data/store/history.h"
 
 #include <QByteArray>
 #include <QString>
@@ -164,6 +165,18 @@ public:
     virtual Status readGroupCounts(
         int key, const KeyRange& range, std::span<const ColumnRef> columns, const GroupSink& sink)
         = 0;
+
+    // The history of the file's changes (history.h), for a file that keeps
+    // one: insert, insertNumbered, update and remove write the entries of
+    // their change in its transaction. A file that keeps none reads no
+    // entry and writes none.
+    // Writes entries of changes made otherwise (many records added at
+    // once), in the open batch: all of them in few statements.
+    virtual Status recordHistory(std::span<const HistoryEntry> entries) = 0;
+    // The entries `filter` selects, oldest first unless it asks otherwise.
+    virtual Status readHistory(const HistoryFilter& filter, const HistorySink& sink) = 0;
+    // Removes the entries of days before `date` (YYYY-MM-DD).
+    virtual Status pruneHistory(const QString& date, std::int64_t& removed) = 0;
 };
 
 } // namespace kv

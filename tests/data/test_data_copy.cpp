@@ -13,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -194,8 +195,9 @@ TEST(DataCopy, ARefusedRestoreChangesNoFile)
             [](const QString& copy, const QString&) {
                 QFile f(copy + "/KVLIBRETA.TPS");
                 ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                // Past the header, over the pages of the schema and the records.
                 f.seek(200);
-                f.write(QByteArray(3000, 'x'));
+                f.write(QByteArray(std::max<qint64>(3000, f.size() - 200), 'x'));
             },
             "KVLIBRETA.TPS"},
         {"a file of another program in the copy",

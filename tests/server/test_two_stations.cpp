@@ -58,7 +58,7 @@ TEST(TwoStations, OpeningAFreshSchemaAtOnceMakesEveryTableOnce)
                            "information_schema.tables WHERE table_schema = current_schema())");
     ASSERT_TRUE(r.ok()) << r.errorText().toStdString();
     EXPECT_EQ(r.integer(0, 0), 5);
-    EXPECT_EQ(r.integer(0, 1), 6); // the five files and kvapp_layout
+    EXPECT_EQ(r.integer(0, 1), 7); // the five files, kvapp_layout and the history
 }
 
 TEST(TwoStations, NumberingUnderConcurrentInsertsGivesEveryRowItsOwnNumber)

@@ -1,0 +1,137 @@
+// The history of the school's records on the server: one table in the
+// school's schema for the three files that keep one, written in the
+// transaction of the change it records. Stations may add and read entries;
+// the README gives the grants that keep them from changing or deleting any.
+
+#include "data/server/server_history.h"
+
+#include "data/server/server_store.h"
+#include "data/store/history_table.h"
+#include "data/store/table_names.h"
+
+#include <algorithm>
+
+namespace kv::server {
+namespace {
+
+void addValue(pg::Params& params, const history::Value& value)
+{
+    if (const auto* number = std::get_if<std::int64_t>(&value)) {
+        params.integer(*number);
+    } else {
+        params.text(std::get<QString>(value).toStdString());
+    }
+}
+
+QString fileLabel(const FileDef& def)
+{
+    return QString::fromLatin1(def.label.data(), static_cast<qsizetype>(def.label.size()));
+}
+
+} // namespace
+
+std::vector<std::string> createHistorySql()
+{
+    const std::string table = sql::quoted(history::kTable);
+    return {"CREATE TABLE IF NOT EXISTS " + table + " (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY"
+            + history::columnDefinitions("bigint NOT NULL DEFAULT 0", "text NOT NULL DEFAULT ''") + ")",
+        "CREATE INDEX IF NOT EXISTS " + sql::quoted(std::string(history::kTable) + "_POS") + " ON " + table
+            + " (file, pos, id)"};
+}
+
+Status ServerStore::recordHistory(std::span<const HistoryEntry> entries)
+{
+    if (!history::keptFor(def_) || entries.empty()) {
+        return Status::Ok;
+    }
+    pg::Connection* db = usable();
+    if (!db) {
+        return Status::Error;
+    }
+    // Many rows a statement, within the server's limit of parameters.
+    constexpr std::size_t kRowsTogether = 500;
+    std::size_t next = 0;
+    while (next < entries.size()) {
+        const std::size_t rows = std::min(kRowsTogether, entries.size() - next);
+        pg::Params params;
+        for (std::size_t r = 0; r < rows; ++r, ++next) {
+            for (const history::Value& value : history::writtenValues(entries[next])) {
+                addValue(params, value);
+            }
+        }
+        if (pg::Result r = db->exec(history::insertSql(static_cast<int>(rows), '$'), params); !r.ok()) {
+            // The change is written and its entries are not: the batch may
+            // only be undone.
+            session_->batchFailed = session_->batchDepth > 0;
+            return failed(r);
+        }
+    }
+    return Status::Ok;
+}
+
+Status ServerStore::writeHistory(const Record* before, const Record* after, std::int64_t position)
+{
+    if (!history::keptFor(def_)) {
+        return Status::Ok;
+    }
+    const std::vector<HistoryEntry> entries = history::entriesFor(before, after, position);
+    return recordHistory(entries);
+}
+
+Status ServerStore::readHistory(const HistoryFilter& filter, const HistorySink& sink)
+{
+    if (!history::keptFor(def_)) {
+        return Status::Ok;
+    }
+    pg::Connection* db = usable();
+    if (!db) {
+        return Status::Error;
+    }
+    pg::Result there
+        = db->exec("SELECT to_regclass($1) IS NOT NULL", pg::Params().text(sql::quoted(history::kTable)));
+    if (!there.ok()) {
+        session_->batchFailed = session_->batchDepth > 0;
+        return failed(there);
+    }
+    if (there.value(0, 0) != "t") {
+        return Status::Ok; // no change was recorded yet
+    }
+    const history::Query query = history::select(filter, fileLabel(def_), '$');
+    pg::Params params;
+    for (const history::Value& value : query.values) {
+        addValue(params, value);
+    }
+    pg::Result r = db->exec(query.sql, params);
+    if (!r.ok()) {
+        session_->batchFailed = session_->batchDepth > 0;
+        return failed(r);
+    }
+    for (int row = 0; row < r.rows(); ++row) {
+        if (!sink(history::entryFromColumns([&](int c) { return r.value(row, c); }))) {
+            break;
+        }
+    }
+    return Status::Ok;
+}
+
+Status ServerStore::pruneHistory(const QString& date, std::int64_t& removed)
+{
+    removed = 0;
+    if (!history::keptFor(def_)) {
+        return Status::Ok;
+    }
+    pg::Connection* db = usable();
+    if (!db) {
+        return Status::Error;
+    }
+    pg::Result r
+        = db->exec(history::pruneSql('$', true), pg::Params().text(date.toStdString()).text(def_.label));
+    if (!r.ok()) {
+        session_->batchFailed = session_->batchDepth > 0;
+        return failed(r);
+    }
+    removed = r.affected();
+    return Status::Ok;
+}
+
+} // namespace kv::server

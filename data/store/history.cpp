@@ -1,0 +1,277 @@
+#include "data/store/history.h"
+
+#include "data/record/record_cells.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcessEnvironment>
+#include <QSysInfo>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace kv {
+namespace {
+
+QString latin(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString operatingSystemUser()
+{
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QString user = env.value(QStringLiteral("USER"));
+    if (user.isEmpty()) {
+        // A service or a container may set no USER: the account itself.
+        if (const passwd* account = ::getpwuid(::geteuid())) {
+            user = QString::fromLocal8Bit(account->pw_name);
+        }
+    }
+    return user;
+}
+
+HistoryAuthor& processAuthor()
+{
+    static HistoryAuthor author {
+        {}, {}, QStringLiteral("kvapp"), operatingSystemUser(), QSysInfo::machineHostName()};
+    return author;
+}
+
+// The key values an entry names its record by, where the file has them.
+std::int64_t integerNamed(const Record& record, std::string_view bare)
+{
+    const std::string label = std::string(record.def().prefix) + ":" + std::string(bare);
+    const int field = record.def().fieldIndex(label);
+    return field < 0 ? 0 : record.integer(field);
+}
+
+QString textNamed(const Record& record, std::string_view bare)
+{
+    const std::string label = std::string(record.def().prefix) + ":" + std::string(bare);
+    const int field = record.def().fieldIndex(label);
+    return field < 0 ? QString() : record.text(field);
+}
+
+std::int64_t& undoing()
+{
+    static std::int64_t id = 0;
+    return id;
+}
+
+bool& recording()
+{
+    static bool on = true;
+    return on;
+}
+
+} // namespace
+
+namespace history {
+
+NotRecorded::NotRecorded()
+    : outer_(recording())
+{
+    recording() = false;
+}
+
+NotRecorded::~NotRecorded()
+{
+    recording() = outer_;
+}
+
+UndoScope::UndoScope(std::int64_t id)
+    : outer_(undoing())
+{
+    undoing() = id;
+}
+
+UndoScope::~UndoScope()
+{
+    undoing() = outer_;
+}
+
+void setAuthor(const QString& dni, const QString& name, const QString& program)
+{
+    HistoryAuthor& a = processAuthor();
+    a.dni = dni;
+    a.name = name;
+    a.program = program;
+}
+
+const HistoryAuthor& author()
+{
+    return processAuthor();
+}
+
+bool keptFor(const FileDef& def)
+{
+    return def.label == "KVLIBRETA" || def.label == "KVSEGUIR" || def.label == "KVAPRENDE";
+}
+
+QString valueText(const Record& record, const QString& label)
+{
+    const std::string name = label.toStdString();
+    if (const int field = record.def().fieldIndex(name); field >= 0) {
+        return csv::fieldText(record, field);
+    }
+    if (const int memo = record.def().memoIndex(name); memo >= 0) {
+        return record.memo(memo);
+    }
+    return {};
+}
+
+bool setValueText(Record& record, const QString& label, const QString& text)
+{
+    const std::string name = label.toStdString();
+    if (const int memo = record.def().memoIndex(name); memo >= 0) {
+        return record.setMemo(memo, text);
+    }
+    const int field = record.def().fieldIndex(name);
+    if (field < 0) {
+        return false;
+    }
+    switch (record.def().fields[field].type) {
+    case FieldType::Long:
+    case FieldType::Short: {
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        if (ok) {
+            record.setInteger(field, value);
+        }
+        return ok;
+    }
+    case FieldType::Text:
+        return record.setText(field, text);
+    case FieldType::Date:
+        if (const auto date = Date::fromIso(text)) {
+            record.setDate(field, *date);
+            return true;
+        }
+        return false;
+    case FieldType::Decimal:
+        if (const auto value = codec::parseHundredths(text)) {
+            return record.setDecimal(field, *value);
+        }
+        return false;
+    }
+    return false;
+}
+
+QString wholeRecordText(const Record& record)
+{
+    QJsonObject object;
+    const std::vector<QString> labels = csv::headerCells(record.def());
+    const std::vector<QString> cells = csv::recordCells(record);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        object.insert(labels[i], cells[i]);
+    }
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+bool readWholeRecord(const QString& text, Record& record)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    if (!doc.isObject()) {
+        return false;
+    }
+    record.clear();
+    const QJsonObject object = doc.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!setValueText(record, it.key(), it.value().toString())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<HistoryEntry> entriesFor(const Record* before, const Record* after, std::int64_t position)
+{
+    std::vector<HistoryEntry> entries;
+    const Record* named = after ? after : before;
+    if (!named || !recording()) {
+        return entries;
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    HistoryEntry common;
+    common.utc = now.toString(Qt::ISODateWithMs);
+    common.local = now.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    common.author = author();
+    common.file = latin(named->def().label);
+    common.position = position;
+    common.recordNumber = integerNamed(*named, "NRO_REGISTRO");
+    common.student = integerNamed(*named, "NRO_LEGAJO");
+    common.subject = integerNamed(*named, "COD_MATERIA");
+    common.content = textNamed(*named, "CONTENIDO_PRIORIZADO");
+    common.undoes = undoing();
+    if (!before || !after) {
+        HistoryEntry whole = common;
+        whole.kind = before ? HistoryEntry::Kind::Deleted : HistoryEntry::Kind::Added;
+        whole.field = QString::fromLatin1(kWholeRecord);
+        (before ? whole.before : whole.after) = wholeRecordText(*named);
+        entries.push_back(std::move(whole));
+        return entries;
+    }
+    const std::vector<QString> labels = csv::headerCells(named->def());
+    const std::vector<QString> old = csv::recordCells(*before);
+    const std::vector<QString> now_ = csv::recordCells(*after);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        if (old[i] == now_[i]) {
+            continue;
+        }
+        HistoryEntry entry = common;
+        entry.kind = HistoryEntry::Kind::Changed;
+        entry.field = labels[i];
+        entry.before = old[i];
+        entry.after = now_[i];
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::vector<HistoryEntry> addedEntries(std::span<const Record> records)
+{
+    std::vector<HistoryEntry> entries;
+    if (records.empty() || !keptFor(records.front().def()) || !recording()) {
+        return entries;
+    }
+    entries.reserve(records.size());
+    for (const Record& record : records) {
+        std::vector<HistoryEntry> one = entriesFor(nullptr, &record, 0);
+        entries.push_back(std::move(one.front()));
+    }
+    return entries;
+}
+
+} // namespace history
+
+QString HistoryEntry::reference() const
+{
+    return file + QLatin1Char(':') + QString::number(id);
+}
+
+QString kindName(HistoryEntry::Kind kind)
+{
+    switch (kind) {
+    case HistoryEntry::Kind::Added:
+        return QStringLiteral("insert");
+    case HistoryEntry::Kind::Changed:
+        return QStringLiteral("update");
+    case HistoryEntry::Kind::Deleted:
+        return QStringLiteral("delete");
+    }
+    return {};
+}
+
+std::optional<HistoryEntry::Kind> kindNamed(QStringView name)
+{
+    for (const auto kind :
+        {HistoryEntry::Kind::Added, HistoryEntry::Kind::Changed, HistoryEntry::Kind::Deleted}) {
+        if (name == kindName(kind)) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace kv

@@ -1,0 +1,161 @@
+#include "data/store/history_table.h"
+
+#include "data/store/table_names.h"
+
+#include <charconv>
+
+namespace kv::history {
+namespace {
+
+struct Column {
+    const char* name;
+    bool integer;
+};
+
+// After the id, in the order of writtenValues.
+constexpr Column kColumns[kWrittenColumns] = {{"utc", false}, {"local_time", false}, {"dni", false},
+    {"name", false}, {"os_user", false}, {"host", false}, {"program", false}, {"file", false}, {"pos", true},
+    {"record_no", true}, {"student", true}, {"subject", true}, {"content", false}, {"kind", false},
+    {"field", false}, {"old_value", false}, {"new_value", false}, {"undoes", true}};
+
+std::string parameter(char mark, std::size_t n)
+{
+    return std::string(1, mark) + std::to_string(n);
+}
+
+std::string columnNames()
+{
+    std::string names;
+    for (const Column& c : kColumns) {
+        names += names.empty() ? "" : ", ";
+        names += c.name;
+    }
+    return names;
+}
+
+std::int64_t integerOf(std::string_view text)
+{
+    std::int64_t value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+QString textOf(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+std::array<Value, kWrittenColumns> writtenValues(const HistoryEntry& e)
+{
+    return {e.utc, e.local, e.author.dni, e.author.name, e.author.osUser, e.author.host, e.author.program,
+        e.file, e.position, e.recordNumber, e.student, e.subject, e.content, kindName(e.kind), e.field,
+        e.before, e.after, e.undoes};
+}
+
+std::string columnDefinitions(std::string_view integer, std::string_view text)
+{
+    std::string sql;
+    for (const Column& c : kColumns) {
+        sql += ", " + std::string(c.name) + " " + std::string(c.integer ? integer : text);
+    }
+    return sql;
+}
+
+std::string insertSql(int rows, char mark)
+{
+    std::string sql = "INSERT INTO " + sql::quoted(kTable) + " (" + columnNames() + ") VALUES ";
+    std::size_t n = 1;
+    for (int r = 0; r < rows; ++r) {
+        sql += r == 0 ? "(" : ",(";
+        for (int c = 0; c < kWrittenColumns; ++c) {
+            sql += (c == 0 ? "" : ",") + parameter(mark, n++);
+        }
+        sql += ")";
+    }
+    return sql;
+}
+
+Query select(const HistoryFilter& f, const QString& file, char mark)
+{
+    Query q;
+    std::string where;
+    const auto add = [&](const std::string& condition, Value value) {
+        q.values.push_back(std::move(value));
+        where += (where.empty() ? " WHERE " : " AND ") + condition + parameter(mark, q.values.size());
+    };
+    if (!file.isEmpty()) {
+        add("file = ", file);
+    }
+    if (f.position) {
+        add("pos = ", *f.position);
+    }
+    if (f.subject) {
+        add("subject = ", *f.subject);
+    }
+    if (f.student) {
+        add("student = ", *f.student);
+    }
+    if (f.sinceDate) {
+        add("local_time >= ", *f.sinceDate);
+    }
+    if (f.untilDate) {
+        // Any time of that day.
+        add("local_time < ", *f.untilDate + QStringLiteral(" 99"));
+    }
+    if (f.dni) {
+        add("dni = ", *f.dni);
+    }
+    if (f.id) {
+        add("id = ", *f.id);
+    }
+    if (f.afterId) {
+        add("id > ", *f.afterId);
+    }
+    if (f.field) {
+        // A whole record added or deleted changes every field.
+        q.values.push_back(*f.field);
+        where += (where.empty() ? " WHERE " : " AND ") + std::string("(field = ")
+            + parameter(mark, q.values.size()) + " OR field = " + sql::literal(kWholeRecord) + ")";
+    }
+    q.sql = "SELECT id, " + columnNames() + " FROM " + sql::quoted(kTable) + where + " ORDER BY id"
+        + (f.newestFirst ? " DESC" : "");
+    if (f.limit > 0) {
+        q.sql += " LIMIT " + std::to_string(f.limit);
+    }
+    return q;
+}
+
+std::string pruneSql(char mark, bool ofOneFile)
+{
+    return "DELETE FROM " + sql::quoted(kTable) + " WHERE local_time < " + parameter(mark, 1)
+        + (ofOneFile ? " AND file = " + parameter(mark, 2) : "");
+}
+
+HistoryEntry entryFromColumns(const std::function<std::string_view(int column)>& column)
+{
+    HistoryEntry e;
+    e.id = integerOf(column(0));
+    e.utc = textOf(column(1));
+    e.local = textOf(column(2));
+    e.author.dni = textOf(column(3));
+    e.author.name = textOf(column(4));
+    e.author.osUser = textOf(column(5));
+    e.author.host = textOf(column(6));
+    e.author.program = textOf(column(7));
+    e.file = textOf(column(8));
+    e.position = integerOf(column(9));
+    e.recordNumber = integerOf(column(10));
+    e.student = integerOf(column(11));
+    e.subject = integerOf(column(12));
+    e.content = textOf(column(13));
+    e.kind = kindNamed(textOf(column(14))).value_or(HistoryEntry::Kind::Changed);
+    e.field = textOf(column(15));
+    e.before = textOf(column(16));
+    e.after = textOf(column(17));
+    e.undoes = integerOf(column(18));
+    return e;
+}
+
+} // namespace kv::history

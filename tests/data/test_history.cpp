@@ -1,0 +1,230 @@
+// The history of changes on a folder and on the server: each kind of change
+// leaves its entries, written in the change's own transaction, so that a
+// refused or undone change leaves none.
+
+#include "data/access/dictionary.h"
+#include "data/files/kvaluap.h"
+#include "data/files/kvlibreta.h"
+#include "data/files/kvseguir.h"
+#include "data/store/history.h"
+#include "tests/data/storage_under_test.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace kv {
+namespace {
+
+std::vector<HistoryEntry> entriesOf(FileManager& file, HistoryFilter filter = {})
+{
+    std::vector<HistoryEntry> entries;
+    EXPECT_EQ(file.store()->readHistory(filter,
+                  [&](const HistoryEntry& e) {
+                      entries.push_back(e);
+                      return true;
+                  }),
+        Status::Ok);
+    return entries;
+}
+
+class HistoryTest : public test::OnEitherStorage {
+protected:
+    void SetUp() override
+    {
+        history::setAuthor(
+            QStringLiteral("20345678"), QStringLiteral("GONZÁLEZ, María Inés"), QStringLiteral("kvapp"));
+    }
+
+    Record trackingRow(int legajo)
+    {
+        Record r(dict.kvseguir.access.def());
+        r.clear();
+        r.setInteger(KVG::NRO_LEGAJO, legajo);
+        r.setInteger(KVG::COD_MATERIA, 101);
+        r.setText(KVG::CONTENIDO_PRIORIZADO, QStringLiteral("Números hasta 1000"));
+        r.setMemo(KVG::APRENDIZAJE_TRABAJO, QStringLiteral("Lee, escribe \"y\" ordena"));
+        return r;
+    }
+
+    test::RecordedErrors rec;
+    Dictionary dict {rec.errors, *storage};
+};
+KV_ON_EITHER_STORAGE(HistoryTest);
+
+TEST_P(HistoryTest, EachKindOfChangeLeavesItsEntries)
+{
+    FileManager& seguir = dict.kvseguir.access;
+    Record row = trackingRow(7);
+    ASSERT_EQ(seguir.insert(row), Status::Ok);
+    const std::int64_t position = seguir.position();
+    Record marked = row;
+    marked.setText(KVG::LOGRADO, QStringLiteral("X"));
+    marked.setText(KVG::PENDIENTE, QStringLiteral("-"));
+    ASSERT_EQ(seguir.update(marked), Status::Ok);
+    ASSERT_EQ(seguir.update(marked), Status::Ok); // nothing changed: no entry
+    ASSERT_EQ(seguir.deleteRecord(), Status::Ok);
+
+    struct Expected {
+        HistoryEntry::Kind kind;
+        const char* field;
+        const char* before;
+        const char* after;
+    };
+    const Expected expected[] = {
+        {HistoryEntry::Kind::Added, "*", "", nullptr},
+        {HistoryEntry::Kind::Changed, "KVG:LOGRADO", "", "X"},
+        {HistoryEntry::Kind::Changed, "KVG:PENDIENTE", "", "-"},
+        {HistoryEntry::Kind::Deleted, "*", nullptr, ""},
+    };
+    const std::vector<HistoryEntry> entries = entriesOf(seguir);
+    ASSERT_EQ(entries.size(), std::size(expected));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(i);
+        const HistoryEntry& e = entries[i];
+        EXPECT_EQ(e.kind, expected[i].kind);
+        EXPECT_EQ(e.field, QLatin1String(expected[i].field));
+        EXPECT_EQ(e.file, QStringLiteral("KVSEGUIR"));
+        EXPECT_EQ(e.position, position);
+        EXPECT_EQ(e.recordNumber, 1);
+        EXPECT_EQ(e.student, 7);
+        EXPECT_EQ(e.subject, 101);
+        EXPECT_EQ(e.content, QStringLiteral("Números hasta 1000"));
+        EXPECT_EQ(e.author.dni, QStringLiteral("20345678"));
+        EXPECT_EQ(e.author.name, QStringLiteral("GONZÁLEZ, María Inés"));
+        EXPECT_FALSE(e.author.osUser.isEmpty());
+        EXPECT_FALSE(e.author.host.isEmpty());
+        EXPECT_TRUE(e.utc.endsWith(QLatin1Char('Z'))) << e.utc.toStdString();
+        // A whole record is kept as it was added or deleted; a field as text.
+        const auto sameRecord = [&](const QString& text, const Record& expectedRecord) {
+            Record back(seguir.def());
+            ASSERT_TRUE(history::readWholeRecord(text, back)) << text.toStdString();
+            EXPECT_EQ(back, expectedRecord);
+        };
+        if (expected[i].after) {
+            EXPECT_EQ(e.after, QLatin1String(expected[i].after));
+        } else {
+            sameRecord(e.after, row);
+        }
+        if (expected[i].before) {
+            EXPECT_EQ(e.before, QLatin1String(expected[i].before));
+        } else {
+            sameRecord(e.before, marked);
+        }
+    }
+    // The row's history, newest first, as the window asks for it.
+    HistoryFilter ofRow;
+    ofRow.position = position;
+    ofRow.newestFirst = true;
+    ofRow.limit = 2;
+    const std::vector<HistoryEntry> newest = entriesOf(seguir, ofRow);
+    ASSERT_EQ(newest.size(), 2u);
+    EXPECT_EQ(newest[0].kind, HistoryEntry::Kind::Deleted);
+    EXPECT_EQ(newest[1].field, QStringLiteral("KVG:PENDIENTE"));
+}
+
+TEST_P(HistoryTest, OnlyTheGradeBookCatalogueAndTrackingKeepAHistory)
+{
+    Record student(dict.kvaluap.access.def());
+    student.clear();
+    student.setInteger(KVA::LEGAJO, 1);
+    ASSERT_EQ(dict.kvaluap.access.insert(student), Status::Ok);
+    EXPECT_TRUE(entriesOf(dict.kvaluap.access).empty());
+
+    Record book(dict.kvlibreta.access.def());
+    book.clear();
+    book.setInteger(KVL::NRO_LEGAJO, 1);
+    book.setInteger(KVL::COD_MATERIA, 101);
+    ASSERT_EQ(dict.kvlibreta.access.insert(book), Status::Ok);
+    book.setText(KVL::FINAL1, QStringLiteral("MB"));
+    ASSERT_EQ(dict.kvlibreta.access.update(book), Status::Ok);
+    const std::vector<HistoryEntry> entries = entriesOf(dict.kvlibreta.access);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].field, QStringLiteral("KVL:FINAL1"));
+    EXPECT_EQ(entries[1].after, QStringLiteral("MB"));
+}
+
+TEST_P(HistoryTest, AChangeThatIsNotStoredLeavesNoEntry)
+{
+    FileManager& seguir = dict.kvseguir.access;
+    Record row = trackingRow(7);
+    ASSERT_EQ(seguir.insert(row), Status::Ok);
+    const std::size_t before = entriesOf(seguir).size();
+
+    // Another program changes the row: this station's change is refused.
+    test::RecordedErrors otherErrors;
+    auto otherStorage = place->open();
+    Dictionary other(otherErrors.errors, *otherStorage);
+    Record theirs(other.kvseguir.access.def());
+    ASSERT_EQ(other.kvseguir.access.reget(seguir.position(), theirs), Status::Ok);
+    theirs.setText(KVG::PPI, QStringLiteral("X"));
+    ASSERT_EQ(other.kvseguir.access.update(theirs), Status::Ok);
+    Record mine = row;
+    mine.setText(KVG::LOGRADO, QStringLiteral("X"));
+    const std::int64_t position = seguir.position();
+    EXPECT_EQ(seguir.tryUpdate(mine), Status::Changed);
+    EXPECT_EQ(entriesOf(seguir).size(), before + 1); // theirs only
+
+    // A batch undone takes its entries with it.
+    ASSERT_EQ(seguir.reget(position, mine), Status::Ok);
+    ASSERT_TRUE(seguir.store()->beginBatch());
+    mine.setText(KVG::LOGRADO, QStringLiteral("X"));
+    ASSERT_EQ(seguir.update(mine), Status::Ok);
+    Record added = trackingRow(8);
+    ASSERT_EQ(seguir.insert(added), Status::Ok);
+    const std::vector<HistoryEntry> many(300, entriesOf(seguir).back());
+    ASSERT_EQ(seguir.store()->recordHistory(many), Status::Ok);
+    seguir.store()->rollbackBatch();
+    EXPECT_EQ(entriesOf(seguir).size(), before + 1);
+
+    // The same batch committed keeps every entry.
+    ASSERT_TRUE(seguir.store()->beginBatch());
+    ASSERT_EQ(seguir.store()->recordHistory(many), Status::Ok);
+    ASSERT_TRUE(seguir.store()->commitBatch());
+    EXPECT_EQ(entriesOf(seguir).size(), before + 1 + many.size());
+}
+
+TEST_P(HistoryTest, FiltersAndPruning)
+{
+    FileManager& seguir = dict.kvseguir.access;
+    for (int legajo : {7, 8}) {
+        Record row = trackingRow(legajo);
+        ASSERT_EQ(seguir.insert(row), Status::Ok);
+    }
+    history::setAuthor(QStringLiteral("99"), QStringLiteral("kvadmin"), QStringLiteral("kvadmin import"));
+    Record row = trackingRow(9);
+    ASSERT_EQ(seguir.insert(row), Status::Ok);
+    const QString today = entriesOf(seguir).back().local.left(10);
+
+    struct Case {
+        const char* what;
+        HistoryFilter filter;
+        std::size_t count;
+    };
+    HistoryFilter ofStudent;
+    ofStudent.student = 8;
+    HistoryFilter ofTeacher;
+    ofTeacher.dni = QStringLiteral("99");
+    HistoryFilter ofToday;
+    ofToday.sinceDate = today;
+    ofToday.untilDate = today;
+    HistoryFilter tomorrowOn;
+    tomorrowOn.sinceDate = QDate::fromString(today, Qt::ISODate).addDays(1).toString(Qt::ISODate);
+    HistoryFilter otherSubject;
+    otherSubject.subject = 102;
+    const Case cases[] = {{"a student", ofStudent, 1}, {"a teacher", ofTeacher, 1}, {"today", ofToday, 3},
+        {"from tomorrow", tomorrowOn, 0}, {"another subject", otherSubject, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(entriesOf(seguir, c.filter).size(), c.count) << c.what;
+    }
+
+    std::int64_t removed = -1;
+    ASSERT_EQ(seguir.store()->pruneHistory(today, removed), Status::Ok);
+    EXPECT_EQ(removed, 0);
+    ASSERT_EQ(seguir.store()->pruneHistory(tomorrowOn.sinceDate.value(), removed), Status::Ok);
+    EXPECT_EQ(removed, 3);
+    EXPECT_TRUE(entriesOf(seguir).empty());
+}
+
+} // namespace
+} // namespace kv
