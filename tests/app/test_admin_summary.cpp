@@ -1,11 +1,10 @@
 // kvadmin summary: a subject's figures as CSV, in both dialects, against
 // counts made from kvadmin export of the same school.
 
-#include "data/csv/csv_parser.h"
 #include "tests/support/admin_runner.h"
+#include "tests/support/csv_table.h"
 #include "tests/support/test_support.h"
 
-#include <QBuffer>
 #include <gtest/gtest.h>
 #include <map>
 #include <vector>
@@ -14,32 +13,7 @@ using namespace kv;
 
 namespace {
 
-using Table = std::vector<std::map<QString, QString>>;
-
-Table parse(QByteArray bytes)
-{
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    csv::RowParser parser(buffer, true);
-    parser.detectSeparator();
-    std::vector<QString> header;
-    Table rows;
-    while (parser.next()) {
-        std::vector<QString> cells;
-        for (const std::string& c : parser.cells()) {
-            cells.push_back(QString::fromStdString(c));
-        }
-        if (header.empty()) {
-            header = cells;
-            continue;
-        }
-        auto& r = rows.emplace_back();
-        for (std::size_t i = 0; i < cells.size() && i < header.size(); ++i) {
-            r[header[i]] = cells[i];
-        }
-    }
-    return rows;
-}
+using Table = test::CsvTable;
 
 TEST(AdminSummary, CountsEachMarkOfTheSubjectPerContentAndPerStudentInBothDialects)
 {
@@ -49,7 +23,7 @@ TEST(AdminSummary, CountsEachMarkOfTheSubjectPerContentAndPerStudentInBothDialec
     ASSERT_EQ(exported.code, 0) << exported.err.toStdString();
 
     // Counted here: the first subject with rows, each row under the column holding its X.
-    const Table rows = parse(exported.out);
+    const Table rows = test::csvRowsByLabel(exported.out);
     ASSERT_FALSE(rows.empty());
     const QString subject = rows.front().at("KVG:COD_MATERIA");
     const std::pair<const char*, const char*> columns[] = {{"KVG:LOGRADO", "LOGRADO"},
@@ -81,7 +55,7 @@ TEST(AdminSummary, CountsEachMarkOfTheSubjectPerContentAndPerStudentInBothDialec
         EXPECT_EQ(summary.out.startsWith("\xEF\xBB\xBF"), excel);
         EXPECT_TRUE(summary.out.contains(excel ? ";LOGRADO;" : ",LOGRADO,"));
         int contents = 0, students = 0;
-        for (const auto& r : parse(summary.out)) {
+        for (const auto& r : test::csvRowsByLabel(summary.out)) {
             const bool content = r.at("kind") == "content";
             std::map<QString, int>& expected
                 = content ? perContent[r.at("name")] : perStudent[r.at("legajo")];

@@ -3,13 +3,12 @@
 
 #include "data/access/class_summary.h"
 #include "data/csv/csv_export.h"
-#include "data/csv/csv_parser.h"
 #include "data/files/kvaprende.h"
 #include "data/files/kvlibreta.h"
 #include "data/files/kvseguir.h"
 #include "tests/data/storage_under_test.h"
+#include "tests/support/csv_table.h"
 
-#include <QBuffer>
 #include <gtest/gtest.h>
 #include <map>
 #include <vector>
@@ -93,7 +92,7 @@ std::vector<School> schools()
 }
 
 // The file's export as rows of cells by field label.
-std::vector<std::map<QString, QString>> exported(FileManager& file)
+test::CsvTable exported(FileManager& file)
 {
     QByteArray bytes;
     EXPECT_EQ(csv::exportCsv(file, std::nullopt,
@@ -103,27 +102,7 @@ std::vector<std::map<QString, QString>> exported(FileManager& file)
                   })
                   .error,
         std::nullopt);
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    csv::RowParser parser(buffer, true);
-    parser.detectSeparator();
-    std::vector<QString> header;
-    std::vector<std::map<QString, QString>> rows;
-    while (parser.next()) {
-        std::vector<QString> cells;
-        for (const std::string& c : parser.cells()) {
-            cells.push_back(QString::fromStdString(c));
-        }
-        if (header.empty()) {
-            header = cells;
-            continue;
-        }
-        std::map<QString, QString>& r = rows.emplace_back();
-        for (std::size_t i = 0; i < cells.size() && i < header.size(); ++i) {
-            r[header[i]] = cells[i];
-        }
-    }
-    return rows;
+    return test::csvRowsByLabel(bytes);
 }
 
 // Counted here from the export: which column of a row holds an X.
