@@ -8,6 +8,7 @@
 #include "data/store/history_table.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace kv {
 
@@ -37,17 +38,34 @@ void bindValue(sql::Statement& stmt, int parameter, const history::Value& value)
 
 } // namespace
 
+// Many rows a statement, within SQLite's limit of parameters.
+constexpr std::size_t kRowsTogether = 32;
+
 Status SqliteStore::recordHistory(std::span<const HistoryEntry> entries)
 {
     if (!history::keptFor(file_.def) || entries.empty()) {
         return Status::Ok;
     }
-    // Many rows a statement, within SQLite's limit of parameters.
-    constexpr std::size_t kRowsTogether = 32;
+    if (const Status s = writeWaitingHistory(); s != Status::Ok) {
+        return s;
+    }
+    return insertHistoryRows(entries);
+}
+
+Status SqliteStore::insertHistoryRows(std::span<const HistoryEntry> entries)
+{
+    // The statement texts for 1 to kRowsTogether rows, made once.
+    static const std::vector<std::string> insertTexts = [] {
+        std::vector<std::string> texts(kRowsTogether + 1);
+        for (std::size_t rows = 1; rows <= kRowsTogether; ++rows) {
+            texts[rows] = history::insertSql(static_cast<int>(rows), '?');
+        }
+        return texts;
+    }();
     std::size_t next = 0;
     while (next < entries.size()) {
         const std::size_t rows = std::min(kRowsTogether, entries.size() - next);
-        sql::Statement* stmt = prepared(history::insertSql(static_cast<int>(rows), '?'));
+        sql::Statement* stmt = prepared(insertTexts[rows]);
         if (!stmt) {
             return writtenInPart(Status::Error);
         }
@@ -65,13 +83,27 @@ Status SqliteStore::recordHistory(std::span<const HistoryEntry> entries)
     return Status::Ok;
 }
 
+Status SqliteStore::writeWaitingHistory()
+{
+    if (waitingHistory_.empty()) {
+        return Status::Ok;
+    }
+    const Status s = insertHistoryRows(waitingHistory_);
+    waitingHistory_.clear();
+    return s;
+}
+
 Status SqliteStore::writeHistory(const Record* before, const Record* after, std::int64_t position)
 {
     if (!history::keptFor(file_.def)) {
         return Status::Ok;
     }
-    const std::vector<HistoryEntry> entries = history::entriesFor(before, after, position);
-    return recordHistory(entries);
+    std::vector<HistoryEntry> entries = history::entriesFor(before, after, position);
+    if (batchDepth_ == 0) {
+        return insertHistoryRows(entries);
+    }
+    std::move(entries.begin(), entries.end(), std::back_inserter(waitingHistory_));
+    return waitingHistory_.size() >= kRowsTogether ? writeWaitingHistory() : Status::Ok;
 }
 
 bool SqliteStore::hasHistoryTable()
@@ -92,6 +124,9 @@ Status SqliteStore::readHistory(const HistoryFilter& filter, const HistorySink& 
     }
     if (!hasHistoryTable()) {
         return Status::Ok; // a file no change was recorded in yet
+    }
+    if (const Status s = writeWaitingHistory(); s != Status::Ok) {
+        return s;
     }
     const history::Query query = history::select(filter, {}, '?');
     sql::Statement* stmt = prepared(query.sql);
@@ -117,6 +152,9 @@ Status SqliteStore::pruneHistory(const QString& date, std::int64_t& removed)
     removed = 0;
     if (!history::keptFor(file_.def) || !hasHistoryTable()) {
         return Status::Ok;
+    }
+    if (const Status s = writeWaitingHistory(); s != Status::Ok) {
+        return s;
     }
     sql::Transaction tx(file_.db);
     if (!tx.ok()) {

@@ -37,6 +37,7 @@ void SqliteStore::close()
         batchDepth_ = 0;
     }
     dropWaitingKeys();
+    waitingHistory_.clear();
     file_.db.close();
     batchHighest_.reset();
 }

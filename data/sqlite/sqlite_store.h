@@ -103,7 +103,12 @@ private:
     Status removeRow(std::int64_t position, const Record& stored);
     Status writtenInPart(Status s);
     // The entries of one change (history.h), in the transaction of the change.
+    // Inside a batch the entries wait and go in many rows a statement, when
+    // enough have come, before the batch commits and before the history is
+    // read; an undone batch drops them.
     Status writeHistory(const Record* before, const Record* after, std::int64_t position);
+    Status writeWaitingHistory();
+    Status insertHistoryRows(std::span<const HistoryEntry> entries);
     bool hasHistoryTable();
     // Inside a batch the rows of added records in keys that accept equal
     // values wait, to be written in each key's order (on pages just written,
@@ -128,6 +133,7 @@ private:
     SqliteOpening opening_;
     SqliteBulkLoad bulkLoad_;
     int batchDepth_ = 0;
+    std::vector<HistoryEntry> waitingHistory_;
     bool batchBroken_ = false; // a write of the batch failed halfway: it can only be undone
     QString brokenBy_; // why
     struct KeyRow {

@@ -595,7 +595,7 @@ bool SqliteStore::commitBatch()
     }
     batchHighest_.reset();
     bool ok = false;
-    if (writeWaitingKeys() != Status::Ok && !batchBroken_) {
+    if ((writeWaitingHistory() != Status::Ok || writeWaitingKeys() != Status::Ok) && !batchBroken_) {
         batchBroken_ = true;
         brokenBy_ = file_.lastError;
     }
@@ -626,6 +626,7 @@ void SqliteStore::rollbackBatch()
     }
     batchDepth_ = 0;
     dropWaitingKeys();
+    waitingHistory_.clear();
     compactPending_ = false;
     batchHighest_.reset();
     file_.db.exec("ROLLBACK");

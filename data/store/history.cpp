@@ -2,12 +2,15 @@
 
 #include "data/record/record_cells.h"
 
-#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QSysInfo>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <pwd.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace kv {
@@ -63,6 +66,64 @@ bool& recording()
 {
     static bool on = true;
     return on;
+}
+
+// Now, as entries keep it: UTC to the millisecond ("2026-12-13T10:15:02.123Z")
+// and the local time to the second ("2026-12-13 07:15:02"). Formatted by
+// hand: every record an import or a synchronisation adds takes one.
+std::pair<QString, QString> moment()
+{
+    using namespace std::chrono;
+    const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm utc {};
+    std::tm local {};
+    gmtime_r(&seconds, &utc);
+    localtime_r(&seconds, &local);
+    char utcText[80];
+    char localText[80];
+    std::snprintf(utcText, sizeof utcText, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+        utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms % 1000));
+    std::snprintf(localText, sizeof localText, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
+        local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return {QString::fromLatin1(utcText), QString::fromLatin1(localText)};
+}
+
+// `value` as a JSON string: quotes, backslashes and control characters
+// escaped, everything else as it is.
+void appendJsonString(QString& out, QStringView value)
+{
+    out += u'"';
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t c = value[i].unicode();
+        if (c >= 0x20 && c != u'"' && c != u'\\') {
+            continue;
+        }
+        out += value.mid(plain, i - plain);
+        plain = i + 1;
+        switch (c) {
+        case u'"':
+            out += QLatin1String("\\\"");
+            break;
+        case u'\\':
+            out += QLatin1String("\\\\");
+            break;
+        case u'\n':
+            out += QLatin1String("\\n");
+            break;
+        case u'\r':
+            out += QLatin1String("\\r");
+            break;
+        case u'\t':
+            out += QLatin1String("\\t");
+            break;
+        default:
+            out += QStringLiteral("\\u%1").arg(int(c), 4, 16, QLatin1Char('0'));
+        }
+    }
+    out += value.mid(plain);
+    out += u'"';
 }
 
 } // namespace
@@ -160,13 +221,30 @@ bool setValueText(Record& record, const QString& label, const QString& text)
 
 QString wholeRecordText(const Record& record)
 {
-    QJsonObject object;
-    const std::vector<QString> labels = csv::headerCells(record.def());
-    const std::vector<QString> cells = csv::recordCells(record);
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        object.insert(labels[i], cells[i]);
+    // Written directly rather than through a JSON document: an import or a
+    // synchronisation makes one for every record it adds, and building the
+    // document costs several times the writing.
+    const FileDef& def = record.def();
+    QString text;
+    text.reserve(64 * qsizetype(def.fields.size() + def.memos.size()));
+    text += u'{';
+    const auto member = [&](std::string_view label, const QString& value) {
+        if (text.size() > 1) {
+            text += u',';
+        }
+        text += u'"';
+        text += QLatin1String(label.data(), qsizetype(label.size()));
+        text += QLatin1String("\":");
+        appendJsonString(text, value);
+    };
+    for (int f = 0; f < static_cast<int>(def.fields.size()); ++f) {
+        member(def.fields[f].label, csv::fieldText(record, f));
     }
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    for (int m = 0; m < static_cast<int>(def.memos.size()); ++m) {
+        member(def.memos[m].label, record.memo(m));
+    }
+    text += u'}';
+    return text;
 }
 
 bool readWholeRecord(const QString& text, Record& record)
@@ -192,10 +270,8 @@ std::vector<HistoryEntry> entriesFor(const Record* before, const Record* after, 
     if (!named || !recording()) {
         return entries;
     }
-    const QDateTime now = QDateTime::currentDateTimeUtc();
     HistoryEntry common;
-    common.utc = now.toString(Qt::ISODateWithMs);
-    common.local = now.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    std::tie(common.utc, common.local) = moment();
     common.author = author();
     common.file = latin(named->def().label);
     common.position = position;

@@ -10,6 +10,7 @@
 #include "tests/data/storage_under_test.h"
 #include "tests/support/test_support.h"
 
+#include <QJsonDocument>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -184,6 +185,38 @@ TEST_P(HistoryTest, AChangeThatIsNotStoredLeavesNoEntry)
     EXPECT_EQ(entriesOf(seguir).size(), before + 1 + many.size());
 }
 
+// Within a batch a change's entries may wait to go in with others': all of
+// them are there when the batch ends, in the order of the changes, and a
+// read inside the batch sees them.
+TEST_P(HistoryTest, ABatchKeepsEveryEntryInTheOrderOfItsChanges)
+{
+    FileManager& seguir = dict.kvseguir.access;
+    constexpr int kRows = 45; // more than one statement's worth, and not a multiple of it
+    ASSERT_TRUE(seguir.store()->beginBatch());
+    for (int legajo = 1; legajo <= kRows; ++legajo) {
+        Record row = trackingRow(legajo);
+        ASSERT_EQ(seguir.insert(row), Status::Ok);
+    }
+    Record last(seguir.def());
+    ASSERT_EQ(seguir.reget(seguir.position(), last), Status::Ok);
+    last.setText(KVG::LOGRADO, QStringLiteral("X"));
+    ASSERT_EQ(seguir.update(last), Status::Ok);
+    EXPECT_EQ(entriesOf(seguir).size(), std::size_t(kRows + 1));
+    Record more = trackingRow(kRows + 1);
+    ASSERT_EQ(seguir.insert(more), Status::Ok);
+    ASSERT_TRUE(seguir.store()->commitBatch());
+
+    const std::vector<HistoryEntry> entries = entriesOf(seguir);
+    ASSERT_EQ(entries.size(), std::size_t(kRows + 2));
+    for (int i = 0; i < kRows; ++i) {
+        EXPECT_EQ(entries[i].kind, HistoryEntry::Kind::Added);
+        EXPECT_EQ(entries[i].student, i + 1);
+    }
+    EXPECT_EQ(entries[kRows].kind, HistoryEntry::Kind::Changed);
+    EXPECT_EQ(entries[kRows].student, kRows);
+    EXPECT_EQ(entries[kRows + 1].student, kRows + 1);
+}
+
 TEST_P(HistoryTest, FiltersAndPruning)
 {
     FileManager& seguir = dict.kvseguir.access;
@@ -224,6 +257,29 @@ TEST_P(HistoryTest, FiltersAndPruning)
     ASSERT_EQ(seguir.store()->pruneHistory(tomorrowOn.sinceDate.value(), removed), Status::Ok);
     EXPECT_EQ(removed, 3);
     EXPECT_TRUE(entriesOf(seguir).empty());
+}
+
+// A whole record's text is JSON that any reader takes: quotes, backslashes,
+// line breaks and other control characters in a text come back as typed.
+TEST(HistoryText, AWholeRecordComesBackFromItsTextWhateverItsTextsHold)
+{
+    const QString awkward[] = {QStringLiteral("dice \"sí\""), QStringLiteral("C:\\Notas\\"),
+        QStringLiteral("línea\notra\r\n\tsangría"), QString(QChar(1)) + QStringLiteral("ñ") + QChar(0x1f),
+        QString()};
+    for (const QString& text : awkward) {
+        Record row(kvseguirFile());
+        row.clear();
+        row.setInteger(KVG::NRO_LEGAJO, 7);
+        row.setText(KVG::CONTENIDO_PRIORIZADO, text);
+        row.setMemo(KVG::OBSPPI, text);
+        const QString whole = history::wholeRecordText(row);
+        QJsonParseError error;
+        QJsonDocument::fromJson(whole.toUtf8(), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << whole.toStdString();
+        Record back(kvseguirFile());
+        ASSERT_TRUE(history::readWholeRecord(whole, back)) << whole.toStdString();
+        EXPECT_EQ(back, row) << whole.toStdString();
+    }
 }
 
 } // namespace
