@@ -1,7 +1,7 @@
 // The storage of a tracking file in a folder and on the school server, side
 // by side in one run, rounds alternating, medians reported:
-//  - batch insert of N rows (one batch, records handed over in chunks, as
-//    kvadmin import does), against psql's \copy of the same rows from a CSV
+//  - batch insert of N rows (one batch, records handed over in chunks with
+//    their history entries, as kvadmin import does), against psql's \copy of the same rows from a CSV
 //    into the same table and indexes (made by our store; the CSV carries the
 //    sort values we compute, since psql cannot compute them);
 //  - a page of 30 rows of one student through a key;
@@ -20,6 +20,7 @@
 #include "data/record/cp1252.h"
 #include "data/server/server_storage.h"
 #include "data/sqlite/table_schema.h"
+#include "data/store/history.h"
 #include "data/store/key_encoding.h"
 #include "data/store/storage.h"
 #include "reporting/error_service.h"
@@ -117,7 +118,8 @@ void writePeerCsv(const std::vector<Record>& rows, const QString& path)
     }
 }
 
-// One batch, records in chunks, through the file manager's store.
+// One batch, records in chunks, through the file manager's store, each
+// chunk with its history entries, as kvadmin import writes them.
 double timeInsert(FileManager& file, const std::vector<Record>& rows)
 {
     const auto start = Clock::now();
@@ -132,6 +134,9 @@ double timeInsert(FileManager& file, const std::vector<Record>& rows)
             stop(QStringLiteral("insert refused at %1: %2")
                      .arg(at + failed)
                      .arg(store->bulkLoad().errorText()));
+        }
+        if (store->recordHistory(history::addedEntries(chunk)) != Status::Ok) {
+            stop(QStringLiteral("history refused at %1: %2").arg(at).arg(file.lastErrorText()));
         }
     }
     if (!file.endBatch()) {

@@ -2,9 +2,11 @@
 // refusal names the record, then every row goes in one COPY. The identity
 // column numbers the rows in the order they are sent: record order is kept.
 
+#include "data/server/server_bulk_load.h"
+
 #include "data/record/cp1252.h"
 #include "data/record/field_codec.h"
-#include "data/server/server_bulk_load.h"
+#include "data/server/copy_text.h"
 #include "data/store/key_encoding.h"
 #include "data/store/table_names.h"
 
@@ -13,30 +15,6 @@
 
 namespace kv::server {
 namespace {
-
-// COPY's text format: a backslash starts an escape; tabs and line ends
-// separate columns and rows.
-void appendEscaped(QByteArray& out, std::string_view text)
-{
-    for (char c : text) {
-        switch (c) {
-        case '\\':
-            out.append("\\\\");
-            break;
-        case '\t':
-            out.append("\\t");
-            break;
-        case '\n':
-            out.append("\\n");
-            break;
-        case '\r':
-            out.append("\\r");
-            break;
-        default:
-            out.append(c);
-        }
-    }
-}
 
 void appendBytea(QByteArray& out, const QByteArray& value)
 {
@@ -73,14 +51,14 @@ void appendCopyRow(QByteArray& out, const Record& record, std::span<const QByteA
         }
         case FieldType::Text:
             cp1252::toUtf8(record.bytes().constData() + def.fields[f].offset, def.fields[f].size, utf8, true);
-            appendEscaped(out, utf8);
+            appendCopyEscaped(out, utf8);
             break;
         }
     }
     for (const QByteArray& memo : record.memoBytes()) {
         separate();
         cp1252::toUtf8(memo.constData(), memo.size(), utf8, false);
-        appendEscaped(out, utf8);
+        appendCopyEscaped(out, utf8);
     }
     for (const QByteArray& value : keys) {
         separate();

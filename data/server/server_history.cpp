@@ -5,6 +5,7 @@
 
 #include "data/server/server_history.h"
 
+#include "data/server/copy_text.h"
 #include "data/server/server_store.h"
 #include "data/store/history_table.h"
 #include "data/store/table_names.h"
@@ -21,6 +22,30 @@ void addValue(pg::Params& params, const history::Value& value)
     } else {
         params.text(std::get<QString>(value).toStdString());
     }
+}
+
+// The entries as the rows of a COPY in the text format, their columns in
+// the order of the insert.
+QByteArray copyRows(std::span<const HistoryEntry> entries)
+{
+    QByteArray rows;
+    for (const HistoryEntry& entry : entries) {
+        bool first = true;
+        for (const history::Value& value : history::writtenValues(entry)) {
+            if (!first) {
+                rows.append('\t');
+            }
+            first = false;
+            if (const auto* number = std::get_if<std::int64_t>(&value)) {
+                rows.append(QByteArray::number(*number));
+            } else {
+                const QByteArray utf8 = std::get<QString>(value).toUtf8();
+                appendCopyEscaped(rows, std::string_view(utf8.constData(), std::size_t(utf8.size())));
+            }
+        }
+        rows.append('\n');
+    }
+    return rows;
 }
 
 QString fileLabel(const FileDef& def)
@@ -47,6 +72,18 @@ Status ServerStore::recordHistory(std::span<const HistoryEntry> entries)
     pg::Connection* db = usable();
     if (!db) {
         return Status::Error;
+    }
+    // An import's many entries go in one COPY, as its records do.
+    constexpr std::size_t kCopiedFrom = 500;
+    if (entries.size() >= kCopiedFrom) {
+        QString error;
+        if (!db->copyIn(
+                "COPY " + sql::quoted(history::kTable) + " (" + history::columnNames() + ") FROM STDIN",
+                copyRows(entries), &error)) {
+            session_->batchFailed = session_->batchDepth > 0;
+            return failed(error);
+        }
+        return Status::Ok;
     }
     // Many rows a statement, within the server's limit of parameters.
     constexpr std::size_t kRowsTogether = 500;

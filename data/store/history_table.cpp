@@ -23,16 +23,6 @@ std::string parameter(char mark, std::size_t n)
     return std::string(1, mark) + std::to_string(n);
 }
 
-std::string columnNames()
-{
-    std::string names;
-    for (const Column& c : kColumns) {
-        names += names.empty() ? "" : ", ";
-        names += c.name;
-    }
-    return names;
-}
-
 std::int64_t integerOf(std::string_view text)
 {
     std::int64_t value = 0;
@@ -46,6 +36,16 @@ QString textOf(std::string_view text)
 }
 
 } // namespace
+
+std::string columnNames()
+{
+    std::string names;
+    for (const Column& c : kColumns) {
+        names += names.empty() ? "" : ", ";
+        names += c.name;
+    }
+    return names;
+}
 
 std::array<Value, kWrittenColumns> writtenValues(const HistoryEntry& e)
 {

@@ -28,6 +28,9 @@ std::array<Value, kWrittenColumns> writtenValues(const HistoryEntry& entry);
 // are the storage's types.
 std::string columnDefinitions(std::string_view integer, std::string_view text);
 
+// The written columns' names, in the order of writtenValues.
+std::string columnNames();
+
 // INSERT of `rows` entries at once.
 std::string insertSql(int rows, char mark);
 

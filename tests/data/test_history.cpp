@@ -217,6 +217,35 @@ TEST_P(HistoryTest, ABatchKeepsEveryEntryInTheOrderOfItsChanges)
     EXPECT_EQ(entries[kRows + 1].student, kRows + 1);
 }
 
+// Many entries at once (an import's) go in by another way than a change's
+// few: what they hold comes back the same either way.
+TEST_P(HistoryTest, ManyEntriesAtOnceKeepTheirTextsAsFewDo)
+{
+    FileManager& seguir = dict.kvseguir.access;
+    Record row = trackingRow(7);
+    ASSERT_EQ(seguir.insert(row), Status::Ok);
+    HistoryEntry entry = entriesOf(seguir).front();
+    entry.kind = HistoryEntry::Kind::Changed;
+    entry.field = QStringLiteral("KVG:OBSPPI");
+    entry.before = QStringLiteral("tab\there, back\\slash \\N");
+    entry.after = QStringLiteral("línea\nfin\r\n\"ñ\"");
+    for (const std::size_t count : {std::size_t(3), std::size_t(1200)}) {
+        SCOPED_TRACE(count);
+        const std::size_t before = entriesOf(seguir).size();
+        const std::vector<HistoryEntry> entries(count, entry);
+        ASSERT_EQ(seguir.store()->recordHistory(entries), Status::Ok);
+        const std::vector<HistoryEntry> read = entriesOf(seguir);
+        ASSERT_EQ(read.size(), before + count);
+        for (const std::size_t i : {before, before + count - 1}) {
+            EXPECT_EQ(read[i].before, entry.before);
+            EXPECT_EQ(read[i].after, entry.after);
+            EXPECT_EQ(read[i].field, entry.field);
+            EXPECT_EQ(read[i].student, 7);
+            EXPECT_EQ(read[i].author.name, entry.author.name);
+        }
+    }
+}
+
 TEST_P(HistoryTest, FiltersAndPruning)
 {
     FileManager& seguir = dict.kvseguir.access;
