@@ -75,6 +75,12 @@ std::pair<QString, QString> moment()
 {
     using namespace std::chrono;
     const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    // Many records of an import are added within the same millisecond.
+    thread_local std::int64_t lastMs = -1;
+    thread_local std::pair<QString, QString> last;
+    if (ms == lastMs) {
+        return last;
+    }
     const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
     std::tm utc {};
     std::tm local {};
@@ -86,7 +92,9 @@ std::pair<QString, QString> moment()
         utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms % 1000));
     std::snprintf(localText, sizeof localText, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
         local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return {QString::fromLatin1(utcText), QString::fromLatin1(localText)};
+    lastMs = ms;
+    last = {QString::fromLatin1(utcText), QString::fromLatin1(localText)};
+    return last;
 }
 
 // `value` as a JSON string: quotes, backslashes and control characters
