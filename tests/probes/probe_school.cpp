@@ -94,23 +94,53 @@ int rowCount(const FolderRecords& records, const char* label)
     return csv == "no file" ? 0 : static_cast<int>(csv.count("\r\n")) - 1;
 }
 
+namespace {
+
+// The first column of the first row of `sql` on a file; null when the
+// statement fails (the error then in `error`).
+QString firstValue(const QString& path, const char* sql, QString* error = nullptr)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    QString value;
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+        value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    } else if (error) {
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return value;
+}
+
+QStringList dataFiles(const QString& dir)
+{
+    return QDir(dir).entryList({QStringLiteral("*.TPS")}, QDir::Files);
+}
+
+} // namespace
+
 QString integrity(const QString& dir)
 {
-    for (const QString& name : QDir(dir).entryList({QStringLiteral("*.TPS")}, QDir::Files)) {
-        sqlite3* db = nullptr;
-        sqlite3_open(QFile::encodeName(QDir(dir).filePath(name)).constData(), &db);
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr);
-        QString verdict = sqlite3_step(stmt) == SQLITE_ROW
-            ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)))
-            : QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
+    for (const QString& name : dataFiles(dir)) {
+        QString error;
+        const QString verdict = firstValue(QDir(dir).filePath(name), "PRAGMA integrity_check", &error);
         if (verdict != QLatin1String("ok")) {
-            return name + QStringLiteral(": ") + verdict;
+            return name + QStringLiteral(": ") + (verdict.isNull() ? error : verdict);
         }
     }
     return QStringLiteral("ok");
+}
+
+int historyEntries(const QString& dir)
+{
+    int entries = 0;
+    for (const QString& name : dataFiles(dir)) {
+        entries += firstValue(QDir(dir).filePath(name), "SELECT count(*) FROM KVHISTORIA").toInt();
+    }
+    return entries;
 }
 
 QString writeCsv(const QString& dir, const QString& name, const QByteArray& bytes)

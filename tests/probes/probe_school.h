@@ -49,6 +49,9 @@ int rowCount(const FolderRecords& records, const char* label);
 // `PRAGMA integrity_check` of every .TPS file of the folder; "ok" or the first complaint.
 QString integrity(const QString& dir);
 
+// The entries of the history in all the files of the folder.
+int historyEntries(const QString& dir);
+
 // A CSV file written into a folder; returns its path.
 QString writeCsv(const QString& dir, const QString& name, const QByteArray& bytes);
 

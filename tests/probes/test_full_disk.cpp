@@ -127,6 +127,7 @@ public:
         }
         expected_ = probe::readBack(dir);
         EXPECT_NE(expected_, beforeRecords_);
+        expectedEntries_ = probe::historyEntries(dir);
     }
 
     std::int64_t budgetNeeded(FullDisk::Fault fault) const
@@ -147,6 +148,7 @@ public:
         EXPECT_EQ(probe::integrity(dir), QStringLiteral("ok"));
         if (o.code == 0) {
             EXPECT_EQ(probe::readBack(dir), expected_);
+            EXPECT_EQ(probe::historyEntries(dir), expectedEntries_);
         } else {
             EXPECT_EQ(o.code, 1);
             EXPECT_EQ(probe::folderBytes(dir), before_) << "files changed although it failed";
@@ -162,6 +164,7 @@ public:
     const QStringList& args() const { return args_; }
     const probe::FolderBytes& before() const { return before_; }
     const probe::FolderRecords& expected() const { return expected_; }
+    int expectedEntries() const { return expectedEntries_; }
     QString fresh(const QString& name) const
     {
         const QString dir = QDir(work_).filePath(name);
@@ -181,6 +184,7 @@ private:
     QStringList args_;
     probe::FolderBytes before_;
     probe::FolderRecords beforeRecords_, expected_;
+    int expectedEntries_ = 0; // of the history, after the undisturbed run
     std::int64_t growth_ = 0, written_ = 0;
 };
 
@@ -364,6 +368,7 @@ TEST(DiskFullOnTmpfs, EveryFreeSpaceEndsAllOrNothing)
             if (o.code == 0) {
                 ++succeeded;
                 EXPECT_EQ(probe::readBack(dir), run.expected());
+                EXPECT_EQ(probe::historyEntries(dir), run.expectedEntries());
             } else {
                 EXPECT_EQ(probe::folderBytes(dir), run.before()) << qPrintable(o.err);
                 EXPECT_TRUE(o.err.contains(QLatin1String(op.failureSays))) << qPrintable(o.err);

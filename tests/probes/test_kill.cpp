@@ -1,6 +1,7 @@
 // kvadmin killed (SIGKILL) at many points of an import and of a
 // synchronisation: afterwards every file passes SQLite's integrity check and
-// holds either everything it held before or everything of the command.
+// holds either everything it held before or everything of the command, its
+// history entries included.
 
 #include "tests/probes/probe_school.h"
 #include "tests/support/test_support.h"
@@ -63,6 +64,7 @@ TEST(KilledMidway, LeavesEveryFileWholeWithTheCountBeforeOrAfter)
     const QString& school = place.school;
     const QString& inputs = place.inputs;
     const probe::FolderRecords& before = place.schoolRecords;
+    const int entriesBefore = probe::historyEntries(school);
 
     std::mt19937 random(20261212); // fixed: the same kill points on every run
     int killed = 0, finished = 0;
@@ -78,6 +80,8 @@ TEST(KilledMidway, LeavesEveryFileWholeWithTheCountBeforeOrAfter)
         const qint64 runMs = timer.elapsed();
         const probe::FolderRecords after = probe::readBack(whole);
         ASSERT_NE(probe::rowCount(after, c.file), probe::rowCount(before, c.file));
+        const int entriesAfter = probe::historyEntries(whole);
+        ASSERT_GT(entriesAfter, entriesBefore);
         QDir(whole).removeRecursively();
 
         // Kill points spread over the run, the start-up included.
@@ -99,6 +103,8 @@ TEST(KilledMidway, LeavesEveryFileWholeWithTheCountBeforeOrAfter)
             EXPECT_TRUE(rows == probe::rowCount(before, c.file) || rows == probe::rowCount(after, c.file))
                 << rows;
             EXPECT_TRUE(now == before || now == after) << "a file holds part of the command's changes";
+            EXPECT_EQ(probe::historyEntries(dir), now == before ? entriesBefore : entriesAfter)
+                << "the history does not match the records";
             QDir(dir).removeRecursively();
         }
     }
