@@ -1,13 +1,17 @@
-// The history's cost in a folder: a mark written with its entries against
-// the same mark written with none (alternating rounds, medians), a row's
-// history read with many entries in the file (the Historial window's
-// query), and the room an entry takes.
+// The history's cost in a folder or on the school server: a mark written
+// with its entries against the same mark written with none (alternating
+// rounds, medians), a row's history read with many entries in the file (the
+// Historial window's query), and the room an entry takes (in a folder).
 //
-//   bench_history [ROUNDS] [ENTRIES]     (defaults: 15 rounds, 1,000,000 entries)
+//   bench_history [--server CONNINFO] [ROUNDS] [ENTRIES]
+//   (defaults: 15 rounds, 1,000,000 entries; scripts/bench-history.sh runs
+//   both storages, the server on a throwaway cluster)
 
 #include "bench/rounds.h"
+#include "bench/server_bench.h"
 #include "data/access/dictionary.h"
 #include "data/files/kvseguir.h"
+#include "data/server/server_storage.h"
 #include "data/store/history.h"
 #include "reporting/error_service.h"
 
@@ -15,6 +19,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 using namespace kv;
 
@@ -28,11 +34,25 @@ constexpr int kMarksPerRound = 400;
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    QString server;
+    if (argc > 2 && std::strcmp(argv[1], "--server") == 0) {
+        server = QString::fromLocal8Bit(argv[2]);
+        argc -= 2;
+        argv += 2;
+    }
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
     const long long entries = argc > 2 ? std::atoll(argv[2]) : 1'000'000;
+    const char* where = server.isEmpty() ? "folder" : "server";
     QTemporaryDir dir(QStringLiteral("/tmp/kvapp-bench-history-XXXXXX"));
     ErrorService errors; // failures on standard error
-    Dictionary dict(errors, dir.path());
+    std::unique_ptr<server::ServerStorage> onServer;
+    if (!server.isEmpty()) {
+        onServer = std::make_unique<server::ServerStorage>(
+            bench::freshSchema(server, QStringLiteral("bench_history")));
+    }
+    std::unique_ptr<Dictionary> opened = onServer ? std::make_unique<Dictionary>(errors, *onServer)
+                                                  : std::make_unique<Dictionary>(errors, dir.path());
+    Dictionary& dict = *opened;
     FileManager& seguir = dict.kvseguir.access;
     history::setAuthor(
         QStringLiteral("20345678"), QStringLiteral("GONZÁLEZ, María Inés"), QStringLiteral("bench"));
@@ -73,8 +93,8 @@ int main(int argc, char** argv)
     });
     const double with = bench::median(t.ours) / kMarksPerRound * 1e6;
     const double without = bench::median(t.peer) / kMarksPerRound * 1e6;
-    std::printf("mark write, folder: with history %.1f us, without %.1f us, ratio %.3f (%d rounds of %d)\n",
-        with, without, with / without, rounds, kMarksPerRound);
+    std::printf("mark write, %s: with history %.1f us, without %.1f us, ratio %.3f (%d rounds of %d)\n",
+        where, with, without, with / without, rounds, kMarksPerRound);
 
     // Many entries, spread over the rows, then the query of one row.
     const QString path = QFileInfo(dir.filePath(QStringLiteral("KVSEGUIR.TPS"))).absoluteFilePath();
@@ -119,8 +139,11 @@ int main(int argc, char** argv)
             });
         }));
     }
-    std::printf("row history, folder, %lld entries: median %.2f ms (200 newest of ~%lld)\n", entries,
+    std::printf("row history, %s, %lld entries: median %.2f ms (200 newest of ~%lld)\n", where, entries,
         bench::median(queries) * 1e3, entries / kRows);
+    if (onServer) {
+        return 0;
+    }
     std::printf("size per entry: %.1f bytes (%lld entries, file %lld -> %lld bytes)\n",
         double(sizeAfter - sizeBefore) / double(entries), entries, static_cast<long long>(sizeBefore),
         static_cast<long long>(sizeAfter));
