@@ -20,9 +20,10 @@ SummaryView::SummaryView(QWidget* parent)
     setPalette(p);
 }
 
-void SummaryView::showSummary(ClassSummary summary)
+void SummaryView::showSummary(ClassSummary summary, sheets::SummaryWeeks weeks)
 {
     summary_ = std::move(summary);
+    weeks_ = std::move(weeks);
     layOut();
     highlight(std::clamp(current_, 0, std::max(0, static_cast<int>(picture_.bars.size()) - 1)));
     update();
@@ -36,7 +37,7 @@ double SummaryView::unitsPerPixel() const
 void SummaryView::layOut()
 {
     const double u = unitsPerPixel();
-    picture_ = sheets::layOutSummary(summary_, {}, {2, 2}, width() * u - 4);
+    picture_ = sheets::layOutSummary(summary_, weeks_, {2, 2}, width() * u - 4);
     setMinimumHeight(static_cast<int>((picture_.height + 6) / u));
 }
 
@@ -83,7 +84,8 @@ void SummaryView::choose(int bar)
     if (b.kind == sheets::SummaryBar::Kind::Student) {
         emit studentChosen(picture_.students[b.index].name);
     } else {
-        emit contentChosen(b.index);
+        const ContentFigures& c = summary_.contents[b.index];
+        emit contentChosen(c.content, c.learning);
     }
 }
 

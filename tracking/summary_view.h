@@ -15,13 +15,13 @@ class SummaryView : public QWidget {
 public:
     explicit SummaryView(QWidget* parent = nullptr);
 
-    void showSummary(ClassSummary summary);
+    void showSummary(ClassSummary summary, sheets::SummaryWeeks weeks = {});
     // The figures in words, a bar per line, as a screen reader reads them.
     QString describe() const;
 
 signals:
     void studentChosen(const QString& name);
-    void contentChosen(int index);
+    void contentChosen(const QString& content, const QString& learning);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -37,6 +37,7 @@ private:
     QString barText(int bar) const;
 
     ClassSummary summary_;
+    sheets::SummaryWeeks weeks_;
     sheets::SummaryPicture picture_;
     int current_ = 0;
 };
