@@ -64,6 +64,16 @@ QString SummaryView::describe() const
     return lines.join(u'\n');
 }
 
+QRect SummaryView::barArea(int bar) const
+{
+    if (bar < 0 || bar >= static_cast<int>(picture_.bars.size())) {
+        return {};
+    }
+    const double u = unitsPerPixel();
+    const QRectF r = picture_.bars[bar].rect;
+    return QRectF(r.left() / u, r.top() / u, r.width() / u, r.height() / u).toRect();
+}
+
 void SummaryView::highlight(int bar)
 {
     current_ = bar;
@@ -95,12 +105,9 @@ void SummaryView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing, false);
     sheets::paintPage(painter, picture_.page, logicalDpiX(), logicalDpiY());
     if (hasFocus() && current_ < static_cast<int>(picture_.bars.size())) {
-        const double u = unitsPerPixel();
-        const QRectF r = picture_.bars[current_].rect;
         painter.setPen(QPen(QColor(0, 128, 255), 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(
-            QRectF(r.left() / u, r.top() / u, r.width() / u, r.height() / u).adjusted(-1, 0, 1, 0));
+        painter.drawRect(barArea(current_).adjusted(-1, 0, 1, 0));
     }
 }
 

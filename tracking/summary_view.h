@@ -18,6 +18,9 @@ public:
     void showSummary(ClassSummary summary, sheets::SummaryWeeks weeks = {});
     // The figures in words, a bar per line, as a screen reader reads them.
     QString describe() const;
+    // Where the bar that `describe` gives on line `bar` is drawn, in pixels;
+    // empty when there is none.
+    QRect barArea(int bar) const;
 
 signals:
     void studentChosen(const QString& name);
