@@ -106,6 +106,7 @@ void writeHistory(Dictionary& dict, std::int32_t subject, const ClassSummary& su
     };
     dict.kvseguir.access.beginBatch();
     Record row(kvseguirFile());
+    HistoryEntry lastMark;
     for (const StudentFigures& s : summary.students) {
         for (const ContentFigures& c : summary.contents) {
             row.clear();
@@ -125,12 +126,13 @@ void writeHistory(Dictionary& dict, std::int32_t subject, const ClassSummary& su
                 m.local = QDate(2026, 3, 9).addDays((written * 7) % 270).toString(Qt::ISODate)
                     + QStringLiteral(" 10:00:00");
                 batch.push_back(m);
+                lastMark = m;
             }
             ++written;
             flush(false);
         }
     }
-    for (HistoryEntry other = batch.empty() ? HistoryEntry {} : batch.front(); written < entries; ++written) {
+    for (HistoryEntry other = lastMark; written < entries; ++written) {
         other.subject = subject + 1 + written % 150;
         batch.push_back(other);
         flush(false);

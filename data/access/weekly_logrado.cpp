@@ -3,6 +3,8 @@
 #include "data/files/kvseguir.h"
 #include "data/record/record_cells.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 
 namespace kv {
@@ -18,24 +20,24 @@ bool logradoIn(QStringView mark)
     return learningOf(mark, {}, {}, {}) == Learning::Logrado;
 }
 
-// Whether a whole record, as an entry keeps it, was marked LOGRADO.
+const QString& logradoLabel()
+{
+    static const QString label = csv::headerCells(kvseguirFile())[KVG::LOGRADO];
+    return label;
+}
+
+// Whether a whole record, as an entry keeps it (an object of its values by
+// label), was marked LOGRADO; only that value is looked at.
 bool wholeRecordLogrado(const QString& text)
 {
-    Record record(kvseguirFile());
-    record.clear();
-    return history::readWholeRecord(text, record) && logradoIn(record.text(KVG::LOGRADO));
+    const QJsonObject values = QJsonDocument::fromJson(text.toUtf8()).object();
+    return logradoIn(values.value(logradoLabel()).toString());
 }
 
 const QString& trackingLabel()
 {
     static const QString label
         = QString::fromLatin1(kvseguirFile().label.data(), qsizetype(kvseguirFile().label.size()));
-    return label;
-}
-
-const QString& logradoLabel()
-{
-    static const QString label = csv::headerCells(kvseguirFile())[KVG::LOGRADO];
     return label;
 }
 

@@ -65,6 +65,12 @@ bool& recording()
     return on;
 }
 
+QDateTime& datedAt()
+{
+    static QDateTime when; // invalid: the present moment
+    return when;
+}
+
 } // namespace
 
 namespace history {
@@ -89,6 +95,17 @@ UndoScope::UndoScope(std::int64_t id)
 UndoScope::~UndoScope()
 {
     undoing() = outer_;
+}
+
+DatedScope::DatedScope(const QDateTime& when)
+    : outer_(datedAt())
+{
+    datedAt() = when.toUTC();
+}
+
+DatedScope::~DatedScope()
+{
+    datedAt() = outer_;
 }
 
 void setAuthor(const QString& dni, const QString& name, const QString& program)
@@ -192,7 +209,7 @@ std::vector<HistoryEntry> entriesFor(const Record* before, const Record* after, 
     if (!named || !recording()) {
         return entries;
     }
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = datedAt().isValid() ? datedAt() : QDateTime::currentDateTimeUtc();
     HistoryEntry common;
     common.utc = now.toString(Qt::ISODateWithMs);
     common.local = now.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
