@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 
 namespace kv {
 
@@ -74,10 +75,20 @@ QRect SummaryView::barArea(int bar) const
     return QRectF(r.left() / u, r.top() / u, r.width() / u, r.height() / u).toRect();
 }
 
+// The scroll area the view is shown in, if any.
+QScrollArea* SummaryView::scrollArea() const
+{
+    return parentWidget() ? qobject_cast<QScrollArea*>(parentWidget()->parentWidget()) : nullptr;
+}
+
 void SummaryView::highlight(int bar)
 {
     current_ = bar;
     setAccessibleDescription(barText(bar));
+    if (QScrollArea* area = scrollArea(); area && hasFocus()) { // the highlighted bar stays in sight
+        const QRect r = barArea(bar);
+        area->ensureVisible(r.center().x(), r.center().y(), 0, r.height());
+    }
     update();
     if (hasFocus()) {
         QAccessibleEvent e(this, QAccessible::DescriptionChanged);
@@ -145,8 +156,11 @@ void SummaryView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Home:
         highlight(0);
         break;
-    case Qt::Key_End:
+    case Qt::Key_End: // the last bar, and the weekly line under it
         highlight(std::max(last, 0));
+        if (QScrollArea* area = scrollArea()) {
+            area->ensureVisible(0, height() - 1, 0, 0);
+        }
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+class QScrollArea;
+
 namespace kv {
 
 class SummaryView : public QWidget {
@@ -34,6 +36,7 @@ protected:
 
 private:
     void layOut();
+    QScrollArea* scrollArea() const;
     double unitsPerPixel() const;
     void highlight(int bar);
     void choose(int bar);
