@@ -93,27 +93,44 @@ public:
         return {x_, y_ - kRow, width_, kRow};
     }
 
-    void weeks(const std::vector<WeekPoint>& points)
+    // The weekly lines: the class's plain, the student's with a square on
+    // each week, so that the two stay apart in grey; a key above, the
+    // first, middle and last weeks' dates below.
+    void weeks(const SummaryWeeks& weeks)
     {
+        key(weeks.student);
+        const std::vector<WeekPoint>& points = weeks.points;
         const double h = 40;
-        const QRectF plot(x_ + 10, y_ + 2, width_ - 12, h - 4);
+        const QRectF plot(x_ + 10, y_ + 2, width_ - 12, h - 8);
         add(PageBox {plot, kRule, QColor()});
         for (int pct : {0, 50, 100}) {
             const double y = plot.bottom() - plot.height() * pct / 100.0;
             add(PageText {{x_, y - 2, 9, 4}, QStringLiteral("%1 %").arg(pct), font(6),
                 Qt::AlignRight | Qt::AlignVCenter});
         }
-        const double step = points.size() > 1 ? plot.width() / static_cast<double>(points.size() - 1) : 0;
-        for (std::size_t i = 1; i < points.size(); ++i) {
-            auto at = [&](std::size_t k, double share) {
-                return QPointF(
-                    plot.left() + step * static_cast<double>(k), plot.bottom() - plot.height() * share);
-            };
-            add(PageLine {{at(i - 1, points[i - 1].classShare), at(i, points[i].classShare)},
-                lookOf(Learning::Logrado).fill});
-            if (points[i - 1].studentShare >= 0 && points[i].studentShare >= 0) {
-                add(PageLine {{at(i - 1, points[i - 1].studentShare), at(i, points[i].studentShare)}, kInk});
+        const double step = plot.width() / static_cast<double>(points.size() - 1);
+        const auto at = [&](std::size_t k, double share) {
+            return QPointF(
+                plot.left() + step * static_cast<double>(k), plot.bottom() - plot.height() * share);
+        };
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (i > 0) {
+                add(PageLine {{at(i - 1, points[i - 1].classShare), at(i, points[i].classShare)},
+                    lookOf(Learning::Logrado).fill});
+                if (points[i - 1].studentShare >= 0 && points[i].studentShare >= 0) {
+                    add(PageLine {
+                        {at(i - 1, points[i - 1].studentShare), at(i, points[i].studentShare)}, kInk});
+                }
             }
+            if (points[i].studentShare >= 0) {
+                const QPointF p = at(i, points[i].studentShare);
+                add(PageBox {{p.x() - 0.6, p.y() - 0.6, 1.2, 1.2}, kInk, Qt::white});
+            }
+        }
+        for (std::size_t i : {std::size_t {0}, (points.size() - 1) / 2, points.size() - 1}) {
+            const QPointF p = at(i, 0);
+            add(PageText {{p.x() - 10, plot.bottom() + 0.5, 20, 4}, points[i].week.toString(u"dd/MM"),
+                font(6), Qt::AlignCenter});
         }
         y_ += h;
     }
@@ -124,6 +141,23 @@ public:
 private:
     template <class Item> void add(Item item) { page.items.emplace_back(std::move(item)); }
     static int share(int n, int total) { return static_cast<int>(std::lround(100.0 * n / total)); }
+
+    // What each line stands for.
+    void key(const QString& student)
+    {
+        const auto entry = [&](double x, const QString& name, const QColor& colour, bool marked) {
+            add(PageLine {{x, y_ + kRow / 2, x + 8, y_ + kRow / 2}, colour});
+            if (marked) {
+                add(PageBox {{x + 3.4, y_ + kRow / 2 - 0.6, 1.2, 1.2}, kInk, Qt::white});
+            }
+            add(PageText {{x + 9, y_, 70, kRow}, name, font(8), Qt::AlignLeft | Qt::AlignVCenter});
+        };
+        entry(x_ + 10, QStringLiteral("Curso"), lookOf(Learning::Logrado).fill, false);
+        if (!student.isEmpty()) {
+            entry(x_ + 50, student, kInk, true);
+        }
+        y_ += kRow;
+    }
 
     double x_, y_, top_, width_;
 };
@@ -164,7 +198,7 @@ QString describeCounts(const QString& what, const LearningCounts& counts)
 }
 
 SummaryPicture layOutSummary(
-    const ClassSummary& summary, const std::vector<WeekPoint>& weeks, QPointF origin, double width)
+    const ClassSummary& summary, const SummaryWeeks& weeks, QPointF origin, double width)
 {
     SummaryPicture out;
     Layout l(origin, width);
@@ -206,14 +240,16 @@ SummaryPicture layOutSummary(
                                : parts.join(QStringLiteral("   "))));
     }
 
-    l.heading(QStringLiteral("LOGRADO por semana"));
-    if (weeks.size() < 2) {
+    const double weeksTop = origin.y() + l.height();
+    l.heading(QStringLiteral("LOGRADO por semana en el ciclo lectivo"));
+    if (weeks.points.size() < 2) {
         l.line(QStringLiteral(
             "El historial de las marcas se guarda desde ahora: la evolución por semana se verá "
             "cuando haya semanas registradas."));
     } else {
         l.weeks(weeks);
     }
+    out.wholeBlocks.emplace_back(weeksTop, origin.y() + l.height());
     out.height = l.height();
     out.page = std::move(l.page);
     return out;

@@ -6,26 +6,20 @@
 // and a PDF.
 
 #include "data/access/class_summary.h"
+#include "data/access/weekly_logrado.h"
 #include "sheets/page_model.h"
 
-#include <QDate>
 #include <vector>
 
 namespace kv::sheets {
 
 // The share of LOGRADO in one week, for the class and for one student.
-struct WeekPoint {
-    QDate week; // its Monday
-    double classShare = 0;
-    double studentShare = -1; // negative: no highlighted student
-};
+using WeekPoint = WeekShare;
 
-// Where the weekly points come from: the history of the marks. Until a
-// history is kept, none.
-class WeeklyLogrado {
-public:
-    virtual ~WeeklyLogrado() = default;
-    virtual std::vector<WeekPoint> weeks(std::int32_t subject, std::int32_t student) const = 0;
+// The weekly line of the class and, when one is highlighted, of a student.
+struct SummaryWeeks {
+    std::vector<WeekPoint> points;
+    QString student; // the name the student's line is drawn for, empty: none
 };
 
 // What a bar stands for, where it is drawn.
@@ -41,6 +35,9 @@ struct SummaryPicture {
     double height = 0; // report units used
     std::vector<SummaryBar> bars;
     std::vector<StudentFigures> students; // in the order shown: attention first
+    // Stretches (top, bottom) in report units that a page must not cut: a
+    // picture that would not read in halves.
+    std::vector<std::pair<double, double>> wholeBlocks;
 };
 
 // The fill of each state, apart in colour, in grey and for colour-blind eyes.
@@ -53,7 +50,7 @@ const LearningLook& lookOf(Learning learning);
 
 // Lays the pictures out from the top-left corner `origin`, `width` wide.
 SummaryPicture layOutSummary(
-    const ClassSummary& summary, const std::vector<WeekPoint>& weeks, QPointF origin, double width);
+    const ClassSummary& summary, const SummaryWeeks& weeks, QPointF origin, double width);
 
 // "ACUÑA, Ignacio: LOGRADO 3 (30 %), EN PROCESO 2 (20 %), …": a bar in words.
 QString describeCounts(const QString& what, const LearningCounts& counts);

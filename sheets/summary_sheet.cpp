@@ -44,6 +44,28 @@ void moveUp(PageItem& item, double by)
         item);
 }
 
+// Pushes a block a page would cut, with everything below it, on to the next
+// page (a block taller than a page is cut all the same).
+void keepBlocksWhole(std::vector<PageItem>& items, const SummaryPicture& picture, double room)
+{
+    double pushed = 0;
+    for (auto [top, bottom] : picture.wholeBlocks) {
+        top += pushed;
+        bottom += pushed;
+        const double nextPage = kTop + room * (std::floor((top - kTop) / room) + 1);
+        if (bottom <= nextPage || bottom - top > room) {
+            continue;
+        }
+        const double by = nextPage - top;
+        for (PageItem& item : items) {
+            if (middleOf(item) >= top) {
+                moveUp(item, -by);
+            }
+        }
+        pushed += by;
+    }
+}
+
 PageText text(QRectF box, const QString& s, double points, bool bold, Qt::Alignment align)
 {
     return PageText {box, s, FontSpec {QStringLiteral("Calibri"), points, bold}, align};
@@ -52,7 +74,7 @@ PageText text(QRectF box, const QString& s, double points, bool bold, Qt::Alignm
 } // namespace
 
 SheetDocument buildSummarySheet(const ClassSummary& summary, const QString& subject, const QString& teacher,
-    const std::vector<WeekPoint>& weeks, QDate made)
+    const SummaryWeeks& weeks, QDate made)
 {
     const SummaryPicture picture
         = layOutSummary(summary, weeks, {kLeft, kTop + kRowHalf}, kPaperWidth - 2 * kLeft);
@@ -60,7 +82,9 @@ SheetDocument buildSummarySheet(const ClassSummary& summary, const QString& subj
     const double room = kBottom - kTop - kRowHalf;
     SheetDocument doc;
     doc.setup.documentName = QStringLiteral("Planilla");
-    for (PageItem item : picture.page.items) {
+    std::vector<PageItem> placed = picture.page.items;
+    keepBlocksWhole(placed, picture, room);
+    for (PageItem item : placed) {
         const auto page = static_cast<std::size_t>(std::max(0.0, std::floor((middleOf(item) - kTop) / room)));
         if (doc.pages.size() <= page) {
             doc.pages.resize(page + 1);

@@ -11,6 +11,6 @@
 namespace kv::sheets {
 
 SheetDocument buildSummarySheet(const ClassSummary& summary, const QString& subject, const QString& teacher,
-    const std::vector<WeekPoint>& weeks = {}, QDate made = QDate::currentDate());
+    const SummaryWeeks& weeks = {}, QDate made = QDate::currentDate());
 
 } // namespace kv::sheets

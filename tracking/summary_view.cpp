@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 
 namespace kv {
 
@@ -20,9 +21,10 @@ SummaryView::SummaryView(QWidget* parent)
     setPalette(p);
 }
 
-void SummaryView::showSummary(ClassSummary summary)
+void SummaryView::showSummary(ClassSummary summary, sheets::SummaryWeeks weeks)
 {
     summary_ = std::move(summary);
+    weeks_ = std::move(weeks);
     layOut();
     highlight(std::clamp(current_, 0, std::max(0, static_cast<int>(picture_.bars.size()) - 1)));
     update();
@@ -36,7 +38,7 @@ double SummaryView::unitsPerPixel() const
 void SummaryView::layOut()
 {
     const double u = unitsPerPixel();
-    picture_ = sheets::layOutSummary(summary_, {}, {2, 2}, width() * u - 4);
+    picture_ = sheets::layOutSummary(summary_, weeks_, {2, 2}, width() * u - 4);
     setMinimumHeight(static_cast<int>((picture_.height + 6) / u));
 }
 
@@ -63,10 +65,30 @@ QString SummaryView::describe() const
     return lines.join(u'\n');
 }
 
+QRect SummaryView::barArea(int bar) const
+{
+    if (bar < 0 || bar >= static_cast<int>(picture_.bars.size())) {
+        return {};
+    }
+    const double u = unitsPerPixel();
+    const QRectF r = picture_.bars[bar].rect;
+    return QRectF(r.left() / u, r.top() / u, r.width() / u, r.height() / u).toRect();
+}
+
+// The scroll area the view is shown in, if any.
+QScrollArea* SummaryView::scrollArea() const
+{
+    return parentWidget() ? qobject_cast<QScrollArea*>(parentWidget()->parentWidget()) : nullptr;
+}
+
 void SummaryView::highlight(int bar)
 {
     current_ = bar;
     setAccessibleDescription(barText(bar));
+    if (QScrollArea* area = scrollArea(); area && hasFocus()) { // the highlighted bar stays in sight
+        const QRect r = barArea(bar);
+        area->ensureVisible(r.center().x(), r.center().y(), 0, r.height());
+    }
     update();
     if (hasFocus()) {
         QAccessibleEvent e(this, QAccessible::DescriptionChanged);
@@ -83,7 +105,8 @@ void SummaryView::choose(int bar)
     if (b.kind == sheets::SummaryBar::Kind::Student) {
         emit studentChosen(picture_.students[b.index].name);
     } else {
-        emit contentChosen(b.index);
+        const ContentFigures& c = summary_.contents[b.index];
+        emit contentChosen(c.content, c.learning);
     }
 }
 
@@ -93,12 +116,9 @@ void SummaryView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing, false);
     sheets::paintPage(painter, picture_.page, logicalDpiX(), logicalDpiY());
     if (hasFocus() && current_ < static_cast<int>(picture_.bars.size())) {
-        const double u = unitsPerPixel();
-        const QRectF r = picture_.bars[current_].rect;
         painter.setPen(QPen(QColor(0, 128, 255), 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(
-            QRectF(r.left() / u, r.top() / u, r.width() / u, r.height() / u).adjusted(-1, 0, 1, 0));
+        painter.drawRect(barArea(current_).adjusted(-1, 0, 1, 0));
     }
 }
 
@@ -136,8 +156,11 @@ void SummaryView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Home:
         highlight(0);
         break;
-    case Qt::Key_End:
+    case Qt::Key_End: // the last bar, and the weekly line under it
         highlight(std::max(last, 0));
+        if (QScrollArea* area = scrollArea()) {
+            area->ensureVisible(0, height() - 1, 0, 0);
+        }
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+class QScrollArea;
+
 namespace kv {
 
 class SummaryView : public QWidget {
@@ -15,13 +17,16 @@ class SummaryView : public QWidget {
 public:
     explicit SummaryView(QWidget* parent = nullptr);
 
-    void showSummary(ClassSummary summary);
+    void showSummary(ClassSummary summary, sheets::SummaryWeeks weeks = {});
     // The figures in words, a bar per line, as a screen reader reads them.
     QString describe() const;
+    // Where the bar that `describe` gives on line `bar` is drawn, in pixels;
+    // empty when there is none.
+    QRect barArea(int bar) const;
 
 signals:
     void studentChosen(const QString& name);
-    void contentChosen(int index);
+    void contentChosen(const QString& content, const QString& learning);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -31,12 +36,14 @@ protected:
 
 private:
     void layOut();
+    QScrollArea* scrollArea() const;
     double unitsPerPixel() const;
     void highlight(int bar);
     void choose(int bar);
     QString barText(int bar) const;
 
     ClassSummary summary_;
+    sheets::SummaryWeeks weeks_;
     sheets::SummaryPicture picture_;
     int current_ = 0;
 };

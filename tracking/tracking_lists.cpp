@@ -1,5 +1,6 @@
 #include "tracking/tracking_lists.h"
 
+#include "data/access/class_summary.h"
 #include "data/files/kvaluap.h"
 #include "data/files/kvlibreta.h"
 #include "data/files/kvmaterias.h"
@@ -208,6 +209,27 @@ EditSettings trackingEditing()
         }
     };
     return s;
+}
+
+} // namespace kv
+
+namespace kv {
+
+bool highlightContent(BrowseList& rows, const QString& content, const QString& learning)
+{
+    BrowseModel& model = rows.model();
+    model.fetchAll();
+    const QString wantedContent = matchable(content);
+    const QString wantedLearning = matchable(learning);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const Record& r = model.record(row);
+        if (matchable(r.text(KVG::CONTENIDO_PRIORIZADO)) == wantedContent
+            && matchable(r.memo(KVG::APRENDIZAJE_TRABAJO)) == wantedLearning) {
+            rows.setCurrentRow(row);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace kv

@@ -19,6 +19,10 @@ EditSettings gradeBookEditing();
 // mark puts "-" in the other three.
 EditSettings trackingEditing();
 
+// Highlights the first of a student's tracking rows that stands for the
+// catalogue entry `content` and `learning`; false when none does.
+bool highlightContent(BrowseList& rows, const QString& content, const QString& learning);
+
 // The rules themselves, on a row of the file.
 void capitaliseGradeMarks(Record& row);
 void applyTrackingMarks(Record& row, int ownedField);

@@ -8,6 +8,7 @@
 #include "data/files/kvseguir.h"
 #include "data/store/history.h"
 #include "format/picture.h"
+#include "sheets/summary_weeks.h"
 #include "shell/browse_combo.h"
 #include "shell/layout_helpers.h"
 #include "shell/list_view.h"
@@ -345,19 +346,29 @@ void TrackingWindow::buildSummaryTab(const DialogUnits& du)
         }
     });
     connect(summaryView_, &SummaryView::studentChosen, this, &TrackingWindow::openContentsOn);
-    connect(summaryView_, &SummaryView::contentChosen, this, [this] { openContentsOn({}); });
+    connect(summaryView_, &SummaryView::contentChosen, this,
+        [this](const QString& content, const QString& learning) {
+            openContentsOn({});
+            if (highlightContent(*trackingRows_, content, learning)) {
+                trackingView_->setFocus(Qt::OtherFocusReason);
+            }
+        });
 }
 
 void TrackingWindow::showSummary()
 {
     ClassSummary summary;
-    if (readClassSummary(app().dict, subject().integer(KVM::NRO_REGISTRO), summary) == Status::Ok) {
-        summaryView_->showSummary(std::move(summary));
+    const std::int32_t code = subject().integer(KVM::NRO_REGISTRO);
+    if (readClassSummary(app().dict, code, summary) == Status::Ok) {
+        sheets::SummaryWeeks weeks; // a history that cannot be read leaves the picture without its line
+        sheets::readSummaryWeeks(app().dict, code, students_->highlighted().integer(KVA::LEGAJO), summary,
+            QDate::currentDate(), weeks);
+        summaryView_->showSummary(std::move(summary), std::move(weeks));
     }
 }
 
 // "Contenidos" on the student of a bar; a content's bar opens it on the
-// highlighted student.
+// highlighted student's row of that content.
 void TrackingWindow::openContentsOn(const QString& student)
 {
     tabs_->setCurrentIndex(1);

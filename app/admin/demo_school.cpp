@@ -6,6 +6,7 @@
 #include "catalogue/sync/content_sync.h"
 #include "data/access/dictionary.h"
 #include "data/access/record_builder.h"
+#include "data/access/weekly_logrado.h"
 #include "data/files/kvseguir.h"
 #include "reporting/error_service.h"
 
@@ -317,6 +318,12 @@ void SchoolWriter::markTracking()
         if (p == demo::Progress::NotAssessed) {
             continue;
         }
+        // The contents are worked on in their order through the year, two
+        // weeks each, and a student's mark comes in that week or the next.
+        const QDate day = std::min(QDate::currentDate(),
+            schoolYearStart(QDate::currentDate())
+                .addDays(14 * content->second + 7 * (row.integer(KVG::NRO_LEGAJO) % 2) + 3));
+        const history::DatedScope markedOn(QDateTime(day, QTime(10, 0)));
         const auto mark = [&](demo::Progress meaning) { return FieldValue(p == meaning ? u"X" : u"-"); };
         set(row, file,
             {{"KVG:LOGRADO", mark(demo::Progress::Achieved)},
@@ -404,6 +411,8 @@ bool createDemoSchool(const StorageChoice& where, DemoSummary* summary, QString*
         if (const auto reason = batch.begin()) {
             return refuse(*reason);
         }
+        // The school as it stood when the year began, marked week by week since.
+        const history::DatedScope yearBegan(QDateTime(schoolYearStart(QDate::currentDate()), QTime(8, 0)));
         SchoolWriter writer(dict);
         writer.writeSubjects();
         writer.writeStudents();

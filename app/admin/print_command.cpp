@@ -5,6 +5,7 @@
 #include "sheets/sheet_definition.h"
 #include "sheets/sheet_pdf.h"
 #include "sheets/summary_sheet.h"
+#include "sheets/summary_weeks.h"
 
 namespace kv::admin {
 
@@ -78,8 +79,16 @@ int printSummary(const Context& ctx, std::int32_t subject, const QString& output
     if (readClassSummary(dict, subject, summary) != Status::Ok) {
         return kFailed; // the file's message is out
     }
+    sheets::SummaryWeeks weeks;
+    if (sheets::readSummaryWeeks(dict, subject, 0, summary, QDate::currentDate(), weeks) != Status::Ok) {
+        RecordStore* store = dict.kvseguir.access.store();
+        print(ctx.err,
+            QStringLiteral("kvadmin: cannot read the history of %1: %2\n")
+                .arg(dict.kvseguir.access.name(), store ? store->errorText() : QString()));
+        return kFailed;
+    }
     const sheets::SheetDocument document = sheets::buildSummarySheet(
-        summary, subjectRecord.text(KVM::MATERIA), subjectRecord.text(KVM::PROFESOR));
+        summary, subjectRecord.text(KVM::MATERIA), subjectRecord.text(KVM::PROFESOR), weeks);
     QString error;
     if (!sheets::writeSheetPdf(document, output, &error)) {
         print(ctx.err, QStringLiteral("kvadmin: cannot write %1: %2\n").arg(output, error));

@@ -18,17 +18,6 @@ bool holdsX(QStringView mark)
     return mark.trimmed().compare(u"X", Qt::CaseInsensitive) == 0;
 }
 
-// Texts match as the synchronisation matches them: trailing spaces do not
-// count, case does.
-QString matchable(const QString& text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1).isSpace()) {
-        --end;
-    }
-    return text.left(end);
-}
-
 using ContentKey = std::pair<QString, QString>; // content, learning
 
 // A reader of the subject's rows through a key whose first component is
@@ -193,6 +182,15 @@ Status readStudents(Dictionary& dict, std::int32_t subject, ClassSummary& out)
 }
 
 } // namespace
+
+QString matchable(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace()) {
+        --end;
+    }
+    return text.left(end);
+}
 
 Learning learningOf(QStringView logrado, QStringView pendiente, QStringView enProceso, QStringView ppi)
 {

@@ -28,6 +28,10 @@ inline constexpr std::array<Learning, kLearningStates> kLearnings {
 // in the columns' order (LOGRADO, PENDIENTE, EN PROCESO, PPI).
 Learning learningOf(QStringView logrado, QStringView pendiente, QStringView enProceso, QStringView ppi);
 
+// A text as catalogue entries and tracking rows are matched: trailing
+// spaces do not count, case does.
+QString matchable(const QString& text);
+
 struct LearningCounts {
     std::array<int, kLearningStates> of {};
     int operator[](Learning l) const { return of[static_cast<int>(l)]; }

@@ -61,7 +61,9 @@ std::vector<std::string> createHistorySql()
     return {"CREATE TABLE IF NOT EXISTS " + table + " (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY"
             + history::columnDefinitions("bigint NOT NULL DEFAULT 0", "text NOT NULL DEFAULT ''") + ")",
         "CREATE INDEX IF NOT EXISTS " + sql::quoted(std::string(history::kTable) + "_POS") + " ON " + table
-            + " (file, pos, id)"};
+            + " (file, pos, id)",
+        "CREATE INDEX IF NOT EXISTS " + sql::quoted(std::string(history::kTable) + "_SUBJECT") + " ON "
+            + table + " (file, subject, id)"};
 }
 
 Status ServerStore::recordHistory(std::span<const HistoryEntry> entries)

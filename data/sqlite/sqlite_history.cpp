@@ -20,7 +20,9 @@ std::string createHistorySql()
         + " (id INTEGER PRIMARY KEY AUTOINCREMENT"
         + history::columnDefinitions("INTEGER NOT NULL DEFAULT 0", "TEXT NOT NULL DEFAULT ''")
         + "); CREATE INDEX IF NOT EXISTS " + sql::quoted(std::string(history::kTable) + "_POS") + " ON "
-        + sql::quoted(history::kTable) + " (pos, id)";
+        + sql::quoted(history::kTable) + " (pos, id); CREATE INDEX IF NOT EXISTS "
+        + sql::quoted(std::string(history::kTable) + "_SUBJECT") + " ON " + sql::quoted(history::kTable)
+        + " (subject, id)";
 }
 
 } // namespace schema

@@ -2,6 +2,7 @@
 
 #include "data/record/record_cells.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
@@ -134,6 +135,12 @@ void appendJsonString(QString& out, QStringView value)
     out += u'"';
 }
 
+QDateTime& datedAt()
+{
+    static QDateTime when; // invalid: the present moment
+    return when;
+}
+
 } // namespace
 
 namespace history {
@@ -158,6 +165,17 @@ UndoScope::UndoScope(std::int64_t id)
 UndoScope::~UndoScope()
 {
     undoing() = outer_;
+}
+
+DatedScope::DatedScope(const QDateTime& when)
+    : outer_(datedAt())
+{
+    datedAt() = when.toUTC();
+}
+
+DatedScope::~DatedScope()
+{
+    datedAt() = outer_;
 }
 
 void setAuthor(const QString& dni, const QString& name, const QString& program)
@@ -279,7 +297,12 @@ std::vector<HistoryEntry> entriesFor(const Record* before, const Record* after, 
         return entries;
     }
     HistoryEntry common;
-    std::tie(common.utc, common.local) = moment();
+    if (const QDateTime& dated = datedAt(); dated.isValid()) {
+        common.utc = dated.toUTC().toString(Qt::ISODateWithMs);
+        common.local = dated.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    } else {
+        std::tie(common.utc, common.local) = moment();
+    }
     common.author = author();
     common.file = latin(named->def().label);
     common.position = position;

@@ -8,6 +8,7 @@
 
 #include "data/record/record.h"
 
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -91,6 +92,19 @@ public:
 
 private:
     std::int64_t outer_;
+};
+
+// While it lives, the entries this process writes carry the moment `when`
+// rather than the present one: a demo school given a year of marks.
+class DatedScope {
+public:
+    explicit DatedScope(const QDateTime& when);
+    ~DatedScope();
+    DatedScope(const DatedScope&) = delete;
+    DatedScope& operator=(const DatedScope&) = delete;
+
+private:
+    QDateTime outer_;
 };
 
 // While it lives, changes this process makes leave no entry: a copy of

@@ -90,5 +90,49 @@ TEST(SummarySheet, PagesCarryEveryBarOnceWholeAndAttentionFirst)
     }
 }
 
+// The weekly line, its key and its dates go whole on one page whatever the
+// number of students before it, within the rules; the PDF carries its text.
+TEST(SummarySheet, TheWeeklyLineGoesWholeOnOnePage)
+{
+    SummaryWeeks weeks;
+    for (int w = 0; w < 12; ++w) {
+        weeks.points.push_back({QDate(2026, 9, 21).addDays(7 * w), 0.05 * w, -1});
+    }
+    const QString heading = QStringLiteral("LOGRADO por semana en el ciclo lectivo");
+    for (int students = 0; students <= 60; ++students) {
+        SCOPED_TRACE(students);
+        const SheetDocument doc = buildSummarySheet(classOf(students), QStringLiteral("Matemática"),
+            QStringLiteral("GONZÁLEZ, María Inés"), weeks, QDate(2026, 12, 13));
+        int pagesWithLine = 0;
+        for (const Page& page : doc.pages) {
+            bool line = false;
+            for (const PageItem& item : page.items) {
+                if (const auto* l = std::get_if<PageLine>(&item);
+                    l && l->colour == lookOf(Learning::Logrado).fill) {
+                    line = true;
+                    EXPECT_GE(std::min(l->line.y1(), l->line.y2()), 20.0);
+                    EXPECT_LE(std::max(l->line.y1(), l->line.y2()), 197.0);
+                }
+            }
+            const bool headed = std::any_of(page.items.begin(), page.items.end(), [&](const PageItem& item) {
+                const auto* t = std::get_if<PageText>(&item);
+                return t && t->text == heading;
+            });
+            EXPECT_EQ(line, headed);
+            pagesWithLine += line ? 1 : 0;
+        }
+        EXPECT_EQ(pagesWithLine, 1);
+    }
+    test::TempFolder dir;
+    const QString pdf = dir.file(QStringLiteral("resumen.pdf"));
+    ASSERT_TRUE(
+        writeSheetPdf(buildSummarySheet(classOf(5), QStringLiteral("Matemática"), {}, weeks), pdf, nullptr));
+    const QString all = pdfPages(pdf).join(u'\n');
+    for (const char* text : {"LOGRADO por semana", "Curso", "21/09", "07/12"}) {
+        EXPECT_TRUE(all.contains(QString::fromUtf8(text))) << text;
+    }
+    EXPECT_FALSE(all.contains(QStringLiteral("El historial de las marcas se guarda desde ahora")));
+}
+
 } // namespace
 } // namespace kv::sheets

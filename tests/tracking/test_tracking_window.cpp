@@ -1057,6 +1057,62 @@ TEST_F(TrackingTest, TheSummaryFollowsAMarkAndABarOpensContenidosOnItsStudent)
     });
 }
 
+// A content's bar opens "Contenidos" on the highlighted student's row of
+// that content (by a click or by Enter), a student's bar on that student;
+// a content the student has no row of leaves the student's list in focus.
+TEST_F(TrackingTest, ABarOfResumenOpensContenidosOnItsContentOrItsStudent)
+{
+    TrackingWindow w(app, teacher);
+    test::runWindow(w, [&] {
+        const auto barOf = [&](const QString& what) {
+            const QStringList bars = w.summaryView()->describe().split(u'\n');
+            const auto at = std::find_if(
+                bars.begin(), bars.end(), [&](const QString& b) { return b.startsWith(what + u':'); });
+            EXPECT_NE(at, bars.end()) << what.toStdString();
+            return static_cast<int>(at - bars.begin());
+        };
+        const auto openResumen = [&] {
+            test::clickAt(w.tabs(), w.tabs()->tabRect(2).center());
+            ASSERT_EQ(QApplication::focusWidget(), w.summaryView());
+        };
+        const auto highlightedContent
+            = [&] { return w.tracking().highlighted().text(KVG::CONTENIDO_PRIORIZADO).trimmed(); };
+        contentsTab(w, 1); // Ana: Números, then Fracciones
+        ASSERT_EQ(highlightedContent(), QStringLiteral("Números"));
+
+        openResumen();
+        test::clickAt(w.summaryView(),
+            w.summaryView()->barArea(barOf(QStringLiteral("Contenido Fracciones"))).center());
+        EXPECT_EQ(w.tabs()->currentIndex(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), w.trackingList());
+        EXPECT_EQ(w.students().highlighted().integer(KVA::LEGAJO), 11);
+        EXPECT_EQ(highlightedContent(), QStringLiteral("Fracciones"));
+
+        openResumen();
+        test::pressOnFocus(Qt::Key_Home);
+        for (int i = 0; i < barOf(QStringLiteral("Contenido Números")); ++i) {
+            test::pressOnFocus(Qt::Key_Down);
+        }
+        test::pressOnFocus(Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), w.trackingList());
+        EXPECT_EQ(highlightedContent(), QStringLiteral("Números"));
+
+        openResumen();
+        test::clickAt(
+            w.summaryView(), w.summaryView()->barArea(barOf(QStringLiteral("Alumno acosta, Luis"))).center());
+        EXPECT_EQ(w.tabs()->currentIndex(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), w.studentList());
+        EXPECT_EQ(w.students().highlighted().integer(KVA::LEGAJO), 12);
+
+        openResumen(); // Luis has no row of Fracciones
+        test::clickAt(w.summaryView(),
+            w.summaryView()->barArea(barOf(QStringLiteral("Contenido Fracciones"))).center());
+        EXPECT_EQ(w.tabs()->currentIndex(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), w.studentList());
+        EXPECT_EQ(w.students().highlighted().integer(KVA::LEGAJO), 12);
+    });
+}
+
 // Alt+P on "Resumen" prints its own sheet, of the subject chosen there.
 TEST_F(TrackingTest, PlanillaOnResumenPrintsTheSummaryOfTheHighlightedSubject)
 {
