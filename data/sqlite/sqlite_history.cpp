@@ -44,10 +44,13 @@ Status SqliteStore::recordHistory(std::span<const HistoryEntry> entries)
     }
     // Many rows a statement, within SQLite's limit of parameters.
     constexpr std::size_t kRowsTogether = 32;
+    // A collector of this action's entries wants their ids too.
+    const bool returningIds = history::collecting();
+    std::vector<std::int64_t> ids;
     std::size_t next = 0;
     while (next < entries.size()) {
         const std::size_t rows = std::min(kRowsTogether, entries.size() - next);
-        sql::Statement* stmt = prepared(history::insertSql(static_cast<int>(rows), '?'));
+        sql::Statement* stmt = prepared(history::insertSql(static_cast<int>(rows), '?', returningIds));
         if (!stmt) {
             return writtenInPart(Status::Error);
         }
@@ -58,9 +61,12 @@ Status SqliteStore::recordHistory(std::span<const HistoryEntry> entries)
                 bindValue(*use, parameter++, value);
             }
         }
-        if (const Status s = stepWrite(*use); s != Status::Ok) {
+        if (const Status s = stepWrite(*use, returningIds ? &ids : nullptr); s != Status::Ok) {
             return writtenInPart(s);
         }
+    }
+    if (returningIds) {
+        history::holdWritten(history::withIds(entries, std::move(ids)));
     }
     return Status::Ok;
 }
