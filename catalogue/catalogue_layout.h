@@ -20,6 +20,8 @@ inline constexpr DialogRect kList {4, 44, 692, 284};
 inline constexpr DialogRect kAddButton {4, 332, 92, 24};
 inline constexpr DialogRect kChangeButton {104, 332, 92, 24};
 inline constexpr DialogRect kDeleteButton {204, 332, 92, 24};
+// Takes back the teacher's last change of the catalogue in this session.
+inline constexpr DialogRect kUndoButton {304, 332, 92, 24};
 inline constexpr DialogRect kExitButton {604, 332, 92, 24};
 
 } // namespace kv::content_list_layout

@@ -1,10 +1,12 @@
 #include "catalogue/content_list_window.h"
 
 #include "catalogue/catalogue_layout.h"
+#include "data/access/history_undo.h"
 #include "data/files/kvaprende.h"
 #include "data/files/kvmaterias.h"
 #include "format/picture.h"
 #include "shell/browse_list.h"
+#include "shell/history_texts.h"
 #include "shell/layout_helpers.h"
 #include "shell/list_view.h"
 #include "shell/theme.h"
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableView>
 
 namespace kv {
@@ -100,11 +103,16 @@ void ContentListWindow::build()
         QStringLiteral("&Modificar"), QStringLiteral("EDITAR"), content_list_layout::kChangeButton);
     deleteButton_ = commandButton(
         QStringLiteral("&Borrar"), QStringLiteral("BORRAR"), content_list_layout::kDeleteButton);
+    undoButton_ = commandButton(
+        QStringLiteral("&Deshacer"), QStringLiteral("DESHACER"), content_list_layout::kUndoButton);
+    undoButton_->setAccessibleDescription(QStringLiteral(
+        "Deshacer su último cambio del catálogo en esta sesión, con las marcas de sus filas (Ctrl+Z)"));
     // As drawn: the list, then its commands left to right.
     setTabOrder(view_, addButton_);
     setTabOrder(addButton_, changeButton_);
     setTabOrder(changeButton_, deleteButton_);
-    setTabOrder(deleteButton_, exitButton_);
+    setTabOrder(deleteButton_, undoButton_);
+    setTabOrder(undoButton_, exitButton_);
 
     Dictionary& d = app().dict;
     entries_ = new BrowseList(d.kvaprende, view_, du, catalogueSetup());
@@ -118,6 +126,9 @@ void ContentListWindow::build()
     connect(addButton_, &QPushButton::clicked, this, &ContentListWindow::add);
     connect(changeButton_, &QPushButton::clicked, this, &ContentListWindow::change);
     connect(deleteButton_, &QPushButton::clicked, this, &ContentListWindow::remove);
+    connect(undoButton_, &QPushButton::clicked, this, &ContentListWindow::undoLastChange);
+    connect(new QShortcut(QKeySequence::Undo, this), &QShortcut::activated, this,
+        &ContentListWindow::undoLastChange);
     connect(view_, &QTableView::doubleClicked, this, &ContentListWindow::change);
     connect(entries_, &BrowseList::rowEntered, this, &ContentListWindow::change);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -145,9 +156,32 @@ Response ContentListWindow::callForm(Request request, const Record& entry)
     return app().procedures.contentForm(app(), request, entry, subject_);
 }
 
+Response ContentListWindow::changeThroughForm(
+    Request request, const Record& entry, std::optional<Record> before)
+{
+    history::WrittenEntries written;
+    const Response response = callForm(request, entry);
+    if (response != Response::Completed || written.entries().empty()) {
+        return response;
+    }
+    CatalogueChange change;
+    if (before) {
+        change.before = wordingOf(*before);
+    }
+    FileManager& aprende = app().dict.kvaprende.access;
+    Record stored(aprende.def());
+    if (request != Request::Delete && aprende.reget(aprende.position(), stored) == Status::Ok) {
+        change.after = wordingOf(stored);
+    }
+    change.entries = written.entries();
+    app().catalogueChanges.push_back(std::move(change));
+    return response;
+}
+
 void ContentListWindow::add()
 {
-    if (callForm(Request::Insert, Record(entries_->file().access.def())) == Response::Completed) {
+    if (changeThroughForm(Request::Insert, Record(entries_->file().access.def()), std::nullopt)
+        == Response::Completed) {
         entries_->reloadAt(app().dict.kvaprende.access.position());
     } else {
         entries_->resetFromFile();
@@ -161,7 +195,8 @@ void ContentListWindow::change()
         return;
     }
     entries_->updateViewRecord();
-    if (callForm(Request::Change, entries_->highlighted()) == Response::Completed) {
+    if (changeThroughForm(Request::Change, entries_->highlighted(), entries_->highlighted())
+        == Response::Completed) {
         entries_->reloadAt(app().dict.kvaprende.access.position());
     } else {
         entries_->resetFromFile();
@@ -176,12 +211,48 @@ void ContentListWindow::remove()
     }
     const int row = entries_->currentRow();
     entries_->updateViewRecord();
-    if (callForm(Request::Delete, entries_->highlighted()) == Response::Completed) {
+    if (changeThroughForm(Request::Delete, entries_->highlighted(), entries_->highlighted())
+        == Response::Completed) {
         // The list closes up around the gap.
         entries_->fill();
         entries_->setCurrentRow(std::min(row, entries_->rowCount() - 1));
     } else {
         entries_->resetFromFile();
+    }
+    view_->setFocus();
+}
+
+void ContentListWindow::undoLastChange()
+{
+    std::vector<CatalogueChange>& changes = app().catalogueChanges;
+    if (changes.empty()) {
+        app().errors.showMessage(Msg::NothingToUndo,
+            {{}, QStringLiteral("No queda ningún cambio suyo del catálogo en esta sesión para deshacer."),
+                {}});
+        view_->setFocus();
+        return;
+    }
+    const std::vector<HistoryEntry> entries = changes.back().entries;
+    const UndoOutcome out = undoHistoryGroup(app().dict, entries);
+    switch (out.result) {
+    case UndoOutcome::Result::Done:
+        changes.pop_back();
+        break;
+    case UndoOutcome::Result::ChangedSince:
+        // It can never be undone now: the one before is next.
+        changes.pop_back();
+        app().errors.showMessage(Msg::UndoRefused, {{}, history_texts::changedSince(*out.since), {}});
+        break;
+    case UndoOutcome::Result::Failed:
+        app().errors.showMessage(Msg::UndoFailed, {entries.front().file, {}, out.errorText});
+        break;
+    }
+    // The entry as it is now, highlighted when it is still listed.
+    FileManager& aprende = app().dict.kvaprende.access;
+    if (out.result == UndoOutcome::Result::Done && aprende.position() != 0) {
+        entries_->reloadAt(aprende.position());
+    } else {
+        entries_->fill();
     }
     view_->setFocus();
 }

@@ -6,6 +6,8 @@
 
 #include "shell/procedure_window.h"
 
+#include <optional>
+
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -25,12 +27,16 @@ public:
     QPushButton* addButton() const { return addButton_; }
     QPushButton* changeButton() const { return changeButton_; }
     QPushButton* deleteButton() const { return deleteButton_; }
+    QPushButton* undoButton() const { return undoButton_; }
     QPushButton* exitButton() const { return exitButton_; }
 
     // The three commands, as the buttons, keys and popup menu run them.
     void add();
     void change();
     void remove();
+    // "Deshacer": the last catalogue change of this session put back, the
+    // entry's wording and the marks of its rows with it.
+    void undoLastChange();
 
 protected:
     void prepare() override;
@@ -40,6 +46,9 @@ private:
     void build();
     // Calls the form with a request on `entry`; returns its response.
     Response callForm(Request request, const Record& entry);
+    // Calls the form and, when it completed, keeps what it wrote as one
+    // change; `before` is the entry as read, none for a new one.
+    Response changeThroughForm(Request request, const Record& entry, std::optional<Record> before);
     void popupMenu(const QPoint& where);
 
     Record subject_;
@@ -52,6 +61,7 @@ private:
     QPushButton* addButton_;
     QPushButton* changeButton_;
     QPushButton* deleteButton_;
+    QPushButton* undoButton_;
     BrowseList* entries_ = nullptr;
 };
 

@@ -78,6 +78,13 @@ constexpr Template kTemplates[] = {
         "The daily copy of the data files could not be made in %File.|Error: %ErrorText.|The work goes on; "
         "the earlier copies are kept.",
         Buttons::Ok, Answer::Ok},
+    // The teacher's own commands speak the teacher's language.
+    {Msg::UndoRefused, MsgKind::Notice, "No se puede deshacer", "%Message|No se cambió nada.", Buttons::Ok,
+        Answer::Ok},
+    {Msg::UndoFailed, MsgKind::Notice, "No se pudo deshacer",
+        "El cambio no se pudo deshacer en %File.|Error: %ErrorText.|No se cambió nada.", Buttons::Ok,
+        Answer::Ok},
+    {Msg::NothingToUndo, MsgKind::Notice, "Deshacer", "%Message", Buttons::Ok, Answer::Ok},
 };
 
 // Fills the placeholders in one pass, so that a value containing a

@@ -37,6 +37,9 @@ enum class Msg {
     RecordLocked,
     NoRecords,
     DailyCopyFailed, // the copy of the data files made at the first start of the day
+    UndoRefused, // "Deshacer" met a change made since by someone else (%Message: who and when)
+    UndoFailed, // "Deshacer" could not write
+    NothingToUndo, // "Deshacer" with no change of the teacher's left in this session
 };
 
 enum class MsgKind { Notice, Question, Fatal };

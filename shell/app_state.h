@@ -4,6 +4,7 @@
 // receives it, so a test builds its own. What one window hands the next is
 // passed as arguments (see Procedures).
 
+#include "data/access/catalogue_changes.h"
 #include "data/access/dictionary.h"
 #include "data/storage_choice.h"
 #include "data/store/storage.h"
@@ -57,6 +58,9 @@ public:
     // The content form's history copy (see catalogue/content_history.h):
     // none until an entry is completed with the form.
     std::optional<Record> contentHistory;
+    // The catalogue's changes of this session, newest last, with the rows
+    // they added and deleted: what "Deshacer" in the catalogue takes back.
+    std::vector<CatalogueChange> catalogueChanges;
 
     // The procedures a window calls, replaceable where a test wants a stand-in.
     // `subject` is always a KVMATERIAS record, `entry` a KVAPRENDE record.

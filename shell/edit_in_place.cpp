@@ -1,6 +1,7 @@
 #include "shell/edit_in_place.h"
 
 #include "data/record/cp1252.h"
+#include "data/store/history.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -35,6 +36,14 @@ CellEditor::CellEditor(QAbstractItemView* list, QWidget* parent)
 
 bool CellEditor::event(QEvent* e)
 {
+    if (e->type() == QEvent::ShortcutOverride) {
+        // Ctrl+H stays the entry's own key, not the window's command, while a cell is edited.
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_H && (k->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+            e->accept();
+            return true;
+        }
+    }
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         switch (k->key()) {
@@ -265,9 +274,14 @@ bool EditInPlace::save()
     }
     DataFile& file = list_.file();
     file.access.adopt(position, asRead);
+    history::WrittenEntries written;
     const bool ok = file.relate.update(*edited_) == Status::Ok;
     if (ok) {
+        written.keep();
         emit saved();
+        if (!written.entries().empty()) {
+            emit recorded(written.entries());
+        }
     }
     return ok;
 }

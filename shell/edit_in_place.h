@@ -67,6 +67,8 @@ public:
 signals:
     void finished(); // editing ended
     void saved(); // a row was written
+    // The entries the history kept of a row written, in the order written.
+    void recorded(const std::vector<HistoryEntry>& entries);
 
 private:
     void begin(int row, int column);

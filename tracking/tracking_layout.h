@@ -23,6 +23,9 @@ inline constexpr int kTabBarY = 72;
 
 inline constexpr DialogRect kExitButton {812, 8, 80, 24};
 inline constexpr DialogRect kEditGradesButton {724, 8, 80, 24};
+// The highlighted row's changes, and taking back the teacher's own last one.
+inline constexpr DialogRect kHistoryButton {456, 8, 84, 24};
+inline constexpr DialogRect kUndoButton {546, 8, 84, 24};
 
 // "Informe de Progreso"
 inline constexpr DialogRect kGradeBook {4, 88, 892, 348};
@@ -41,3 +44,16 @@ inline constexpr DialogRect kContentsButton {256, 92, 80, 24};
 inline constexpr DialogRect kEditTrackingButton {344, 92, 80, 24};
 
 } // namespace kv::tracking_layout
+
+namespace kv::history_layout {
+
+// "Historial": the changes of one row, newest first.
+inline constexpr char kTitle[] = "Historial";
+inline constexpr DialogSize kWindow {560, 250};
+inline constexpr DialogRect kRowName {6, 4, 548, 12};
+inline constexpr DialogRect kChanges {4, 20, 552, 200};
+inline constexpr DialogRect kCloseButton {472, 224, 84, 22};
+// Widths of the columns: when, who, field, before, after.
+inline constexpr int kColumnWidths[] = {76, 130, 80, 120, 120};
+
+} // namespace kv::history_layout

@@ -2,6 +2,7 @@
 
 #include "catalogue/sync/content_sync.h"
 #include "data/access/class_summary.h"
+#include "data/access/history_undo.h"
 #include "data/files/kvaluap.h"
 #include "data/files/kvlibreta.h"
 #include "data/files/kvmaterias.h"
@@ -10,12 +11,14 @@
 #include "format/picture.h"
 #include "sheets/summary_weeks.h"
 #include "shell/browse_combo.h"
+#include "shell/history_texts.h"
 #include "shell/layout_helpers.h"
 #include "shell/list_view.h"
 #include "shell/tab_bar_accessible.h"
 #include "shell/text_room_label.h"
 #include "shell/text_rules.h"
 #include "shell/theme.h"
+#include "tracking/history_window.h"
 #include "tracking/observation_keeper.h"
 #include "tracking/summary_view.h"
 #include "tracking/tracking_layout.h"
@@ -101,9 +104,10 @@ void TrackingWindow::build()
 
     // Tab order as the controls are drawn: the top band left to right, the
     // tab bar, then each tab's controls from its left column on, top to bottom.
-    QWidget* order[] = {subjectBox_, printProgressButton_, printContentsButton_, printSummaryButton_,
-        editGradesButton_, exitButton_, tabs_, gradeBookView_, studentView_, contentsButton_,
-        editTrackingButton_, trackingView_, observationBox_, saveObservationButton_, summaryView_};
+    QWidget* order[] = {subjectBox_, historyButton_, undoButton_, printProgressButton_, printContentsButton_,
+        printSummaryButton_, editGradesButton_, exitButton_, tabs_, gradeBookView_, studentView_,
+        contentsButton_, editTrackingButton_, trackingView_, observationBox_, saveObservationButton_,
+        summaryView_};
     for (size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
@@ -166,6 +170,12 @@ void TrackingWindow::buildCommands(const DialogUnits& du)
     editGradesButton_ = commandButton(this, QStringLiteral("&Editar"), QStringLiteral("EDITAR"),
         QStringLiteral("Editar las notas del alumno en la libreta"));
     place(editGradesButton_, du, tracking_layout::kEditGradesButton);
+    historyButton_ = commandButton(this, QStringLiteral("&Historial"), QStringLiteral("HISTORIAL"),
+        QStringLiteral("Ver los cambios de la fila resaltada (Ctrl+H)"));
+    place(historyButton_, du, tracking_layout::kHistoryButton);
+    undoButton_ = commandButton(this, QStringLiteral("&Deshacer"), QStringLiteral("DESHACER"),
+        QStringLiteral("Deshacer su último cambio de esta sesión (Ctrl+Z)"));
+    place(undoButton_, du, tracking_layout::kUndoButton);
 }
 
 void TrackingWindow::buildProgressTab(const DialogUnits& du)
@@ -231,6 +241,8 @@ void TrackingWindow::connectCommands()
     });
     connect(editTrackingButton_, &QPushButton::clicked, this, [this] { trackingEditor_->startFirst(); });
     connect(saveObservationButton_, &QPushButton::clicked, this, &TrackingWindow::saveObservation);
+    connect(historyButton_, &QPushButton::clicked, this, &TrackingWindow::showHistory);
+    connect(undoButton_, &QPushButton::clicked, this, &TrackingWindow::undoLastChange);
     connect(contentsButton_, &QPushButton::clicked, this, &TrackingWindow::editCatalogue);
     connect(printProgressButton_, &QPushButton::clicked, this, [this] { printSheet(true); });
     connect(printContentsButton_, &QPushButton::clicked, this, [this] { printSheet(false); });
@@ -264,6 +276,8 @@ void TrackingWindow::buildLists()
     // Enter on a row edits it, as the list's change button does.
     connect(grades_, &BrowseList::rowEntered, gradeEditor_, &EditInPlace::startFirst);
     connect(trackingRows_, &BrowseList::rowEntered, trackingEditor_, &EditInPlace::startFirst);
+    connect(gradeEditor_, &EditInPlace::recorded, this, &TrackingWindow::keepChange);
+    connect(trackingEditor_, &EditInPlace::recorded, this, &TrackingWindow::keepChange);
 }
 
 void TrackingWindow::connectTabKeys()
@@ -278,6 +292,11 @@ void TrackingWindow::connectTabKeys()
         auto* shortcut = new QShortcut(key, this);
         connect(shortcut, &QShortcut::activated, this, [this, step = step] { turnTab(step); });
     }
+    // A cell being edited keeps Ctrl+H and Ctrl+Z (its own undo) for itself.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this), &QShortcut::activated, this,
+        &TrackingWindow::showHistory);
+    connect(new QShortcut(QKeySequence::Undo, this), &QShortcut::activated, this,
+        &TrackingWindow::undoLastChange);
 }
 
 void TrackingWindow::turnTab(int step)
@@ -386,6 +405,7 @@ void TrackingWindow::showTab(int index)
     }
     summaryArea_->setVisible(summary);
     printSummaryButton_->setVisible(summary);
+    historyButton_->setEnabled(!summary); // the summary has no row of its own
     if (summary) {
         for (QWidget* w : std::initializer_list<QWidget*> {gradeBookView_, printProgressButton_, studentView_,
                  trackingView_, printContentsButton_, marksHint_, contentsButton_, editTrackingButton_,
@@ -509,7 +529,7 @@ bool TrackingWindow::keepObservation()
     if (returning_ || !observation_ || !observation_->pending()) {
         return true;
     }
-    if (observation_->store()) {
+    if (storeObservation()) {
         return true;
     }
     // Once the click or key that moved the highlight has been handled whole:
@@ -555,13 +575,95 @@ void TrackingWindow::saveObservation()
         return; // no row to store it in
     }
     // Written even when unchanged, over what another station may have written meanwhile.
-    if (!observation_->store()) {
+    if (!storeObservation()) {
         observationRoom_->tell(
             QStringLiteral("La observación no se guardó: sigue aquí para grabarla de nuevo."));
         return;
     }
     {
         const QScopedValueRollback<bool> refreshing(refreshing_, true);
+        trackingRows_->resetFromFile();
+    }
+    showObservationBoxIfPpi();
+}
+
+bool TrackingWindow::storeObservation()
+{
+    history::WrittenEntries written;
+    if (!observation_->store()) {
+        return false;
+    }
+    written.keep();
+    keepChange(written.entries());
+    return true;
+}
+
+void TrackingWindow::keepChange(const std::vector<HistoryEntry>& entries)
+{
+    if (!entries.empty()) {
+        ownChanges_.push_back(entries);
+    }
+}
+
+void TrackingWindow::showHistory()
+{
+    if (gradeEditor_->isEditing() || trackingEditor_->isEditing()) {
+        return; // the cell's own key
+    }
+    const int tab = tabs_->currentIndex();
+    if (tab == 2) {
+        return; // the summary has no row of its own
+    }
+    BrowseList& rows = tab == 0 ? *grades_ : *trackingRows_;
+    const std::optional<std::int64_t> position = highlightedPosition(rows);
+    if (!position) {
+        return;
+    }
+    rows.updateViewRecord();
+    const Record& row = rows.highlighted();
+    const QString subjectName = subject().text(KVM::MATERIA).trimmed();
+    const QString rowName = tab == 0
+        ? QStringLiteral("%1 · %2").arg(row.text(KVL::ALUMNO).trimmed(), subjectName)
+        : QStringLiteral("%1 · %2 · %3")
+              .arg(row.text(KVG::ALUMNO).trimmed(), subjectName,
+                  row.text(KVG::CONTENIDO_PRIORIZADO).trimmed());
+    runHistoryWindow(app(), rows.file().access, *position, rowName);
+}
+
+void TrackingWindow::undoLastChange()
+{
+    completeEditing();
+    if (!keepObservation()) {
+        return;
+    }
+    if (ownChanges_.empty()) {
+        app().errors.showMessage(Msg::NothingToUndo,
+            {{}, QStringLiteral("No queda ningún cambio suyo de esta sesión para deshacer."), {}});
+        return;
+    }
+    const std::vector<HistoryEntry> change = ownChanges_.back();
+    const UndoOutcome out = undoHistoryGroup(app().dict, change);
+    switch (out.result) {
+    case UndoOutcome::Result::Done:
+        ownChanges_.pop_back();
+        break;
+    case UndoOutcome::Result::ChangedSince:
+        // It can never be undone now: the one before is next.
+        ownChanges_.pop_back();
+        app().errors.showMessage(Msg::UndoRefused, {{}, history_texts::changedSince(*out.since), {}});
+        break;
+    case UndoOutcome::Result::Failed:
+        app().errors.showMessage(Msg::UndoFailed, {change.front().file, {}, out.errorText});
+        break;
+    }
+    refreshAfterUndo();
+}
+
+void TrackingWindow::refreshAfterUndo()
+{
+    {
+        const QScopedValueRollback<bool> refreshing(refreshing_, true);
+        grades_->resetFromFile();
         trackingRows_->resetFromFile();
     }
     showObservationBoxIfPpi();
@@ -577,7 +679,13 @@ void TrackingWindow::editCatalogue()
     if (app().procedures.contentList) {
         app().procedures.contentList(app(), shown);
     }
+    history::WrittenEntries synchronised;
     const SyncResult result = synchroniseContents(app().dict, shown);
+    if (result.ok) {
+        // The rows go with the catalogue change that made them come or go,
+        // to be taken back with it.
+        attachRowChanges(app().catalogueChanges, synchronised.entries());
+    }
     if (!result.ok) {
         // Nothing of the synchronisation was kept: say so rather than go on silently.
         app().errors.showMessage(Msg::UpdateFailed, {app().dict.kvseguir.access.name(), {}, result.error});

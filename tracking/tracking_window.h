@@ -8,6 +8,7 @@
 #include "shell/procedure_window.h"
 
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -50,6 +51,8 @@ public:
     QPushButton* printProgressButton() const { return printProgressButton_; }
     QPushButton* printContentsButton() const { return printContentsButton_; }
     QPushButton* contentsButton() const { return contentsButton_; }
+    QPushButton* historyButton() const { return historyButton_; }
+    QPushButton* undoButton() const { return undoButton_; }
     QPushButton* saveObservationButton() const { return saveObservationButton_; }
     StorableTextEdit* observationBox() const { return observationBox_; }
     TextRoomLabel* observationRoom() const { return observationRoom_; }
@@ -95,7 +98,15 @@ private:
     // What the window's buttons do first: a row being edited is completed,
     // then every list's highlighted record is read again.
     void completeEditing();
+    // Stores the observation's text, its entries kept as one change to undo.
+    bool storeObservation();
     void saveObservation();
+    // "Historial": the changes of the highlighted row of the tab shown.
+    void showHistory();
+    // "Deshacer": the teacher's last change of this session put back.
+    void undoLastChange();
+    void keepChange(const std::vector<HistoryEntry>& entries);
+    void refreshAfterUndo();
     void editCatalogue();
     void printSheet(bool progress);
     const Record& subject() const;
@@ -113,6 +124,8 @@ private:
     QWidget* sheet_;
     QPushButton* exitButton_;
     QPushButton* editGradesButton_;
+    QPushButton* historyButton_;
+    QPushButton* undoButton_;
     QTableView* gradeBookView_;
     QPushButton* printProgressButton_;
     QTableView* studentView_;
@@ -141,6 +154,8 @@ private:
     // The lists are being read again by the window: their highlight changes are not the teacher's.
     bool refreshing_ = false;
     bool returning_ = false; // bringing the teacher back to the observation's row
+    // The entries of each change this window wrote, newest change last: what "Deshacer" takes back.
+    std::vector<std::vector<HistoryEntry>> ownChanges_;
 };
 
 void runTrackingWindow(AppState& app, const Teacher& teacher);

@@ -9,6 +9,7 @@
 #include "data/files/kvaprende.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
+#include "data/store/history.h"
 #include "reporting/numbered_insert.h"
 
 #include <algorithm>
@@ -298,7 +299,12 @@ SyncResult synchroniseContents(Dictionary& dict, const Record& subject)
     // it is done again from the start, a few times at most.
     SyncResult result;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        // The history of a run whose batch was lost is not anyone's change.
+        history::WrittenEntries run;
         result = synchroniseOnce(dict, subject);
+        if (result.ok) {
+            run.keep();
+        }
         if (result.ok || !result.retryable) {
             break;
         }

@@ -98,6 +98,8 @@ Status rewriteRows(RecordStore& tracking, const std::vector<StoredRecord>& rows,
     for (const StoredRecord& row : rows) {
         const Record asStored = stored(row.record);
         const Status s = tracking.update(row.position, rewrite(row.record), &asStored);
+        // Written past the file manager: its entries are settled here.
+        history::settleWritten(s == Status::Ok);
         if (s != Status::Ok) {
             return s;
         }

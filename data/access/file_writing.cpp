@@ -21,6 +21,8 @@ int FileManager::autoNumberKey() const
 // Takes the store's error text and refusing key after a failed write.
 Status FileManager::written(Status s)
 {
+    // The entries of the change are this action's only when it took.
+    history::settleWritten(s == Status::Ok);
     if (s != Status::Ok) {
         lastError_ = store_->errorText();
         duplicateKey_ = s == Status::Duplicate ? store_->duplicateKey() : -1;
@@ -47,6 +49,7 @@ void FileManager::cancelPrimed()
     if (primed_ != 0 && store_->isOpen()) {
         // Nothing to undo when a lost batch took the primed record with it.
         store_->remove(primed_);
+        history::settleWritten(false); // withdrawn: no change of anyone's
     }
     primed_ = 0;
 }

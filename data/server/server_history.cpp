@@ -75,9 +75,10 @@ Status ServerStore::recordHistory(std::span<const HistoryEntry> entries)
     if (!db) {
         return Status::Error;
     }
-    // An import's many entries go in one COPY, as its records do.
+    // An import's many entries go in one COPY, as its records do (a COPY
+    // gives no ids back: not for an action that collects them).
     constexpr std::size_t kCopiedFrom = 500;
-    if (entries.size() >= kCopiedFrom) {
+    if (entries.size() >= kCopiedFrom && !history::collecting()) {
         QString error;
         if (!db->copyIn(
                 "COPY " + sql::quoted(history::kTable) + " (" + history::columnNames() + ") FROM STDIN",
@@ -89,6 +90,9 @@ Status ServerStore::recordHistory(std::span<const HistoryEntry> entries)
     }
     // Many rows a statement, within the server's limit of parameters.
     constexpr std::size_t kRowsTogether = 500;
+    // A collector of this action's entries wants their ids too.
+    const bool returningIds = history::collecting();
+    std::vector<std::int64_t> ids;
     std::size_t next = 0;
     while (next < entries.size()) {
         const std::size_t rows = std::min(kRowsTogether, entries.size() - next);
@@ -98,12 +102,19 @@ Status ServerStore::recordHistory(std::span<const HistoryEntry> entries)
                 addValue(params, value);
             }
         }
-        if (pg::Result r = db->exec(history::insertSql(static_cast<int>(rows), '$'), params); !r.ok()) {
+        pg::Result r = db->exec(history::insertSql(static_cast<int>(rows), '$', returningIds), params);
+        if (!r.ok()) {
             // The change is written and its entries are not: the batch may
             // only be undone.
             session_->batchFailed = session_->batchDepth > 0;
             return failed(r);
         }
+        for (int row = 0; returningIds && row < r.rows(); ++row) {
+            ids.push_back(r.integer(row, 0));
+        }
+    }
+    if (returningIds) {
+        history::holdWritten(history::withIds(entries, std::move(ids)));
     }
     return Status::Ok;
 }

@@ -8,6 +8,7 @@
 #include "data/store/history_table.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace kv {
@@ -56,18 +57,25 @@ Status SqliteStore::recordHistory(std::span<const HistoryEntry> entries)
 
 Status SqliteStore::insertHistoryRows(std::span<const HistoryEntry> entries)
 {
-    // The statement texts for 1 to kRowsTogether rows, made once.
-    static const std::vector<std::string> insertTexts = [] {
-        std::vector<std::string> texts(kRowsTogether + 1);
-        for (std::size_t rows = 1; rows <= kRowsTogether; ++rows) {
-            texts[rows] = history::insertSql(static_cast<int>(rows), '?');
+    // The statement texts for 1 to kRowsTogether rows, with and without
+    // giving back the ids, made once.
+    static const std::array<std::vector<std::string>, 2> insertTexts = [] {
+        std::array<std::vector<std::string>, 2> texts;
+        for (const bool returning : {false, true}) {
+            texts[returning].resize(kRowsTogether + 1);
+            for (std::size_t rows = 1; rows <= kRowsTogether; ++rows) {
+                texts[returning][rows] = history::insertSql(static_cast<int>(rows), '?', returning);
+            }
         }
         return texts;
     }();
+    // A collector of this action's entries wants their ids too.
+    const bool returningIds = history::collecting();
+    std::vector<std::int64_t> ids;
     std::size_t next = 0;
     while (next < entries.size()) {
         const std::size_t rows = std::min(kRowsTogether, entries.size() - next);
-        sql::Statement* stmt = prepared(insertTexts[rows]);
+        sql::Statement* stmt = prepared(insertTexts[returningIds][rows]);
         if (!stmt) {
             return writtenInPart(Status::Error);
         }
@@ -78,9 +86,12 @@ Status SqliteStore::insertHistoryRows(std::span<const HistoryEntry> entries)
                 bindValue(*use, parameter++, value);
             }
         }
-        if (const Status s = stepWrite(*use); s != Status::Ok) {
+        if (const Status s = stepWrite(*use, returningIds ? &ids : nullptr); s != Status::Ok) {
             return writtenInPart(s);
         }
+    }
+    if (returningIds) {
+        history::holdWritten(history::withIds(entries, std::move(ids)));
     }
     return Status::Ok;
 }
@@ -101,8 +112,9 @@ Status SqliteStore::writeHistory(const Record* before, const Record* after, std:
         return Status::Ok;
     }
     std::vector<HistoryEntry> entries = history::entriesFor(before, after, position);
-    if (batchDepth_ == 0) {
-        return insertHistoryRows(entries);
+    // A collector needs the ids of each write's entries as the write ends.
+    if (batchDepth_ == 0 || history::collecting()) {
+        return recordHistory(entries);
     }
     std::move(entries.begin(), entries.end(), std::back_inserter(waitingHistory_));
     return waitingHistory_.size() >= kRowsTogether ? writeWaitingHistory() : Status::Ok;

@@ -64,9 +64,14 @@ Status SqliteStore::failed(const QString& text)
 
 // Runs a bound statement that writes; a unique key that refuses it names
 // itself in duplicateKey_.
-Status SqliteStore::stepWrite(sql::Statement& stmt)
+Status SqliteStore::stepWrite(sql::Statement& stmt, std::vector<std::int64_t>* returned)
 {
-    if (stmt.step() == SQLITE_DONE) {
+    int rc = stmt.step();
+    while (returned && rc == SQLITE_ROW) {
+        returned->push_back(stmt.columnInt(0));
+        rc = stmt.step();
+    }
+    if (rc == SQLITE_DONE) {
         return Status::Ok;
     }
     file_.lastError = file_.db.errorText();

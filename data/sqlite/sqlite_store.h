@@ -73,7 +73,8 @@ private:
     sql::Statement* prepared(const std::string& text);
     Status failed();
     Status failed(const QString& text);
-    Status stepWrite(sql::Statement& stmt);
+    // `returned`: the first column of each row the statement returns.
+    Status stepWrite(sql::Statement& stmt, std::vector<std::int64_t>* returned = nullptr);
     Status readRows(sql::Statement& stmt, int firstData, Record& scratch,
         const std::function<bool(const sql::Statement&)>& onRow);
     // Steps one statement over the selected columns of the rows `from`

@@ -141,6 +141,18 @@ QDateTime& datedAt()
     return when;
 }
 
+history::WrittenEntries*& innermostCollector()
+{
+    static history::WrittenEntries* collector = nullptr;
+    return collector;
+}
+
+std::vector<HistoryEntry>& heldEntries()
+{
+    static std::vector<HistoryEntry> held;
+    return held;
+}
+
 } // namespace
 
 namespace history {
@@ -176,6 +188,46 @@ DatedScope::DatedScope(const QDateTime& when)
 DatedScope::~DatedScope()
 {
     datedAt() = outer_;
+}
+
+WrittenEntries::WrittenEntries()
+    : outer_(innermostCollector())
+{
+    heldEntries().clear(); // of a write nobody settled: not this action's
+    innermostCollector() = this;
+}
+
+WrittenEntries::~WrittenEntries()
+{
+    innermostCollector() = outer_;
+}
+
+void WrittenEntries::keep()
+{
+    if (outer_) {
+        outer_->entries_.insert(outer_->entries_.end(), entries_.begin(), entries_.end());
+    }
+}
+
+bool collecting()
+{
+    return innermostCollector() != nullptr;
+}
+
+void holdWritten(std::vector<HistoryEntry> entries)
+{
+    std::vector<HistoryEntry>& held = heldEntries();
+    held.insert(held.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+}
+
+void settleWritten(bool took)
+{
+    std::vector<HistoryEntry>& held = heldEntries();
+    if (took && innermostCollector()) {
+        std::vector<HistoryEntry>& kept = innermostCollector()->entries_;
+        kept.insert(kept.end(), held.begin(), held.end());
+    }
+    held.clear();
 }
 
 void setAuthor(const QString& dni, const QString& name, const QString& program)

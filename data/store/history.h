@@ -120,6 +120,39 @@ private:
     bool outer_;
 };
 
+// While it lives, the entries of the changes this process makes are kept
+// here too, with the ids their stores gave them, in the order written:
+// what one action of the user changed, to be undone as one. Only changes
+// that took count: a write that failed leaves nothing here. Collectors
+// nest; the innermost one gets the entries, and hands them to the one
+// around it only when told to keep them (a batch that was abandoned keeps
+// nothing).
+class WrittenEntries {
+public:
+    WrittenEntries();
+    ~WrittenEntries();
+    WrittenEntries(const WrittenEntries&) = delete;
+    WrittenEntries& operator=(const WrittenEntries&) = delete;
+
+    const std::vector<HistoryEntry>& entries() const { return entries_; }
+    // The entries belong to the enclosing collector's action as well.
+    void keep();
+
+private:
+    friend void settleWritten(bool took);
+    WrittenEntries* outer_;
+    std::vector<HistoryEntry> entries_;
+};
+
+// For the stores: some collector wants the ids of the entries written.
+bool collecting();
+// For the stores: entries just written with their ids, held until the
+// file manager knows whether their write took.
+void holdWritten(std::vector<HistoryEntry> entries);
+// For the file manager: the write whose entries are held took (they go to
+// the innermost collector) or failed (they are dropped).
+void settleWritten(bool took);
+
 // The entries of records added many at once (an import), one a record,
 // without their positions (0), which the bulk load does not tell.
 std::vector<HistoryEntry> addedEntries(std::span<const Record> records);

@@ -2,6 +2,7 @@
 
 #include "data/store/table_names.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace kv::history {
@@ -63,7 +64,7 @@ std::string columnDefinitions(std::string_view integer, std::string_view text)
     return sql;
 }
 
-std::string insertSql(int rows, char mark)
+std::string insertSql(int rows, char mark, bool returningIds)
 {
     std::string sql = "INSERT INTO " + sql::quoted(kTable) + " (" + columnNames() + ") VALUES ";
     std::size_t n = 1;
@@ -74,7 +75,17 @@ std::string insertSql(int rows, char mark)
         }
         sql += ")";
     }
-    return sql;
+    return returningIds ? sql + " RETURNING id" : sql;
+}
+
+std::vector<HistoryEntry> withIds(std::span<const HistoryEntry> entries, std::vector<std::int64_t> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    std::vector<HistoryEntry> numbered(entries.begin(), entries.end());
+    for (std::size_t i = 0; i < numbered.size() && i < ids.size(); ++i) {
+        numbered[i].id = ids[i];
+    }
+    return numbered;
 }
 
 Query select(const HistoryFilter& f, const QString& file, char mark)

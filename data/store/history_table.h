@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -31,8 +32,11 @@ std::string columnDefinitions(std::string_view integer, std::string_view text);
 // The written columns' names, in the order of writtenValues.
 std::string columnNames();
 
-// INSERT of `rows` entries at once.
-std::string insertSql(int rows, char mark);
+// INSERT of `rows` entries at once; `returningIds`: it gives back the ids.
+std::string insertSql(int rows, char mark, bool returningIds = false);
+// The entries with the ids an insert gave back. The table numbers the rows
+// of one insert in their order, whatever order the ids come back in.
+std::vector<HistoryEntry> withIds(std::span<const HistoryEntry> entries, std::vector<std::int64_t> ids);
 
 // The selection of a filter (of one file's entries when `file` is given),
 // and its values in the order of the parameters. Every column, the id

@@ -55,9 +55,10 @@ TEST_P(PrintJourney, SheetIsSavedAsPdfFromThePreview)
 INSTANTIATE_TEST_SUITE_P(Sheets, PrintJourney,
     ::testing::Values(PrintRow {"ProgressByClick", {click(tracking::kPlanilla)}, QStringLiteral("Etapa 1")},
         // Tab from the grade book goes round to the top band as drawn: the
-        // subject list, then "Planilla"; Space presses it.
+        // subject list, "Historial", "Deshacer", then "Planilla"; Space presses it.
         PrintRow {"ProgressByTabFromGradeBook",
-            {click(tracking::kGradeBookList), keys(QStringLiteral("Tab Tab")), keys(QStringLiteral("space"))},
+            {click(tracking::kGradeBookList), keys(QStringLiteral("Tab Tab Tab Tab")),
+                keys(QStringLiteral("space"))},
             QStringLiteral("Etapa 1")},
         PrintRow {"ProgressByAltP", {keys(QStringLiteral("alt+p"))}, QStringLiteral("Etapa 1")},
         PrintRow {"ContentsByClick", {click(tracking::kContenidosTab), click(tracking::kPlanilla)},

@@ -780,6 +780,10 @@ TEST_F(TrackingTest, CtrlTabAndCtrlPageKeysTurnTheTab)
                 test::pressOnFocus(Qt::Key_Tab);
                 ASSERT_EQ(QApplication::focusWidget(), w.subjectList());
                 test::pressOnFocus(Qt::Key_Tab);
+                ASSERT_EQ(QApplication::focusWidget(), w.historyButton());
+                test::pressOnFocus(Qt::Key_Tab);
+                ASSERT_EQ(QApplication::focusWidget(), w.undoButton());
+                test::pressOnFocus(Qt::Key_Tab);
                 ASSERT_EQ(QApplication::focusWidget(), w.printContentsButton());
                 break;
             case From::ObservationBox: // Fracciones marked PPI, its box clicked into

@@ -1,0 +1,180 @@
+// "Historial" and "Deshacer" in the tracking window, driven by keys as a
+// teacher drives them: a mark typed in place shows in the row's history,
+// Ctrl+Z puts it back, and a change someone else made since is not
+// overwritten.
+
+#include "data/files/kvlibreta.h"
+#include "data/store/history.h"
+#include "shell/browse_list.h"
+#include "shell/edit_in_place.h"
+#include "tests/support/gui_support.h"
+#include "tests/support/test_support.h"
+#include "tracking/history_window.h"
+#include "tracking/tracking_window.h"
+
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+namespace kv {
+namespace {
+
+constexpr int kTeacher = 100;
+
+class TrackingHistory : public ::testing::Test {
+protected:
+    TrackingHistory()
+    {
+        app.errors.setPresenter(&recorder);
+        test::addRecord(app.dict.kvmaterias.access,
+            {{"KVM:NRO_REGISTRO", 1}, {"KVM:MATERIA", "Matemática"}, {"KVM:COD_CURSO", 10},
+                {"KVM:DNI_DOCENTE", kTeacher}});
+        test::addRecord(app.dict.kvlibreta.access,
+            {{"KVL:NRO_LEGAJO", 11}, {"KVL:ALUMNO", "BENÍTEZ, Ana"}, {"KVL:COD_MATERIA", 1},
+                {"KVL:FINAL1", "R"}});
+    }
+
+    Record storedGrade()
+    {
+        Dictionary other(recordedElsewhere.errors, folder.path());
+        Record l(other.kvlibreta.access.def());
+        l.setInteger(KVL::NRO_LEGAJO, 11);
+        l.setInteger(KVL::COD_MATERIA, 1);
+        EXPECT_EQ(other.kvlibreta.access.fetch(KVL::CLAVE_MATERIA_LEGAJOS, l, l), Status::Ok);
+        return l;
+    }
+
+    // Another teacher, at another station, writes ETAPA 1.
+    void otherTeacherWrites(const QString& mark)
+    {
+        const HistoryAuthor mine = history::author();
+        history::setAuthor(
+            QStringLiteral("20999888"), QStringLiteral("OTRA, Docente"), QStringLiteral("kvapp"));
+        Dictionary other(recordedElsewhere.errors, folder.path());
+        Record l = storedGrade();
+        l.setInteger(KVL::NRO_LEGAJO, 11);
+        ASSERT_EQ(other.kvlibreta.access.fetch(KVL::CLAVE_MATERIA_LEGAJOS, l, l), Status::Ok);
+        l.setText(KVL::FINAL1, mark);
+        ASSERT_EQ(other.kvlibreta.access.update(l), Status::Ok);
+        history::setAuthor(mine.dni, mine.name, mine.program);
+    }
+
+    // ETAPA 1 of the highlighted row typed over with `mark`, as the teacher does.
+    static void typeMark(TrackingWindow& w, const QString& mark)
+    {
+        w.gradeBook()->setFocus();
+        test::clickAt(w.editGradesButton());
+        ASSERT_TRUE(w.gradeEditor().isEditing());
+        test::typeIntoFocus(mark);
+        test::pressOnFocus(Qt::Key_Return);
+        ASSERT_FALSE(w.gradeEditor().isEditing());
+    }
+
+    // The rows the history window shows when Ctrl+H opens it; Esc closes it.
+    static std::vector<QStringList> historyShown(TrackingWindow& w)
+    {
+        std::vector<QStringList> rows;
+        bool opened = false;
+        QTimer::singleShot(0, &w, [&] {
+            auto* h = qobject_cast<HistoryWindow*>(QApplication::activeModalWidget());
+            if (!h) {
+                return;
+            }
+            opened = true;
+            QApplication::setActiveWindow(h);
+            EXPECT_EQ(QApplication::focusWidget(), h->changes());
+            for (int r = 0; r < h->changes()->rowCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < h->changes()->columnCount(); ++c) {
+                    cells << h->changes()->item(r, c)->text();
+                }
+                rows.push_back(cells);
+            }
+            test::pressOnFocus(Qt::Key_Escape);
+        });
+        test::pressOnFocus(Qt::Key_H, Qt::ControlModifier);
+        EXPECT_TRUE(opened);
+        // Back in the tracking window, as the desktop gives it back.
+        QApplication::setActiveWindow(&w);
+        w.gradeBook()->setFocus();
+        return rows;
+    }
+
+    test::TempFolder folder;
+    test::RecordingPresenter recorder;
+    test::RecordedErrors recordedElsewhere;
+    AppState app {folder.path()};
+    const Teacher teacher {kTeacher, QStringLiteral("DOCENTE, Prueba")};
+};
+
+TEST_F(TrackingHistory, HistorialShowsAMarkTypedAndDeshacerPutsItBack)
+{
+    TrackingWindow w(app, teacher);
+    test::runWindow(w, [&] {
+        typeMark(w, QStringLiteral("mb"));
+        typeMark(w, QStringLiteral("b"));
+        const std::vector<QStringList> shown = historyShown(w);
+        ASSERT_EQ(shown.size(), 3u);
+        // Newest first: who, which field, before and after; the row's own start last.
+        EXPECT_EQ(shown[0].mid(1), (QStringList {"DOCENTE, Prueba (D.N.I. 100)", "ETAPA 1", "MB", "B"}));
+        EXPECT_EQ(shown[1].mid(2), (QStringList {"ETAPA 1", "R", "MB"}));
+        EXPECT_EQ(shown[2][2], QStringLiteral("Fila agregada"));
+
+        // Ctrl+Z twice: each of the teacher's changes back in turn, shown at once.
+        test::pressOnFocus(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(storedGrade().text(KVL::FINAL1), QStringLiteral("MB"));
+        EXPECT_EQ(w.grades().highlighted().text(KVL::FINAL1), QStringLiteral("MB"));
+        test::clickAt(w.undoButton());
+        EXPECT_EQ(storedGrade().text(KVL::FINAL1), QStringLiteral("R"));
+        EXPECT_EQ(w.grades().highlighted().text(KVL::FINAL1), QStringLiteral("R"));
+        EXPECT_TRUE(recorder.messages.empty());
+
+        // The undone changes are entries too; nothing of the session is left to undo.
+        w.gradeBook()->setFocus();
+        const std::vector<QStringList> after = historyShown(w);
+        ASSERT_EQ(after.size(), 5u);
+        EXPECT_EQ(after[0][2], QStringLiteral("ETAPA 1 (deshecho)"));
+        test::pressOnFocus(Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(recorder.messages.size(), 1u);
+        EXPECT_EQ(recorder.messages[0].id, Msg::NothingToUndo);
+    });
+}
+
+TEST_F(TrackingHistory, DeshacerIsRefusedWhenAnotherTeacherChangedTheMarkSince)
+{
+    TrackingWindow w(app, teacher);
+    test::runWindow(w, [&] {
+        typeMark(w, QStringLiteral("mb"));
+        otherTeacherWrites(QStringLiteral("S"));
+        w.gradeBook()->setFocus();
+        test::pressOnFocus(Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(recorder.messages.size(), 1u);
+        EXPECT_EQ(recorder.messages[0].id, Msg::UndoRefused);
+        EXPECT_TRUE(recorder.messages[0].text.contains(QStringLiteral("OTRA, Docente (D.N.I. 20999888)")));
+        EXPECT_TRUE(recorder.messages[0].text.contains(QStringLiteral("ETAPA 1: MB → S")));
+    });
+    EXPECT_EQ(storedGrade().text(KVL::FINAL1), QStringLiteral("S"));
+}
+
+TEST_F(TrackingHistory, CtrlHAndCtrlZInACellBelongToTheCell)
+{
+    TrackingWindow w(app, teacher);
+    test::runWindow(w, [&] {
+        typeMark(w, QStringLiteral("mb"));
+        test::clickAt(w.editGradesButton());
+        ASSERT_TRUE(w.gradeEditor().isEditing());
+        test::typeIntoFocus(QStringLiteral("b"));
+        test::pressOnFocus(Qt::Key_Z, Qt::ControlModifier); // the entry's own undo
+        EXPECT_EQ(w.gradeEditor().editor()->text(), QStringLiteral("MB"));
+        test::pressOnFocus(Qt::Key_H, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::activeModalWidget(), &w); // no history window
+        EXPECT_TRUE(w.gradeEditor().isEditing());
+        test::pressOnFocus(Qt::Key_Escape);
+    });
+    EXPECT_EQ(storedGrade().text(KVL::FINAL1), QStringLiteral("MB"));
+    EXPECT_TRUE(recorder.messages.empty());
+}
+
+} // namespace
+} // namespace kv
