@@ -85,10 +85,6 @@ void SummaryView::highlight(int bar)
 {
     current_ = bar;
     setAccessibleDescription(barText(bar));
-    if (QScrollArea* area = scrollArea(); area && hasFocus()) { // the highlighted bar stays in sight
-        const QRect r = barArea(bar);
-        area->ensureVisible(r.center().x(), r.center().y(), 0, r.height());
-    }
     update();
     if (hasFocus()) {
         QAccessibleEvent e(this, QAccessible::DescriptionChanged);
@@ -143,9 +139,20 @@ void SummaryView::mousePressEvent(QMouseEvent* event)
     QWidget::mousePressEvent(event);
 }
 
+// A bar highlighted by the keys stays in sight; the view is not moved
+// when it is only read again.
+void SummaryView::bringIntoSight(int bar)
+{
+    if (QScrollArea* area = scrollArea()) {
+        const QRect r = barArea(bar);
+        area->ensureVisible(r.center().x(), r.center().y(), 0, r.height());
+    }
+}
+
 void SummaryView::keyPressEvent(QKeyEvent* event)
 {
     const int last = static_cast<int>(picture_.bars.size()) - 1;
+    const int before = current_;
     switch (event->key()) {
     case Qt::Key_Down:
         highlight(std::min(current_ + 1, std::max(last, 0)));
@@ -168,6 +175,9 @@ void SummaryView::keyPressEvent(QKeyEvent* event)
         break;
     default:
         QWidget::keyPressEvent(event);
+    }
+    if (current_ != before && event->key() != Qt::Key_End) {
+        bringIntoSight(current_);
     }
 }
 

@@ -37,6 +37,7 @@ protected:
 private:
     void layOut();
     QScrollArea* scrollArea() const;
+    void bringIntoSight(int bar);
     double unitsPerPixel() const;
     void highlight(int bar);
     void choose(int bar);

@@ -246,6 +246,40 @@ TEST_P(HistoryTest, ManyEntriesAtOnceKeepTheirTextsAsFewDo)
     }
 }
 
+// What one action wrote is collected with the ids its store gave, in a
+// batch too, and only for writes that took: the undo of an action names
+// exactly its own entries.
+TEST_P(HistoryTest, AnActionCollectsTheIdsOfTheEntriesItWrote)
+{
+    FileManager& seguir = dict.kvseguir.access;
+    std::vector<std::int64_t> collected;
+    {
+        history::WrittenEntries action;
+        Record row = trackingRow(7);
+        ASSERT_EQ(seguir.insert(row), Status::Ok);
+        ASSERT_TRUE(seguir.store()->beginBatch());
+        Record marked(seguir.def());
+        ASSERT_EQ(seguir.reget(seguir.position(), marked), Status::Ok);
+        marked.setText(KVG::LOGRADO, QStringLiteral("X"));
+        ASSERT_EQ(seguir.update(marked), Status::Ok);
+        Record other = trackingRow(8);
+        ASSERT_EQ(seguir.insert(other), Status::Ok);
+        Record twice = trackingRow(8); // the same key: refused, nothing collected
+        twice.setInteger(KVG::NRO_REGISTRO, other.integer(KVG::NRO_REGISTRO));
+        EXPECT_NE(seguir.tryInsert(twice), Status::Ok);
+        ASSERT_TRUE(seguir.store()->commitBatch());
+        for (const HistoryEntry& e : action.entries()) {
+            collected.push_back(e.id);
+        }
+    }
+    std::vector<std::int64_t> stored;
+    for (const HistoryEntry& e : entriesOf(seguir)) {
+        stored.push_back(e.id);
+    }
+    EXPECT_EQ(collected, stored);
+    EXPECT_EQ(collected.size(), std::size_t(3));
+}
+
 TEST_P(HistoryTest, FiltersAndPruning)
 {
     FileManager& seguir = dict.kvseguir.access;

@@ -26,6 +26,7 @@ inline const WindowShape kLogin {QString(), login_layout::kWindow.width, login_l
 inline const WindowShape kTracking = shapeOf(tracking_layout::kTitle, tracking_layout::kWindow);
 inline const WindowShape kCatalogue = shapeOf(content_list_layout::kTitle, content_list_layout::kWindow);
 inline const WindowShape kContentForm = shapeOf(content_form_layout::kTitle, content_form_layout::kWindow);
+inline const WindowShape kHistory = shapeOf(history_layout::kTitle, history_layout::kWindow);
 // The question before an entry's marks go: found by its title.
 inline const WindowShape kRewordingQuestion {QString::fromUtf8(marks_question_layout::kRewordingTitle), 1, 1};
 // The toolkit's own print windows have no layout of ours; the print dialog

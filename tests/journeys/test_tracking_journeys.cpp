@@ -385,5 +385,27 @@ TEST_F(Journey, AMarkTypedOnContenidosChangesTheBarsOfResumen)
     EXPECT_GT(ppiPixels(after), ppiPixels(shown)) << "the bars of Resumen did not follow the mark";
 }
 
+// A mark typed into the grade book, its row's "Historial" (Ctrl+H) shown
+// and closed with Esc, then "Deshacer" (Ctrl+Z): the mark stored before is
+// stored again. The window is kept as a picture for the record.
+TEST_F(Journey, AMarkTypedThenUndoneIsStoredAsItWasAndHistorialShowsIt)
+{
+    ASSERT_TRUE(walk(logInByEnter()));
+    const FirstSubject before(*desktop);
+    ASSERT_TRUE(walk({doubleClick(tracking::kGradeBookEtapa2), type(QStringLiteral("mb")), kEnter}));
+    const FirstSubject typed(*desktop, before);
+    const auto changed = changedRows(before.gradeBook, typed.gradeBook, kLibretaId);
+    ASSERT_EQ(changed.size(), 1u);
+    const QString row = changed[0].at(kLibretaId);
+    const QString old = rowsWhere(before.gradeBook, kLibretaId, row).front().at(QStringLiteral("KVL:FINAL2"));
+    ASSERT_NE(old, QStringLiteral("MB"));
+
+    ASSERT_TRUE(walk({keys(QStringLiteral("ctrl+h")), shown(kHistory)}));
+    desktop->saveWindowShot(kHistory, shotPath(QStringLiteral("historial")));
+    ASSERT_TRUE(walk({keys(QStringLiteral("Escape")), gone(kHistory), keys(QStringLiteral("ctrl+z"))}));
+    const FirstSubject undone(*desktop, typed);
+    EXPECT_EQ(rowsWhere(undone.gradeBook, kLibretaId, row).front().at(QStringLiteral("KVL:FINAL2")), old);
+}
+
 } // namespace
 } // namespace kv::journey
