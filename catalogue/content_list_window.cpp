@@ -1,12 +1,11 @@
 #include "catalogue/content_list_window.h"
 
 #include "catalogue/catalogue_layout.h"
-#include "data/access/history_undo.h"
 #include "data/files/kvaprende.h"
 #include "data/files/kvmaterias.h"
 #include "format/picture.h"
 #include "shell/browse_list.h"
-#include "shell/history_texts.h"
+#include "shell/change_undo.h"
 #include "shell/layout_helpers.h"
 #include "shell/list_view.h"
 #include "shell/theme.h"
@@ -232,20 +231,9 @@ void ContentListWindow::undoLastChange()
         view_->setFocus();
         return;
     }
-    const std::vector<HistoryEntry> entries = changes.back().entries;
-    const UndoOutcome out = undoHistoryGroup(app().dict, entries);
-    switch (out.result) {
-    case UndoOutcome::Result::Done:
+    const UndoOutcome out = undoAndTell(app(), changes.back().entries);
+    if (changeIsSettled(out)) {
         changes.pop_back();
-        break;
-    case UndoOutcome::Result::ChangedSince:
-        // It can never be undone now: the one before is next.
-        changes.pop_back();
-        app().errors.showMessage(Msg::UndoRefused, {{}, history_texts::changedSince(*out.since), {}});
-        break;
-    case UndoOutcome::Result::Failed:
-        app().errors.showMessage(Msg::UndoFailed, {entries.front().file, {}, out.errorText});
-        break;
     }
     // The entry as it is now, highlighted when it is still listed.
     FileManager& aprende = app().dict.kvaprende.access;

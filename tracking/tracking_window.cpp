@@ -2,7 +2,6 @@
 
 #include "catalogue/sync/content_sync.h"
 #include "data/access/class_summary.h"
-#include "data/access/history_undo.h"
 #include "data/files/kvaluap.h"
 #include "data/files/kvlibreta.h"
 #include "data/files/kvmaterias.h"
@@ -11,7 +10,7 @@
 #include "format/picture.h"
 #include "sheets/summary_weeks.h"
 #include "shell/browse_combo.h"
-#include "shell/history_texts.h"
+#include "shell/change_undo.h"
 #include "shell/layout_helpers.h"
 #include "shell/list_view.h"
 #include "shell/tab_bar_accessible.h"
@@ -641,20 +640,8 @@ void TrackingWindow::undoLastChange()
             {{}, QStringLiteral("No queda ningún cambio suyo de esta sesión para deshacer."), {}});
         return;
     }
-    const std::vector<HistoryEntry> change = ownChanges_.back();
-    const UndoOutcome out = undoHistoryGroup(app().dict, change);
-    switch (out.result) {
-    case UndoOutcome::Result::Done:
+    if (changeIsSettled(undoAndTell(app(), ownChanges_.back()))) {
         ownChanges_.pop_back();
-        break;
-    case UndoOutcome::Result::ChangedSince:
-        // It can never be undone now: the one before is next.
-        ownChanges_.pop_back();
-        app().errors.showMessage(Msg::UndoRefused, {{}, history_texts::changedSince(*out.since), {}});
-        break;
-    case UndoOutcome::Result::Failed:
-        app().errors.showMessage(Msg::UndoFailed, {change.front().file, {}, out.errorText});
-        break;
     }
     refreshAfterUndo();
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+// Taking back the teacher's last change of the session, as the tracking
+// window and the catalogue window both offer it ("Deshacer").
+
+#include "data/access/history_undo.h"
+#include "shell/app_state.h"
+
+#include <vector>
+
+namespace kv {
+
+// Undoes `change` (the entries one action wrote) and tells the teacher when
+// it could not be: another change since (who and when), or a failed write.
+// Done and ChangedSince both end the change's turn (one changed since can
+// never be undone: the one before is next); after Failed it may be tried
+// again.
+UndoOutcome undoAndTell(AppState& app, const std::vector<HistoryEntry>& change);
+
+inline bool changeIsSettled(const UndoOutcome& outcome)
+{
+    return outcome.result != UndoOutcome::Result::Failed;
+}
+
+} // namespace kv
