@@ -7,7 +7,9 @@
 # start makes a new cluster in a private temporary folder, listening only on
 # a Unix socket in that folder, creates the database "kvapp" and writes its
 # connection string to STATE_DIR/conninfo. stop stops the cluster and removes
-# its folder. PostgreSQL refuses to run as root, so as root the cluster runs
+# its folder. The tests' cluster does not sync its writes (fsync and full
+# page writes off); KV_CLUSTER_DURABLE=1 keeps the server's own durability,
+# as a school's server has it, for benchmarks of writes. PostgreSQL refuses to run as root, so as root the cluster runs
 # as the "postgres" user that the server package creates.
 set -euo pipefail
 
@@ -47,8 +49,10 @@ start)
   as_owner "$bin/initdb" -D "$dir/data" -A trust -U postgres --no-sync -E UTF8 --locale=C >"$dir/initdb.log" 2>&1 ||
     { cat "$dir/initdb.log" >&2; exit 1; }
   port=5432
+  unsynced="-c fsync=off -c full_page_writes=off"
+  if [ "${KV_CLUSTER_DURABLE:-0}" = 1 ]; then unsynced=""; fi
   as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/log" -w start \
-    -o "-k $dir -p $port -c listen_addresses='' -c max_connections=${3:-100} -c fsync=off -c full_page_writes=off" >/dev/null ||
+    -o "-k $dir -p $port -c listen_addresses='' -c max_connections=${3:-100} $unsynced" >/dev/null ||
     { cat "$dir/log" >&2; exit 1; }
   as_owner "$bin/createdb" -h "$dir" -p "$port" -U postgres kvapp
   echo "host=$dir port=$port dbname=kvapp user=postgres" >"$state/conninfo"

@@ -6,6 +6,7 @@
 #include "data/server/server_history.h"
 
 #include "data/server/copy_text.h"
+#include "data/server/server_layout.h"
 #include "data/server/server_store.h"
 #include "data/store/history_table.h"
 #include "data/store/table_names.h"
@@ -46,6 +47,15 @@ QByteArray copyRows(std::span<const HistoryEntry> entries)
         rows.append('\n');
     }
     return rows;
+}
+
+void addEntries(pg::Params& params, std::span<const HistoryEntry> entries)
+{
+    for (const HistoryEntry& entry : entries) {
+        for (const history::Value& value : history::writtenValues(entry)) {
+            addValue(params, value);
+        }
+    }
 }
 
 QString fileLabel(const FileDef& def)
@@ -97,11 +107,8 @@ Status ServerStore::recordHistory(std::span<const HistoryEntry> entries)
     while (next < entries.size()) {
         const std::size_t rows = std::min(kRowsTogether, entries.size() - next);
         pg::Params params;
-        for (std::size_t r = 0; r < rows; ++r, ++next) {
-            for (const history::Value& value : history::writtenValues(entries[next])) {
-                addValue(params, value);
-            }
-        }
+        addEntries(params, entries.subspan(next, rows));
+        next += rows;
         pg::Result r = db->exec(history::insertSql(static_cast<int>(rows), '$', returningIds), params);
         if (!r.ok()) {
             // The change is written and its entries are not: the batch may
@@ -114,6 +121,42 @@ Status ServerStore::recordHistory(std::span<const HistoryEntry> entries)
         }
     }
     if (returningIds) {
+        history::holdWritten(history::withIds(entries, std::move(ids)));
+    }
+    return Status::Ok;
+}
+
+Status ServerStore::updateWithHistory(
+    pg::Connection& db, pg::Params params, const Record& stored, const Record& record, std::int64_t position)
+{
+    const std::vector<HistoryEntry> entries = history::entriesFor(&stored, &record, position);
+    if (entries.empty()) {
+        pg::Result r = write(db, statements(def_).update, params);
+        if (!r.ok()) {
+            return refusedOrFailed(r);
+        }
+        return r.affected() == 0 ? Status::NoRecord : Status::Ok;
+    }
+    // One request for the change and its entries: the UPDATE runs whole as
+    // a part of the entries' INSERT. Its row is locked by this transaction
+    // since it was read, so it finds it.
+    const bool returningIds = history::collecting();
+    std::string& sql = updateWithEntriesSql_[{entries.size(), returningIds}];
+    if (sql.empty()) {
+        sql = "WITH changed AS (" + statements(def_).update + ") "
+            + history::insertSql(static_cast<int>(entries.size()), '$', returningIds,
+                static_cast<std::size_t>(params.count()) + 1);
+    }
+    addEntries(params, entries);
+    pg::Result r = write(db, sql, params);
+    if (!r.ok()) {
+        return refusedOrFailed(r);
+    }
+    if (returningIds) {
+        std::vector<std::int64_t> ids;
+        for (int row = 0; row < r.rows(); ++row) {
+            ids.push_back(r.integer(row, 0));
+        }
         history::holdWritten(history::withIds(entries, std::move(ids)));
     }
     return Status::Ok;

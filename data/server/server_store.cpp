@@ -422,6 +422,9 @@ Status ServerStore::update(std::int64_t position, const Record& record, const Re
     pg::Params params;
     addRowParams(params, record, true);
     params.integer(position);
+    if (kept) {
+        return committed(own, updateWithHistory(*db, std::move(params), *stored, record, position));
+    }
     pg::Result r = write(*db, statements(def_).update, params);
     if (!r.ok()) {
         return refusedOrFailed(r);
@@ -429,7 +432,7 @@ Status ServerStore::update(std::int64_t position, const Record& record, const Re
     if (r.affected() == 0) {
         return asRead ? Status::Changed : Status::NoRecord;
     }
-    return committed(own, stored ? writeHistory(&*stored, &record, position) : Status::Ok);
+    return committed(own, Status::Ok);
 }
 
 Status ServerStore::remove(std::int64_t position)

@@ -12,6 +12,7 @@
 #include "data/server/server_session.h"
 #include "data/store/record_store.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -84,6 +85,11 @@ private:
     // `s`, after committing the write's own transaction when it succeeded.
     Status committed(std::optional<pg::Transaction>& own, Status s);
     Status insertRow(pg::Connection& db, const Record& record, std::int64_t& position);
+    // Writes `record` over `stored`, which this transaction read and holds
+    // locked, with the change's entries in the same request (`params`: the
+    // update's).
+    Status updateWithHistory(pg::Connection& db, pg::Params params, const Record& stored,
+        const Record& record, std::int64_t position);
     // The entries of one change (history.h), in the transaction of the change.
     Status writeHistory(const Record* before, const Record* after, std::int64_t position);
 
@@ -92,6 +98,9 @@ private:
     ServerOpening opening_;
     ServerBulkLoad bulkLoad_;
     int duplicateKey_ = -1;
+    // The update with its entries, by the number of entries and whether
+    // their ids come back.
+    std::map<std::pair<std::size_t, bool>, std::string> updateWithEntriesSql_;
 };
 
 } // namespace kv::server

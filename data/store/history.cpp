@@ -9,6 +9,7 @@
 #include <QSysInfo>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <pwd.h>
 #include <tuple>
@@ -371,19 +372,35 @@ std::vector<HistoryEntry> entriesFor(const Record* before, const Record* after, 
         entries.push_back(std::move(whole));
         return entries;
     }
-    const std::vector<QString> labels = csv::headerCells(named->def());
-    const std::vector<QString> old = csv::recordCells(*before);
-    const std::vector<QString> now_ = csv::recordCells(*after);
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        if (old[i] == now_[i]) {
-            continue;
+    // A mark changes one or two fields of many: only fields whose stored
+    // bytes differ are turned into texts, and kept when the texts differ.
+    const auto changed = [&](const QString& label, QString was, QString is) {
+        if (was == is) {
+            return;
         }
         HistoryEntry entry = common;
         entry.kind = HistoryEntry::Kind::Changed;
-        entry.field = labels[i];
-        entry.before = old[i];
-        entry.after = now_[i];
+        entry.field = label;
+        entry.before = std::move(was);
+        entry.after = std::move(is);
         entries.push_back(std::move(entry));
+    };
+    const FileDef& def = named->def();
+    for (std::size_t f = 0; f < def.fields.size(); ++f) {
+        const int field = static_cast<int>(f);
+        const int offset = def.fields[f].offset;
+        if (std::memcmp(before->bytes().constData() + offset, after->bytes().constData() + offset,
+                std::size_t(def.fields[f].size))
+            != 0) {
+            changed(
+                latin(def.fields[f].label), csv::fieldText(*before, field), csv::fieldText(*after, field));
+        }
+    }
+    for (std::size_t m = 0; m < def.memos.size(); ++m) {
+        const int memo = static_cast<int>(m);
+        if (before->rawMemo(memo) != after->rawMemo(memo)) {
+            changed(latin(def.memos[m].label), before->memo(memo), after->memo(memo));
+        }
     }
     return entries;
 }
