@@ -58,6 +58,7 @@ int main(int argc, char** argv)
         QStringLiteral("20345678"), QStringLiteral("GONZÁLEZ, María Inés"), QStringLiteral("bench"));
 
     std::vector<std::int64_t> positions;
+    std::vector<Record> imported; // the rows as an import adds them, with one entry each
     {
         const history::NotRecorded filling;
         seguir.beginBatch();
@@ -69,9 +70,11 @@ int main(int argc, char** argv)
             row.setText(KVG::CONTENIDO_PRIORIZADO, QStringLiteral("Contenido %1").arg(i % 20));
             seguir.insert(row);
             positions.push_back(seguir.position());
+            imported.push_back(row);
         }
         seguir.endBatch();
     }
+    seguir.store()->recordHistory(history::addedEntries(imported));
 
     // One mark a write, each its own transaction, as a teacher's Enter.
     int flip = 0;
@@ -127,9 +130,9 @@ int main(int argc, char** argv)
     const qint64 sizeAfter = QFileInfo(path).size();
     std::vector<double> queries;
     for (int r = 0; r < 50; ++r) {
-        HistoryFilter ofRow;
-        ofRow.position = positions[static_cast<std::size_t>(r * 37 % kRows)];
-        ofRow.newestFirst = true;
+        // As the Historial window asks: the row's entries and its import's.
+        const std::size_t row = static_cast<std::size_t>(r * 37 % kRows);
+        HistoryFilter ofRow = history::ofRecord(imported[row], positions[row]);
         ofRow.limit = 200;
         queries.push_back(bench::secondsOf([&] {
             int n = 0;
@@ -139,8 +142,8 @@ int main(int argc, char** argv)
             });
         }));
     }
-    std::printf("row history, %s, %lld entries: median %.2f ms (200 newest of ~%lld)\n", where, entries,
-        bench::median(queries) * 1e3, entries / kRows);
+    std::printf("row history, %s, %lld entries: median %.2f ms (200 newest of ~%lld, with its import's)\n",
+        where, entries, bench::median(queries) * 1e3, entries / kRows);
     if (onServer) {
         return 0;
     }

@@ -58,10 +58,15 @@ void HistoryWindow::build(const QString& rowName)
 
 void HistoryWindow::prepare()
 {
+    RecordStore* store = file_.store();
+    // The row as it is now tells which import added it (when it is gone,
+    // its own entries still show).
     HistoryFilter ofTheRow;
     ofTheRow.position = position_;
     ofTheRow.newestFirst = true;
-    RecordStore* store = file_.store();
+    if (Record row(file_.def()); store && store->readAt(position_, row) == Status::Ok) {
+        ofTheRow = history::ofRecord(row, position_);
+    }
     const Status s = store ? store->readHistory(ofTheRow,
                          [this](const HistoryEntry& e) {
                              addEntry(e);

@@ -73,7 +73,11 @@ std::vector<std::string> createHistorySql()
         "CREATE INDEX IF NOT EXISTS " + sql::quoted(std::string(history::kTable) + "_POS") + " ON " + table
             + " (file, pos, id)",
         "CREATE INDEX IF NOT EXISTS " + sql::quoted(std::string(history::kTable) + "_SUBJECT") + " ON "
-            + table + " (file, subject, id)"};
+            + table + " (file, subject, id)",
+        // The entries of imports, which keep no position: a row's history
+        // finds its own by its student (an ordinary change adds nothing here).
+        "CREATE INDEX IF NOT EXISTS " + sql::quoted(std::string(history::kTable) + "_ADDED") + " ON " + table
+            + " (file, subject, student) WHERE pos = 0"};
 }
 
 Status ServerStore::recordHistory(std::span<const HistoryEntry> entries)

@@ -150,14 +150,26 @@ OpenReport ServerOpening::open()
 // keeps one to write; later openings only look.
 OpenReport ServerOpening::ensureHistory(pg::Connection& db, OpenReport report)
 {
-    const auto there = [&] {
-        pg::Result r
-            = db.exec("SELECT to_regclass($1) IS NOT NULL", pg::Params().text(sql::quoted(history::kTable)));
+    const auto there = [&](const std::string& name) {
+        pg::Result r = db.exec("SELECT to_regclass($1) IS NOT NULL", pg::Params().text(sql::quoted(name)));
         return r.ok() && r.value(0, 0) == "t";
     };
     // Looked at first, inside a batch too: making it asks for the right to
     // create tables, which the stations' role may not have.
-    if (there()) {
+    if (there(history::kTable)) {
+        // A table made by an earlier version lacks the newest index; it is
+        // made when this role may. Without it the history reads the same,
+        // only slower.
+        if (!there(std::string(history::kTable) + "_ADDED")) {
+            OpeningStep step(db, session_->batchDepth > 0);
+            bool made = step.started().ok();
+            for (const std::string& statement : createHistorySql()) {
+                made = made && db.exec(statement).ok();
+            }
+            if (made) {
+                step.commit();
+            }
+        }
         return report;
     }
     OpeningStep step(db, session_->batchDepth > 0);

@@ -23,7 +23,8 @@ std::string createHistorySql()
         + "); CREATE INDEX IF NOT EXISTS " + sql::quoted(std::string(history::kTable) + "_POS") + " ON "
         + sql::quoted(history::kTable) + " (pos, id); CREATE INDEX IF NOT EXISTS "
         + sql::quoted(std::string(history::kTable) + "_SUBJECT") + " ON " + sql::quoted(history::kTable)
-        + " (subject, id)";
+        + " (subject, id); CREATE INDEX IF NOT EXISTS " + sql::quoted(std::string(history::kTable) + "_ADDED")
+        + " ON " + sql::quoted(history::kTable) + " (subject, student) WHERE pos = 0";
 }
 
 } // namespace schema

@@ -342,6 +342,21 @@ bool readWholeRecord(const QString& text, Record& record)
     return true;
 }
 
+RecordIdentity identityOf(const Record& record)
+{
+    return {integerNamed(record, "NRO_LEGAJO"), integerNamed(record, "COD_MATERIA"),
+        textNamed(record, "CONTENIDO_PRIORIZADO")};
+}
+
+HistoryFilter ofRecord(const Record& record, std::int64_t position)
+{
+    HistoryFilter filter;
+    filter.position = position;
+    filter.addedAs = identityOf(record);
+    filter.newestFirst = true;
+    return filter;
+}
+
 std::vector<HistoryEntry> entriesFor(const Record* before, const Record* after, std::int64_t position)
 {
     std::vector<HistoryEntry> entries;
@@ -360,9 +375,10 @@ std::vector<HistoryEntry> entriesFor(const Record* before, const Record* after, 
     common.file = latin(named->def().label);
     common.position = position;
     common.recordNumber = integerNamed(*named, "NRO_REGISTRO");
-    common.student = integerNamed(*named, "NRO_LEGAJO");
-    common.subject = integerNamed(*named, "COD_MATERIA");
-    common.content = textNamed(*named, "CONTENIDO_PRIORIZADO");
+    RecordIdentity identity = identityOf(*named);
+    common.student = identity.student;
+    common.subject = identity.subject;
+    common.content = std::move(identity.content);
     common.undoes = undoing();
     if (!before || !after) {
         HistoryEntry whole = common;

@@ -169,9 +169,20 @@ bool setValueText(Record& record, const QString& label, const QString& text);
 
 } // namespace history
 
+// What names a record in its entries besides its position: its student,
+// subject and content (0 and empty where its file has no such field).
+struct RecordIdentity {
+    std::int64_t student = 0;
+    std::int64_t subject = 0;
+    QString content;
+};
+
 // Which entries to read. Dates compare with the local date of the entry.
 struct HistoryFilter {
     std::optional<std::int64_t> position; // the entries of one record
+    // With `position`: also the entry an import wrote when it added the
+    // record, which keeps no position and is told by these values.
+    std::optional<RecordIdentity> addedAs;
     std::optional<std::int64_t> subject;
     std::optional<std::int64_t> student;
     std::optional<QString> sinceDate; // YYYY-MM-DD, inclusive
@@ -187,5 +198,12 @@ struct HistoryFilter {
 };
 
 using HistorySink = std::function<bool(const HistoryEntry& entry)>;
+
+namespace history {
+RecordIdentity identityOf(const Record& record);
+// The history of the record at `position`, newest first, with the entry of
+// the import that added it.
+HistoryFilter ofRecord(const Record& record, std::int64_t position);
+} // namespace history
 
 } // namespace kv

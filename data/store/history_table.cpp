@@ -91,47 +91,62 @@ std::vector<HistoryEntry> withIds(std::span<const HistoryEntry> entries, std::ve
 Query select(const HistoryFilter& f, const QString& file, char mark)
 {
     Query q;
-    std::string where;
-    const auto add = [&](const std::string& condition, Value value) {
-        q.values.push_back(std::move(value));
-        where += (where.empty() ? " WHERE " : " AND ") + condition + parameter(mark, q.values.size());
+    // `addedBy`: the half that finds the entry of the import that added the
+    // record (position 0, told by its values). "pos = 0" is written out, as
+    // the condition of the index that holds the imports' entries is.
+    const auto whereOf = [&](bool addedBy) {
+        std::string where;
+        const auto add = [&](const std::string& condition, Value value) {
+            q.values.push_back(std::move(value));
+            where += (where.empty() ? " WHERE " : " AND ") + condition + parameter(mark, q.values.size());
+        };
+        if (!file.isEmpty()) {
+            add("file = ", file);
+        }
+        if (addedBy) {
+            where += (where.empty() ? " WHERE " : " AND ") + std::string("pos = 0");
+            add("subject = ", f.addedAs->subject);
+            add("student = ", f.addedAs->student);
+            add("content = ", f.addedAs->content);
+        } else if (f.position) {
+            add("pos = ", *f.position);
+        }
+        if (f.subject) {
+            add("subject = ", *f.subject);
+        }
+        if (f.student) {
+            add("student = ", *f.student);
+        }
+        if (f.sinceDate) {
+            add("local_time >= ", *f.sinceDate);
+        }
+        if (f.untilDate) {
+            // Any time of that day.
+            add("local_time < ", *f.untilDate + QStringLiteral(" 99"));
+        }
+        if (f.dni) {
+            add("dni = ", *f.dni);
+        }
+        if (f.id) {
+            add("id = ", *f.id);
+        }
+        if (f.afterId) {
+            add("id > ", *f.afterId);
+        }
+        if (f.field) {
+            // A whole record added or deleted changes every field.
+            q.values.push_back(*f.field);
+            where += (where.empty() ? " WHERE " : " AND ") + std::string("(field = ")
+                + parameter(mark, q.values.size()) + " OR field = " + sql::literal(kWholeRecord) + ")";
+        }
+        return where;
     };
-    if (!file.isEmpty()) {
-        add("file = ", file);
+    const std::string selected = "SELECT id, " + columnNames() + " FROM " + sql::quoted(kTable);
+    q.sql = selected + whereOf(false);
+    if (f.position && f.addedAs) {
+        q.sql += " UNION ALL " + selected + whereOf(true);
     }
-    if (f.position) {
-        add("pos = ", *f.position);
-    }
-    if (f.subject) {
-        add("subject = ", *f.subject);
-    }
-    if (f.student) {
-        add("student = ", *f.student);
-    }
-    if (f.sinceDate) {
-        add("local_time >= ", *f.sinceDate);
-    }
-    if (f.untilDate) {
-        // Any time of that day.
-        add("local_time < ", *f.untilDate + QStringLiteral(" 99"));
-    }
-    if (f.dni) {
-        add("dni = ", *f.dni);
-    }
-    if (f.id) {
-        add("id = ", *f.id);
-    }
-    if (f.afterId) {
-        add("id > ", *f.afterId);
-    }
-    if (f.field) {
-        // A whole record added or deleted changes every field.
-        q.values.push_back(*f.field);
-        where += (where.empty() ? " WHERE " : " AND ") + std::string("(field = ")
-            + parameter(mark, q.values.size()) + " OR field = " + sql::literal(kWholeRecord) + ")";
-    }
-    q.sql = "SELECT id, " + columnNames() + " FROM " + sql::quoted(kTable) + where + " ORDER BY id"
-        + (f.newestFirst ? " DESC" : "");
+    q.sql += std::string(" ORDER BY id") + (f.newestFirst ? " DESC" : "");
     if (f.limit > 0) {
         q.sql += " LIMIT " + std::to_string(f.limit);
     }

@@ -3,6 +3,7 @@
 // refused or undone change leaves none.
 
 #include "data/access/dictionary.h"
+#include "data/csv/csv_import.h"
 #include "data/files/kvaluap.h"
 #include "data/files/kvlibreta.h"
 #include "data/files/kvseguir.h"
@@ -122,6 +123,37 @@ TEST_P(HistoryTest, EachKindOfChangeLeavesItsEntries)
     ASSERT_EQ(newest.size(), 2u);
     EXPECT_EQ(newest[0].kind, HistoryEntry::Kind::Deleted);
     EXPECT_EQ(newest[1].field, QStringLiteral("KVG:PENDIENTE"));
+}
+
+// An import keeps no position in its entries: a row's history finds the
+// entry of the import that added it by the row's student, subject and
+// content, and no other row's.
+TEST_P(HistoryTest, ARowsHistoryShowsTheImportThatAddedIt)
+{
+    FileManager& seguir = dict.kvseguir.access;
+    // Numbered rows: they go in many at once, as a school's file does.
+    const QByteArray csv = "KVG:NRO_REGISTRO,KVG:NRO_LEGAJO,KVG:COD_MATERIA,KVG:CONTENIDO_PRIORIZADO\n"
+                           "1,7,101,Números hasta 1000\n"
+                           "2,7,101,Sumas y restas\n"
+                           "3,8,101,Números hasta 1000\n"
+                           "4,7,102,Números hasta 1000\n";
+    ASSERT_EQ(csv::importCsv(seguir, csv).imported, 4);
+    Record row(seguir.def());
+    // Student 7's first row of subject 101, as imported.
+    ASSERT_EQ(seguir.fetch(KVG::CLAVE_LEGAJO_COD_MATERIA, trackingRow(7), row), Status::Ok);
+    ASSERT_EQ(row.text(KVG::CONTENIDO_PRIORIZADO), QStringLiteral("Números hasta 1000"));
+    const std::int64_t position = seguir.position();
+    row.setText(KVG::LOGRADO, QStringLiteral("X"));
+    ASSERT_EQ(seguir.update(row), Status::Ok);
+
+    const std::vector<HistoryEntry> ofRow = entriesOf(seguir, history::ofRecord(row, position));
+    ASSERT_EQ(ofRow.size(), 2u);
+    EXPECT_EQ(ofRow[0].field, QStringLiteral("KVG:LOGRADO"));
+    EXPECT_EQ(ofRow[1].kind, HistoryEntry::Kind::Added);
+    EXPECT_EQ(ofRow[1].position, 0);
+    EXPECT_EQ(ofRow[1].student, 7);
+    EXPECT_EQ(ofRow[1].subject, 101);
+    EXPECT_EQ(ofRow[1].content, QStringLiteral("Números hasta 1000"));
 }
 
 TEST_P(HistoryTest, OnlyTheGradeBookCatalogueAndTrackingKeepAHistory)
