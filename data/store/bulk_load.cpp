@@ -1,5 +1,7 @@
 #include "data/store/bulk_load.h"
 
+#include "data/store/history.h"
+
 #include <vector>
 
 namespace kv {
@@ -7,6 +9,9 @@ namespace kv {
 Status RowByRowLoad::insertMany(std::span<const Record> records, int& failed)
 {
     failed = -1;
+    // Its inserts would each write an entry, and its removals on a refusal
+    // another: the caller records the load's entries as for any bulk load.
+    const history::NotRecorded byTheCaller;
     std::vector<std::int64_t> added;
     added.reserve(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {

@@ -2,7 +2,8 @@
 
 // Adding many records of one file at once (an import, a copy of a school).
 // Reached through the file's store (RecordStore::bulkLoad()); a storage with
-// a faster way than one insert after another offers its own.
+// a faster way than one insert after another offers its own. A bulk load
+// writes no history: its caller records the entries of what it added.
 
 #include "data/store/record_store.h"
 

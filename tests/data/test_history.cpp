@@ -7,6 +7,7 @@
 #include "data/files/kvaluap.h"
 #include "data/files/kvlibreta.h"
 #include "data/files/kvseguir.h"
+#include "data/store/bulk_load.h"
 #include "data/store/history.h"
 #include "tests/data/storage_under_test.h"
 #include "tests/support/test_support.h"
@@ -154,6 +155,27 @@ TEST_P(HistoryTest, ARowsHistoryShowsTheImportThatAddedIt)
     EXPECT_EQ(ofRow[1].student, 7);
     EXPECT_EQ(ofRow[1].subject, 101);
     EXPECT_EQ(ofRow[1].content, QStringLiteral("Números hasta 1000"));
+}
+
+// One insert after another is what a server's bulk load falls back on when
+// its COPY fails: like any bulk load it leaves the entries to the import,
+// which writes one a record (before, each record got two).
+TEST_P(HistoryTest, RecordsAddedOneByOneForAnImportLeaveTheEntriesToIt)
+{
+    FileManager& seguir = dict.kvseguir.access;
+    const auto numbered = [&](int number) {
+        Record row = trackingRow(7);
+        row.setInteger(KVG::NRO_REGISTRO, number);
+        return row;
+    };
+    const Record added[] = {numbered(1), numbered(2)};
+    int failed = -1;
+    EXPECT_EQ(RowByRowLoad(*seguir.store()).insertMany(added, failed), Status::Ok);
+    // A refusal takes back the records added before it, with no entry either.
+    const Record refused[] = {numbered(3), numbered(1)};
+    EXPECT_EQ(RowByRowLoad(*seguir.store()).insertMany(refused, failed), Status::Duplicate);
+    EXPECT_EQ(failed, 1);
+    EXPECT_TRUE(entriesOf(seguir).empty());
 }
 
 TEST_P(HistoryTest, OnlyTheGradeBookCatalogueAndTrackingKeepAHistory)
