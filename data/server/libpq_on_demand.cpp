@@ -72,11 +72,18 @@ KV_ON_DEMAND(int, PQputCopyEnd, (PGconn * conn, const char* errormsg), (conn, er
 KV_ON_DEMAND(char*, PQresultErrorField, (const PGresult* res, int fieldcode), (res, fieldcode))
 KV_ON_DEMAND(char*, PQresultErrorMessage, (const PGresult* res), (res))
 KV_ON_DEMAND(ExecStatusType, PQresultStatus, (const PGresult* res), (res))
+KV_ON_DEMAND(int, PQsendPrepare,
+    (PGconn * conn, const char* stmtName, const char* query, int nParams, const Oid* paramTypes),
+    (conn, stmtName, query, nParams, paramTypes))
 KV_ON_DEMAND(int, PQsendQuery, (PGconn * conn, const char* query), (conn, query))
 KV_ON_DEMAND(int, PQsendQueryParams,
     (PGconn * conn, const char* command, int nParams, const Oid* paramTypes, const char* const* paramValues,
         const int* paramLengths, const int* paramFormats, int resultFormat),
     (conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats, resultFormat))
+KV_ON_DEMAND(int, PQsendQueryPrepared,
+    (PGconn * conn, const char* stmtName, int nParams, const char* const* paramValues,
+        const int* paramLengths, const int* paramFormats, int resultFormat),
+    (conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat))
 KV_ON_DEMAND(PQnoticeProcessor, PQsetNoticeProcessor, (PGconn * conn, PQnoticeProcessor proc, void* arg),
     (conn, proc, arg))
 KV_ON_DEMAND(int, PQsetnonblocking, (PGconn * conn, int arg), (conn, arg))

@@ -239,6 +239,7 @@ bool Connection::ok() const
 
 bool Connection::reset()
 {
+    prepared_.clear(); // a new session holds none
     connect();
     return ok();
 }
@@ -269,6 +270,33 @@ Result Connection::exec(const char* sql, const Params& params)
     }
     if (!PQsendQueryParams(conn_.get(), sql, params.count(), nullptr, params.values(), params.lengths(),
             params.formats(), 0)) {
+        return Result(nullptr, errorText());
+    }
+    return awaitResult();
+}
+
+Result Connection::execPrepared(const std::string& sql, const Params& params)
+{
+    if (awaiting_) {
+        return Result(nullptr, stillAnsweringText());
+    }
+    if (!ok()) {
+        return Result(nullptr, errorText());
+    }
+    auto known = prepared_.find(sql);
+    if (known == prepared_.end()) {
+        const std::string name = "kv_" + std::to_string(prepared_.size() + 1);
+        if (!PQsendPrepare(conn_.get(), name.c_str(), sql.c_str(), 0, nullptr)) {
+            return Result(nullptr, errorText());
+        }
+        // Not kept when refused (inside a failed transaction, say).
+        if (Result made = awaitResult(); !made.ok()) {
+            return made;
+        }
+        known = prepared_.emplace(sql, name).first;
+    }
+    if (!PQsendQueryPrepared(conn_.get(), known->second.c_str(), params.count(), params.values(),
+            params.lengths(), params.formats(), 0)) {
         return Result(nullptr, errorText());
     }
     return awaitResult();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct pg_conn;
@@ -117,6 +118,9 @@ public:
 
     Result exec(const char* sql, const Params& params = {});
     Result exec(const std::string& sql, const Params& params = {}) { return exec(sql.c_str(), params); }
+    // The same for a statement run again and again (a mark's write): the
+    // server parses and plans it once for this connection.
+    Result execPrepared(const std::string& sql, const Params& params);
 
     // Bulk load: COPY … FROM STDIN with rows already encoded.
     bool copyIn(const std::string& copySql, const QByteArray& data, QString* error);
@@ -137,6 +141,8 @@ private:
     QString failure_;
     std::unique_ptr<pg_conn, Finish> conn_;
     bool awaiting_ = false; // a request is out and being waited for
+    // Statements this connection's server session holds prepared, by text.
+    std::unordered_map<std::string, std::string> prepared_;
 };
 
 // A transaction that rolls back unless committed.

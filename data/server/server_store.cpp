@@ -87,7 +87,7 @@ Status ServerStore::readAt(std::int64_t position, Record& record)
     if (!db) {
         return Status::Error;
     }
-    pg::Result r = db->exec(statements(def_).selectByPos, pg::Params().integer(position));
+    pg::Result r = db->execPrepared(statements(def_).selectByPos, pg::Params().integer(position));
     if (!r.ok()) {
         return failed(r);
     }
@@ -285,13 +285,13 @@ int ServerStore::keyOfConstraint(const std::string& name) const
 pg::Result ServerStore::write(pg::Connection& db, const std::string& sql, const pg::Params& params)
 {
     if (session_->batchDepth == 0) {
-        return db.exec(sql, params);
+        return db.execPrepared(sql, params);
     }
     if (pg::Result s = db.exec("SAVEPOINT kv_write"); !s.ok()) {
         session_->batchFailed = true;
         return s;
     }
-    pg::Result r = db.exec(sql, params);
+    pg::Result r = db.execPrepared(sql, params);
     if (pg::Result end = db.exec(r.ok() ? "RELEASE SAVEPOINT kv_write" : "ROLLBACK TO SAVEPOINT kv_write");
         !end.ok()) {
         session_->batchFailed = true;
@@ -403,7 +403,8 @@ Status ServerStore::update(std::int64_t position, const Record& record, const Re
         // Compare on write: the stored row, locked until the end of the
         // transaction, must still be the one this station read. It is also
         // what the history keeps as the values before.
-        pg::Result r = db->exec(statements(def_).selectByPosForUpdate, pg::Params().integer(position));
+        pg::Result r
+            = db->execPrepared(statements(def_).selectByPosForUpdate, pg::Params().integer(position));
         if (!r.ok()) {
             session_->batchFailed = session_->batchDepth > 0;
             return failed(r);

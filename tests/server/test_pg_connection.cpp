@@ -90,6 +90,36 @@ TEST_F(ServerConnection, FailuresComeBackAsTextsWithTheirState)
     EXPECT_FALSE(db.exec("SELECT 1").ok());
 }
 
+// A statement prepared once runs again with other values; one refused
+// inside a failed transaction is prepared when it is next asked for; after
+// the connection is made again (a new server session holds none) it is
+// prepared anew.
+TEST_F(ServerConnection, PreparedStatementsFollowTheirSession)
+{
+    const std::string insert = "INSERT INTO t (id, name) VALUES ($1, $2)";
+    const std::string count = "SELECT count(*) FROM t WHERE id = $1";
+    ASSERT_TRUE(db.execPrepared(insert, Params().integer(1).text("uno")).ok());
+    ASSERT_TRUE(db.execPrepared(insert, Params().integer(2).text("dos")).ok());
+    {
+        Transaction tx(db);
+        ASSERT_FALSE(db.exec("SELECT * FROM no_such_table").ok());
+        EXPECT_FALSE(db.execPrepared(count, Params().integer(1)).ok());
+    }
+    Result one = db.execPrepared(count, Params().integer(1));
+    ASSERT_TRUE(one.ok()) << one.errorText().toStdString();
+    EXPECT_EQ(one.integer(0, 0), 1);
+
+    Connection admin(test::testServer());
+    ASSERT_TRUE(admin.exec("SELECT pg_terminate_backend($1)", Params().integer(db.backendPid())).ok());
+    EXPECT_FALSE(db.execPrepared(count, Params().integer(1)).ok());
+    ASSERT_TRUE(db.reset());
+    ASSERT_TRUE(db.exec("CREATE TEMP TABLE t (id integer, name text, sort bytea)").ok());
+    ASSERT_TRUE(db.execPrepared(insert, Params().integer(3).text("tres")).ok());
+    Result three = db.execPrepared(count, Params().integer(3));
+    ASSERT_TRUE(three.ok()) << three.errorText().toStdString();
+    EXPECT_EQ(three.integer(0, 0), 1);
+}
+
 TEST(ServerUnreachable, ConnectingGivesTheLibrarysReason)
 {
     struct Case {
