@@ -1,6 +1,7 @@
 #include "data/store/collation.h"
 
 #include "data/record/cp1252.h"
+#include "data/store/collation_image/spanish_image.h"
 
 #include <QtGlobal>
 #include <algorithm>
@@ -13,21 +14,7 @@
 namespace kv::collation {
 namespace {
 
-struct CloseCollator {
-    void operator()(UCollator* c) const { ucol_close(c); }
-};
-using CollatorPtr = std::unique_ptr<UCollator, CloseCollator>;
-
 constexpr std::size_t kLevels = 4;
-
-// Stand-ins for the padding rule, private-use characters (never decoded from
-// Windows-1252) ranked just below the space, above every character that
-// sorts below it: a space followed by such a character, the end of the
-// text, a space followed by anything else.
-constexpr char16_t kSpaceBeforeLow = u'\uE000';
-constexpr char16_t kEnd = u'\uE001';
-constexpr char16_t kSpaceBeforeHigh = u'\uE002';
-constexpr char16_t kPaddingRule[] = u"&[before 1]' '<\uE000<\uE001<\uE002";
 
 void check(UErrorCode status, const char* what)
 {
@@ -37,18 +24,10 @@ void check(UErrorCode status, const char* what)
 }
 
 struct Shared {
+    CollatorPtr root; // the base of a collator opened from its image
     std::array<CollatorPtr, kLevels> byLevel;
     QByteArray version;
 };
-
-QByteArray versionText(const UCollator* c)
-{
-    UVersionInfo v;
-    ucol_getVersion(c, v);
-    char text[U_MAX_VERSION_STRING_LENGTH];
-    u_versionToString(v, text);
-    return QByteArray(text);
-}
 
 void configure(UCollator* c, Level level)
 {
@@ -73,23 +52,23 @@ void configure(UCollator* c, Level level)
     check(status, "attributes");
 }
 
-// The Spanish rules with the padding stand-ins added, once per process.
+// The Spanish rules with the padding stand-ins added, once per process:
+// from the image the build made of them, or from the rules themselves when
+// this process's ICU is not the one the image was made with.
 const Shared& shared()
 {
     static const Shared instance = [] {
         Shared s;
         UErrorCode status = U_ZERO_ERROR;
-        const CollatorPtr spanish(ucol_open("es", &status));
-        check(status, "es");
-        int32_t length = 0;
-        const UChar* tailoring = ucol_getRules(spanish.get(), &length);
-        std::u16string rules(tailoring, static_cast<std::size_t>(length));
-        rules += kPaddingRule;
-        UParseError parseError;
-        const CollatorPtr base(ucol_openRules(rules.data(), static_cast<int32_t>(rules.size()), UCOL_DEFAULT,
-            UCOL_DEFAULT, &parseError, &status));
-        check(status, "rules");
-        s.version = versionText(spanish.get()) + '/' + versionText(base.get());
+        s.root.reset(ucol_open("", &status));
+        std::string spanishVersion;
+        CollatorPtr base = spanishFromImage(U_SUCCESS(status) ? s.root.get() : nullptr, spanishVersion);
+        if (!base) {
+            status = U_ZERO_ERROR;
+            base = spanishFromRules(spanishVersion, status);
+            check(status, "rules");
+        }
+        s.version = QByteArray::fromStdString(spanishVersion + '/' + versionText(base.get()));
         for (std::size_t i = 0; i < kLevels; ++i) {
             s.byLevel[i].reset(ucol_clone(base.get(), &status));
             check(status, "clone");
