@@ -142,14 +142,21 @@ Query select(const HistoryFilter& f, const QString& file, char mark)
         return where;
     };
     const std::string selected = "SELECT id, " + columnNames() + " FROM " + sql::quoted(kTable);
-    q.sql = selected + whereOf(false);
-    if (f.position && f.addedAs) {
-        q.sql += " UNION ALL " + selected + whereOf(true);
+    const std::string order = std::string(" ORDER BY id") + (f.newestFirst ? " DESC" : "")
+        + (f.limit > 0 ? " LIMIT " + std::to_string(f.limit) : std::string());
+    if (!(f.position && f.addedAs)) {
+        q.sql = selected + whereOf(false) + order;
+        return q;
     }
-    q.sql += std::string(" ORDER BY id") + (f.newestFirst ? " DESC" : "");
-    if (f.limit > 0) {
-        q.sql += " LIMIT " + std::to_string(f.limit);
-    }
+    // With a limit each half stops at it on its own index before the two
+    // are put together; otherwise a record of many entries would be read
+    // whole to give its newest.
+    const auto half = [&](bool addedBy, const char* name) {
+        const std::string where = whereOf(addedBy);
+        return f.limit > 0 ? "SELECT * FROM (" + selected + where + order + ") AS " + name : selected + where;
+    };
+    const std::string own = half(false, "own");
+    q.sql = own + " UNION ALL " + half(true, "imported") + order;
     return q;
 }
 

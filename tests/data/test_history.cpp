@@ -155,6 +155,18 @@ TEST_P(HistoryTest, ARowsHistoryShowsTheImportThatAddedIt)
     EXPECT_EQ(ofRow[1].student, 7);
     EXPECT_EQ(ofRow[1].subject, 101);
     EXPECT_EQ(ofRow[1].content, QStringLiteral("Números hasta 1000"));
+
+    // A limit counts the two together, in either order.
+    HistoryFilter newest = history::ofRecord(row, position);
+    newest.limit = 1;
+    const std::vector<HistoryEntry> first = entriesOf(seguir, newest);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].field, QStringLiteral("KVG:LOGRADO"));
+    HistoryFilter oldest = newest;
+    oldest.newestFirst = false;
+    const std::vector<HistoryEntry> added = entriesOf(seguir, oldest);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].kind, HistoryEntry::Kind::Added);
 }
 
 // One insert after another is what a server's bulk load falls back on when
