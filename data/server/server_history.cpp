@@ -70,13 +70,13 @@ std::vector<std::string> createHistorySql()
     const std::string table = sql::quoted(history::kTable);
     return {"CREATE TABLE IF NOT EXISTS " + table + " (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY"
             + history::columnDefinitions("bigint NOT NULL DEFAULT 0", "text NOT NULL DEFAULT ''") + ")",
-        "CREATE INDEX IF NOT EXISTS " + sql::quoted(std::string(history::kTable) + "_POS") + " ON " + table
+        "CREATE INDEX IF NOT EXISTS " + sql::quoted(history::kPositionIndex) + " ON " + table
             + " (file, pos, id)",
-        "CREATE INDEX IF NOT EXISTS " + sql::quoted(std::string(history::kTable) + "_SUBJECT") + " ON "
-            + table + " (file, subject, id)",
+        "CREATE INDEX IF NOT EXISTS " + sql::quoted(history::kSubjectIndex) + " ON " + table
+            + " (file, subject, id)",
         // The entries of imports, which keep no position: a row's history
         // finds its own by its student (an ordinary change adds nothing here).
-        "CREATE INDEX IF NOT EXISTS " + sql::quoted(std::string(history::kTable) + "_ADDED") + " ON " + table
+        "CREATE INDEX IF NOT EXISTS " + sql::quoted(history::kAddedIndex) + " ON " + table
             + " (file, subject, student) WHERE pos = 0"};
 }
 
@@ -131,16 +131,8 @@ Status ServerStore::recordHistory(std::span<const HistoryEntry> entries)
 }
 
 Status ServerStore::updateWithHistory(
-    pg::Connection& db, pg::Params params, const Record& stored, const Record& record, std::int64_t position)
+    pg::Connection& db, pg::Params params, const std::vector<HistoryEntry>& entries)
 {
-    const std::vector<HistoryEntry> entries = history::entriesFor(&stored, &record, position);
-    if (entries.empty()) {
-        pg::Result r = write(db, statements(def_).update, params);
-        if (!r.ok()) {
-            return refusedOrFailed(r);
-        }
-        return r.affected() == 0 ? Status::NoRecord : Status::Ok;
-    }
     // One request for the change and its entries: the UPDATE runs whole as
     // a part of the entries' INSERT. Its row is locked by this transaction
     // since it was read, so it finds it.

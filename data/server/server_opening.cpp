@@ -150,17 +150,18 @@ OpenReport ServerOpening::open()
 // keeps one to write; later openings only look.
 OpenReport ServerOpening::ensureHistory(pg::Connection& db, OpenReport report)
 {
-    const auto there = [&](const std::string& name) {
-        pg::Result r = db.exec("SELECT to_regclass($1) IS NOT NULL", pg::Params().text(sql::quoted(name)));
-        return r.ok() && r.value(0, 0) == "t";
-    };
-    // Looked at first, inside a batch too: making it asks for the right to
-    // create tables, which the stations' role may not have.
-    if (there(history::kTable)) {
+    // Looked at first, inside a batch too, the table and its newest index in
+    // one request: making them asks for the right to create tables, which
+    // the stations' role may not have.
+    pg::Result present = db.exec("SELECT to_regclass($1) IS NOT NULL, to_regclass($2) IS NOT NULL",
+        pg::Params().text(sql::quoted(history::kTable)).text(sql::quoted(history::kAddedIndex)));
+    const bool tableThere = present.ok() && present.value(0, 0) == "t";
+    const bool indexThere = present.ok() && present.value(0, 1) == "t";
+    if (tableThere) {
         // A table made by an earlier version lacks the newest index; it is
         // made when this role may. Without it the history reads the same,
         // only slower.
-        if (!there(std::string(history::kTable) + "_ADDED")) {
+        if (!indexThere) {
             OpeningStep step(db, session_->batchDepth > 0);
             bool made = step.started().ok();
             for (const std::string& statement : createHistorySql()) {

@@ -424,7 +424,12 @@ Status ServerStore::update(std::int64_t position, const Record& record, const Re
     addRowParams(params, record, true);
     params.integer(position);
     if (kept) {
-        return committed(own, updateWithHistory(*db, std::move(params), *stored, record, position));
+        // A write that changes no stored byte records nothing and is a plain
+        // update.
+        std::vector<HistoryEntry> entries = history::entriesFor(&*stored, &record, position);
+        if (!entries.empty()) {
+            return committed(own, updateWithHistory(*db, std::move(params), entries));
+        }
     }
     pg::Result r = write(*db, statements(def_).update, params);
     if (!r.ok()) {

@@ -85,11 +85,9 @@ private:
     // `s`, after committing the write's own transaction when it succeeded.
     Status committed(std::optional<pg::Transaction>& own, Status s);
     Status insertRow(pg::Connection& db, const Record& record, std::int64_t& position);
-    // Writes `record` over `stored`, which this transaction read and holds
-    // locked, with the change's entries in the same request (`params`: the
-    // update's).
-    Status updateWithHistory(pg::Connection& db, pg::Params params, const Record& stored,
-        const Record& record, std::int64_t position);
+    // Runs the update `params` are for, on a row this transaction read and
+    // holds locked, with the change's `entries` in the same request.
+    Status updateWithHistory(pg::Connection& db, pg::Params params, const std::vector<HistoryEntry>& entries);
     // The entries of one change (history.h), in the transaction of the change.
     Status writeHistory(const Record* before, const Record* after, std::int64_t position);
 

@@ -20,11 +20,11 @@ std::string createHistorySql()
     return "CREATE TABLE IF NOT EXISTS " + sql::quoted(history::kTable)
         + " (id INTEGER PRIMARY KEY AUTOINCREMENT"
         + history::columnDefinitions("INTEGER NOT NULL DEFAULT 0", "TEXT NOT NULL DEFAULT ''")
-        + "); CREATE INDEX IF NOT EXISTS " + sql::quoted(std::string(history::kTable) + "_POS") + " ON "
+        + "); CREATE INDEX IF NOT EXISTS " + sql::quoted(history::kPositionIndex) + " ON "
         + sql::quoted(history::kTable) + " (pos, id); CREATE INDEX IF NOT EXISTS "
-        + sql::quoted(std::string(history::kTable) + "_SUBJECT") + " ON " + sql::quoted(history::kTable)
-        + " (subject, id); CREATE INDEX IF NOT EXISTS " + sql::quoted(std::string(history::kTable) + "_ADDED")
-        + " ON " + sql::quoted(history::kTable) + " (subject, student) WHERE pos = 0";
+        + sql::quoted(history::kSubjectIndex) + " ON " + sql::quoted(history::kTable)
+        + " (subject, id); CREATE INDEX IF NOT EXISTS " + sql::quoted(history::kAddedIndex) + " ON "
+        + sql::quoted(history::kTable) + " (subject, student) WHERE pos = 0";
 }
 
 } // namespace schema

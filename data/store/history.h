@@ -42,6 +42,12 @@ bool keptFor(const FileDef& def);
 // The name of the history's table, in a folder's files and on a server.
 inline constexpr const char* kTable = "KVHISTORIA";
 
+// Its indexes: a record's entries by position, a subject's by id, and the
+// entries of imports (position 0) by subject and student.
+inline constexpr const char* kPositionIndex = "KVHISTORIA_POS";
+inline constexpr const char* kSubjectIndex = "KVHISTORIA_SUBJECT";
+inline constexpr const char* kAddedIndex = "KVHISTORIA_ADDED";
+
 // The field of an entry for a whole record added or deleted.
 inline constexpr const char* kWholeRecord = "*";
 

@@ -9,7 +9,9 @@
 #include "data/server/server_locks.h"
 #include "data/server/server_storage.h"
 #include "data/sqlite/table_schema.h"
+#include "data/store/history.h"
 #include "data/store/key_encoding.h"
+#include "data/store/table_names.h"
 #include "test_server_cluster.h"
 
 #include <QCoreApplication>
@@ -122,6 +124,35 @@ TEST_F(ServerStoreTest, ATableWithoutAKeyAddedSinceGetsItWhenItsKeysAreRebuilt)
     ASSERT_TRUE(db.exec("UPDATE kvapp_layout SET layout = 0").ok());
     ServerStorage third(server);
     EXPECT_FALSE(third.storeFor(def)->opening().open().ok());
+}
+
+// A history table made before its index of imports' entries: the index is
+// made by the next opening to write, and the table is read the same before.
+TEST_F(ServerStoreTest, AHistoryWithoutItsNewestIndexGetsItWhenOpenedToWrite)
+{
+    {
+        auto store = storage.storeFor(kvseguirFile());
+        ASSERT_TRUE(store->opening().open().ok()) << store->opening().errorText().toStdString();
+        store->close();
+    }
+    pg::Connection db(server);
+    const auto indexThere = [&] {
+        pg::Result r = db.exec(
+            "SELECT to_regclass($1) IS NOT NULL", pg::Params().text(sql::quoted(history::kAddedIndex)));
+        return r.ok() && r.value(0, 0) == "t";
+    };
+    ASSERT_TRUE(indexThere());
+    ASSERT_TRUE(db.exec("DROP INDEX " + sql::quoted(history::kAddedIndex)).ok());
+
+    ServerStorage reading(server);
+    auto reader = reading.storeFor(kvseguirFile());
+    reader->opening().setOpenMode(OpenMode::Read);
+    ASSERT_TRUE(reader->opening().open().ok());
+    EXPECT_FALSE(indexThere());
+
+    ServerStorage writing(server);
+    ASSERT_TRUE(writing.storeFor(kvseguirFile())->opening().open().ok());
+    EXPECT_TRUE(indexThere());
 }
 
 TEST_F(ServerStoreTest, AnUpdateOfARowAnotherStationChangedIsRefused)
