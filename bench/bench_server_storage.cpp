@@ -1,9 +1,11 @@
 // The storage of a tracking file in a folder and on the school server, side
 // by side in one run, rounds alternating, medians reported:
 //  - batch insert of N rows (one batch, records handed over in chunks with
-//    their history entries, as kvadmin import does), against psql's \copy of the same rows from a CSV
-//    into the same table and indexes (made by our store; the CSV carries the
-//    sort values we compute, since psql cannot compute them);
+//    their history entries, as kvadmin import does), against the same
+//    without the entries and against psql's \copy of the same rows from a
+//    CSV into the same table and indexes (made by our store; the CSV carries
+//    the sort values we compute, since psql cannot compute them), which
+//    writes no history; who goes first changes every round;
 //  - a page of 30 rows of one student through a key;
 //  - a fetch by the primary key.
 //
@@ -32,6 +34,7 @@
 #include <QProcessEnvironment>
 #include <cstdio>
 #include <functional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -118,11 +121,21 @@ void writePeerCsv(const std::vector<Record>& rows, const QString& path)
     }
 }
 
+double cpuMilliseconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
 // One batch, records in chunks, through the file manager's store, each
-// chunk with its history entries, as kvadmin import writes them.
-double timeInsert(FileManager& file, const std::vector<Record>& rows)
+// chunk with its history entries, as kvadmin import writes them (or none).
+enum class Entries { Written, None };
+double timeInsert(FileManager& file, const std::vector<Record>& rows, Entries entries = Entries::Written)
 {
     const auto start = Clock::now();
+    const double cpuAtStart = cpuMilliseconds();
     RecordStore* store = file.store();
     if (!store || !file.beginBatch()) {
         stop(QStringLiteral("cannot write %1: %2").arg(file.name(), file.lastErrorText()));
@@ -135,13 +148,14 @@ double timeInsert(FileManager& file, const std::vector<Record>& rows)
                      .arg(at + failed)
                      .arg(store->bulkLoad().errorText()));
         }
-        if (store->recordHistory(history::addedEntries(chunk)) != Status::Ok) {
+        if (entries == Entries::Written && store->recordHistory(history::addedEntries(chunk)) != Status::Ok) {
             stop(QStringLiteral("history refused at %1: %2").arg(at).arg(file.lastErrorText()));
         }
     }
     if (!file.endBatch()) {
         stop(QStringLiteral("commit failed: %1").arg(file.lastErrorText()));
     }
+    std::printf("    (this process's CPU: %.0f ms)\n", cpuMilliseconds() - cpuAtStart);
     return bench::millisecondsSince(start);
 }
 
@@ -200,6 +214,11 @@ struct Figures {
     std::vector<double> insert, page, fetch;
 };
 
+double median(const std::vector<double>& ms)
+{
+    return bench::percentile(ms, 0.5);
+}
+
 void printLine(const char* what, const std::vector<double>& ms)
 {
     std::printf("  %-22s median %9.3f ms   p99 %9.3f ms   (%zu timings)\n", what, bench::percentile(ms, 0.5),
@@ -246,28 +265,40 @@ int main(int argc, char** argv)
     writePeerCsv(rows, csv);
 
     Figures folder, server;
-    std::vector<double> peer;
+    std::vector<double> peer, bare;
     ErrorService errors;
     for (int round = 0; round < o.rounds; ++round) {
-        // Insert: folder, server, psql, each into a new empty file.
+        // Insert: folder, server with and without the history, psql, each
+        // into a new empty file; the three on the server in turns.
         const QString dir = o.work + QStringLiteral("/round%1").arg(round);
         QDir().mkpath(dir);
         FileManager inFolder(def, errors, folderStorage(dir)->storeFor(def));
         const QString ours = QStringLiteral("bench_ours_%1").arg(round);
+        const QString plain = QStringLiteral("bench_bare_%1").arg(round);
         const QString theirs = QStringLiteral("bench_peer_%1").arg(round);
         server::ServerStorage serverStorage(bench::freshSchema(o.server, ours));
         FileManager onServer(def, errors, serverStorage.storeFor(def));
+        server::ServerStorage bareStorage(bench::freshSchema(o.server, plain));
+        FileManager bareFile(def, errors, bareStorage.storeFor(def));
         server::ServerStorage peerStorage(bench::freshSchema(o.server, theirs));
         FileManager peerFile(def, errors, peerStorage.storeFor(def));
-        if (!inFolder.open() || !onServer.open() || !peerFile.open()) {
+        if (!inFolder.open() || !onServer.open() || !bareFile.open() || !peerFile.open()) {
             stop(QStringLiteral("a file cannot be made"));
         }
         folder.insert.push_back(timeInsert(inFolder, rows));
-        server.insert.push_back(timeInsert(onServer, rows));
-        peer.push_back(timePeerCopy(o.server, theirs, csv));
-        if (peerFile.recordCount() != o.rows || onServer.recordCount() != o.rows) {
+        const std::vector<std::function<void()>> turns {
+            [&] { server.insert.push_back(timeInsert(onServer, rows)); },
+            [&] { bare.push_back(timeInsert(bareFile, rows, Entries::None)); },
+            [&] { peer.push_back(timePeerCopy(o.server, theirs, csv)); }};
+        for (std::size_t t = 0; t < turns.size(); ++t) {
+            turns[(t + static_cast<std::size_t>(round)) % turns.size()]();
+        }
+        if (peerFile.recordCount() != o.rows || onServer.recordCount() != o.rows
+            || bareFile.recordCount() != o.rows) {
             stop(QStringLiteral("a table does not hold every row"));
         }
+        bareFile.close();
+        bench::dropSchema(o.server, plain);
 
         // Reads, alternating between the two storages.
         KeyReader folderReader(inFolder, KVG::CLAVE_LEGAJO_ORDEN_MATERIA);
@@ -282,20 +313,25 @@ int main(int argc, char** argv)
         bench::dropSchema(o.server, ours);
         bench::dropSchema(o.server, theirs);
         QDir(dir).removeRecursively();
-        std::printf("round %d: insert folder %.0f ms, server %.0f ms, psql \\copy %.0f ms\n", round + 1,
-            folder.insert.back(), server.insert.back(), peer.back());
+        std::printf("round %d: insert folder %.0f ms, server %.0f ms, without history %.0f ms, psql \\copy "
+                    "%.0f ms\n",
+            round + 1, folder.insert.back(), server.insert.back(), bare.back(), peer.back());
         std::fflush(stdout);
     }
 
     std::printf("\nbatch insert of %d KVSEGUIR rows, median of %d rounds:\n", o.rows, o.rounds);
-    for (const auto& [what, ms] : {std::pair {"folder (SQLite)", &folder.insert},
-             {"server (COPY)", &server.insert}, {"psql \\copy (peer)", &peer}}) {
-        const double median = bench::percentile(*ms, 0.5);
-        std::printf("  %-22s %9.0f ms   %9.0f rows/s\n", what, median, o.rows / median * 1000.0);
+    for (const auto& [what, ms] :
+        {std::pair {"folder (SQLite)", &folder.insert}, {"server (COPY)", &server.insert},
+            {"server, no history", &bare}, {"psql \\copy (peer)", &peer}}) {
+        std::printf("  %-22s %9.0f ms   %9.0f rows/s\n", what, median(*ms), o.rows / median(*ms) * 1000.0);
     }
-    const double ratio = bench::percentile(peer, 0.5) / bench::percentile(server.insert, 0.5);
-    std::printf(
-        "  server speed / psql speed: %.2f (target >= 0.70: %s)\n", ratio, ratio >= 0.7 ? "met" : "NOT met");
+    const double withoutHistory = median(bare) / median(peer);
+    const double ofHistory = median(server.insert) / median(bare);
+    std::printf("  server without history / psql \\copy: %.2f (target <= 1.10: %s)\n", withoutHistory,
+        withoutHistory <= 1.1 ? "met" : "NOT met");
+    std::printf("  server with its history / without: %.2f (target <= 1.30: %s)\n", ofHistory,
+        ofHistory <= 1.3 ? "met" : "NOT met");
+    std::printf("  server with its history / psql \\copy: %.2f\n", median(server.insert) / median(peer));
     std::printf("\npage of 30 rows of a student by key (%d rows):\n", o.rows);
     printLine("folder (SQLite)", folder.page);
     printLine("server", server.page);

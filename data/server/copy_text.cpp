@@ -4,24 +4,20 @@ namespace kv::server {
 
 void appendCopyEscaped(QByteArray& out, std::string_view text)
 {
-    for (char c : text) {
-        switch (c) {
-        case '\\':
-            out.append("\\\\");
-            break;
-        case '\t':
-            out.append("\\t");
-            break;
-        case '\n':
-            out.append("\\n");
-            break;
-        case '\r':
-            out.append("\\r");
-            break;
-        default:
-            out.append(c);
+    // Runs of ordinary bytes go in whole: every record of an import passes
+    // here, memos and the history's texts among them.
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\\' && c != '\t' && c != '\n' && c != '\r') {
+            continue;
         }
+        out.append(text.data() + plain, static_cast<qsizetype>(i - plain));
+        plain = i + 1;
+        const char escaped[2] = {'\\', c == '\\' ? '\\' : c == '\t' ? 't' : c == '\n' ? 'n' : 'r'};
+        out.append(escaped, 2);
     }
+    out.append(text.data() + plain, static_cast<qsizetype>(text.size() - plain));
 }
 
 } // namespace kv::server

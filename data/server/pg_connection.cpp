@@ -355,6 +355,22 @@ Result Connection::awaitResult()
 
 bool Connection::copyIn(const std::string& copySql, const QByteArray& data, QString* error)
 {
+    bool given = false;
+    return copyIn(
+        copySql,
+        [&](QByteArray& piece) {
+            if (given) {
+                return false;
+            }
+            given = true;
+            piece = data;
+            return true;
+        },
+        error);
+}
+
+bool Connection::copyIn(const std::string& copySql, const CopyPieces& next, QString* error)
+{
     if (awaiting_) {
         *error = stillAnsweringText();
         return false;
@@ -367,10 +383,31 @@ bool Connection::copyIn(const std::string& copySql, const QByteArray& data, QStr
         *error = start.errorText();
         return false;
     }
-    // Non-blocking: the library keeps what the socket cannot take yet, and
-    // the wait for the end sends it.
-    if (PQputCopyData(conn_.get(), data.constData(), static_cast<int>(data.size())) != 1
-        || PQputCopyEnd(conn_.get(), nullptr) != 1) {
+    // Non-blocking: the library keeps what the socket cannot take yet; each
+    // piece is pushed towards the server at once, and the wait for the end
+    // sends the rest.
+    QByteArray piece;
+    bool sent = true;
+    for (;;) {
+        piece.resize(0); // keeps its room for the next piece
+        if (!next(piece)) {
+            break;
+        }
+        if (PQputCopyData(conn_.get(), piece.constData(), static_cast<int>(piece.size())) != 1
+            || PQflush(conn_.get()) < 0) {
+            sent = false;
+            break;
+        }
+    }
+    if (!sent) {
+        *error = errorText();
+        // The COPY is ended as failed, so that the connection can go on.
+        if (PQputCopyEnd(conn_.get(), "the rows could not be sent") == 1) {
+            awaitResult();
+        }
+        return false;
+    }
+    if (PQputCopyEnd(conn_.get(), nullptr) != 1) {
         *error = errorText();
         return false;
     }

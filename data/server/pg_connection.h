@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -96,6 +97,10 @@ private:
 
 class SocketWait;
 
+// About the size of a piece of COPY rows handed over at once: large enough
+// that the calls cost nothing, small enough that the server starts early.
+inline constexpr qsizetype kCopyPiece = 256 * 1024;
+
 class Connection {
 public:
     // Connects with a libpq connection string ("postgresql://…",
@@ -124,6 +129,12 @@ public:
 
     // Bulk load: COPY … FROM STDIN with rows already encoded.
     bool copyIn(const std::string& copySql, const QByteArray& data, QString* error);
+    // The same with the rows made piece by piece: `next` appends the next
+    // piece to an empty buffer and says whether there was one. Each piece is
+    // handed to the server as soon as it is made, so that the server stores
+    // the first rows while this process makes the rest.
+    using CopyPieces = std::function<bool(QByteArray& piece)>;
+    bool copyIn(const std::string& copySql, const CopyPieces& next, QString* error);
 
 private:
     struct Finish {

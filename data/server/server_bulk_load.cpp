@@ -1,6 +1,7 @@
-// Many records at once: the unique keys are checked first, so that a
-// refusal names the record, then every row goes in one COPY. The identity
-// column numbers the rows in the order they are sent: record order is kept.
+// Many records at once: every row goes in one COPY, its sort values made as
+// it is sent; when the server refuses it, the unique keys are checked so
+// that the refusal names the record. The identity column numbers the rows in
+// the order they are sent: record order is kept.
 
 #include "data/server/server_bulk_load.h"
 
@@ -111,37 +112,42 @@ Status ServerBulkLoad::insertMany(std::span<const Record> records, int& failedAt
     if (!db) {
         return Status::Error;
     }
-    const std::vector<QByteArray> keys = sortValues(records);
     // Under a savepoint, so that a refusal leaves the batch usable.
     if (pg::Result s = db->exec("SAVEPOINT kv_many"); !s.ok()) {
         session_->batchFailed = true;
         return failed(s);
     }
+    // The rows go in at once, the unique keys' indexes refusing a value
+    // already there; only a refused COPY has the keys looked at, to name
+    // the record.
+    std::vector<QByteArray> keys;
+    QString error;
+    if (copyRows(*db, records, keys, error)) {
+        return endSavepoint(*db, true) ? Status::Ok : Status::Error;
+    }
+    if (!db->ok()) {
+        // Not a record's fault: the whole batch went with the connection.
+        session_->batchFailed = true;
+        return failed(QStringLiteral("the connection to the server was lost (%1)").arg(error));
+    }
+    if (!endSavepoint(*db, false)) {
+        return Status::Error;
+    }
+    if (keys.size() != records.size() * def_.keys.size()) {
+        keys = sortValues(records);
+    }
     int refused = -1;
     int refusingKey = -1;
     if (const Status s = findRefusal(*db, records, keys, refused, refusingKey); s != Status::Ok) {
-        endSavepoint(*db, false);
         return s;
     }
     if (refused >= 0) {
-        endSavepoint(*db, true); // nothing was written
         return refuseRecord(refused, refusingKey, failedAt);
     }
-    if (QString error; !copyRows(*db, records, keys, error)) {
-        if (!db->ok()) {
-            // Not a record's fault: the whole batch went with the connection.
-            session_->batchFailed = true;
-            return failed(QStringLiteral("the connection to the server was lost (%1)").arg(error));
-        }
-        // Another station may have added a refused value since the check,
-        // or a value may not travel as text: one record at a time names
-        // the refused record and keeps nothing of the call.
-        if (!endSavepoint(*db, false)) {
-            return Status::Error;
-        }
-        return fromStore(RowByRowLoad(store_).insertMany(records, failedAt));
-    }
-    return endSavepoint(*db, true) ? Status::Ok : Status::Error;
+    // Another station may have added a refused value since, or a value may
+    // not travel as text: one record at a time names the refused record and
+    // keeps nothing of the call.
+    return fromStore(RowByRowLoad(store_).insertMany(records, failedAt));
 }
 
 // Outside a batch the call is a batch of its own.
@@ -240,17 +246,27 @@ Status ServerBulkLoad::refuseRecord(int record, int key, int& failedAt)
 }
 
 bool ServerBulkLoad::copyRows(
-    pg::Connection& db, std::span<const Record> records, const std::vector<QByteArray>& keys, QString& error)
+    pg::Connection& db, std::span<const Record> records, std::vector<QByteArray>& keys, QString& error)
 {
     const std::size_t keyCount = def_.keys.size();
-    QByteArray rows;
+    keys.assign(records.size() * keyCount, QByteArray());
     std::string utf8;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        appendCopyRow(rows, records[i], std::span(keys).subspan(i * keyCount, keyCount), utf8);
-    }
+    std::size_t next = 0;
     const std::string copy = "COPY " + schema::table(def_) + " (" + schema::dataColumns(def_) + ", "
         + schema::keyColumns(def_) + ") FROM STDIN";
-    return db.copyIn(copy, rows, &error);
+    return db.copyIn(
+        copy,
+        [&](QByteArray& piece) {
+            for (; next < records.size() && piece.size() < pg::kCopyPiece; ++next) {
+                const std::span<QByteArray> own = std::span(keys).subspan(next * keyCount, keyCount);
+                for (std::size_t k = 0; k < keyCount; ++k) {
+                    own[k] = keyValue(records[next], def_.keys[k]);
+                }
+                appendCopyRow(piece, records[next], own, utf8);
+            }
+            return !piece.isEmpty();
+        },
+        &error);
 }
 
 // Ends the savepoint of insertMany, keeping or undoing what it wrote.

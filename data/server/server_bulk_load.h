@@ -1,8 +1,8 @@
 #pragma once
 
-// Many records of a file on the server at once: the unique keys are checked
-// first, so that a refusal names the record, then every row goes in one
-// COPY (server_bulk_load.cpp).
+// Many records of a file on the server at once: every row goes in one COPY;
+// when the server refuses it, the unique keys are checked so that the refusal
+// names the record (server_bulk_load.cpp).
 
 #include "data/server/server_session.h"
 #include "data/store/bulk_load.h"
@@ -32,8 +32,10 @@ private:
     Status findRefusal(pg::Connection& db, std::span<const Record> records,
         const std::vector<QByteArray>& keys, int& record, int& key);
     Status refuseRecord(int record, int key, int& failedAt);
-    bool copyRows(pg::Connection& db, std::span<const Record> records, const std::vector<QByteArray>& keys,
-        QString& error);
+    // Sends the rows with their sort values, made as each row is written and
+    // kept in `keys`, record after record.
+    bool copyRows(
+        pg::Connection& db, std::span<const Record> records, std::vector<QByteArray>& keys, QString& error);
     bool endSavepoint(pg::Connection& db, bool keep);
 
     // The status of a step the store did, with its error text and key.

@@ -26,28 +26,60 @@ void addValue(pg::Params& params, const history::Value& value)
 }
 
 // The entries as the rows of a COPY in the text format, their columns in
-// the order of the insert.
-QByteArray copyRows(std::span<const HistoryEntry> entries)
-{
-    QByteArray rows;
-    for (const HistoryEntry& entry : entries) {
-        bool first = true;
-        for (const history::Value& value : history::writtenValues(entry)) {
-            if (!first) {
-                rows.append('\t');
-            }
-            first = false;
-            if (const auto* number = std::get_if<std::int64_t>(&value)) {
-                rows.append(QByteArray::number(*number));
-            } else {
-                const QByteArray utf8 = std::get<QString>(value).toUtf8();
-                appendCopyEscaped(rows, std::string_view(utf8.constData(), std::size_t(utf8.size())));
-            }
-        }
-        rows.append('\n');
+// the order of the insert, a piece at a time. An import's entries share
+// most of their short texts (author, host, file, kind): a text equal to the
+// one before in its column is escaped once.
+class CopyRows {
+public:
+    explicit CopyRows(std::span<const HistoryEntry> entries)
+        : entries_(entries)
+    {
     }
-    return rows;
-}
+
+    bool operator()(QByteArray& piece)
+    {
+        for (; next_ < entries_.size() && piece.size() < pg::kCopyPiece; ++next_) {
+            const std::array<history::Value, history::kWrittenColumns> values
+                = history::writtenValues(entries_[next_]);
+            for (std::size_t c = 0; c < values.size(); ++c) {
+                if (c > 0) {
+                    piece.append('\t');
+                }
+                if (const auto* number = std::get_if<std::int64_t>(&values[c])) {
+                    piece.append(QByteArray::number(*number));
+                } else {
+                    piece.append(escaped(c, std::get<QString>(values[c])));
+                }
+            }
+            piece.append('\n');
+        }
+        return !piece.isEmpty();
+    }
+
+private:
+    const QByteArray& escaped(std::size_t column, const QString& text)
+    {
+        constexpr qsizetype kShort = 64;
+        if (text.size() <= kShort && text == lastText_[column] && !lastText_[column].isNull()) {
+            return lastEscaped_[column];
+        }
+        utf8_ = text.toUtf8();
+        QByteArray& out = text.size() <= kShort ? lastEscaped_[column] : long_;
+        out.resize(0);
+        appendCopyEscaped(out, std::string_view(utf8_.constData(), std::size_t(utf8_.size())));
+        if (text.size() <= kShort) {
+            lastText_[column] = text;
+        }
+        return out;
+    }
+
+    std::span<const HistoryEntry> entries_;
+    std::size_t next_ = 0;
+    std::array<QString, history::kWrittenColumns> lastText_;
+    std::array<QByteArray, history::kWrittenColumns> lastEscaped_;
+    QByteArray utf8_;
+    QByteArray long_;
+};
 
 void addEntries(pg::Params& params, std::span<const HistoryEntry> entries)
 {
@@ -71,11 +103,11 @@ std::vector<std::string> createHistorySql()
     return {"CREATE TABLE IF NOT EXISTS " + table + " (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY"
             + history::columnDefinitions("bigint NOT NULL DEFAULT 0", "text NOT NULL DEFAULT ''") + ")",
         "CREATE INDEX IF NOT EXISTS " + sql::quoted(history::kPositionIndex) + " ON " + table
-            + " (file, pos, id)",
+            + " (file, pos, id) WHERE pos <> 0",
         "CREATE INDEX IF NOT EXISTS " + sql::quoted(history::kSubjectIndex) + " ON " + table
-            + " (file, subject, id)",
+            + " (file, subject, id) WHERE pos <> 0",
         // The entries of imports, which keep no position: a row's history
-        // finds its own by its student (an ordinary change adds nothing here).
+        // finds its own by its student.
         "CREATE INDEX IF NOT EXISTS " + sql::quoted(history::kAddedIndex) + " ON " + table
             + " (file, subject, student) WHERE pos = 0"};
 }
@@ -96,7 +128,7 @@ Status ServerStore::recordHistory(std::span<const HistoryEntry> entries)
         QString error;
         if (!db->copyIn(
                 "COPY " + sql::quoted(history::kTable) + " (" + history::columnNames() + ") FROM STDIN",
-                copyRows(entries), &error)) {
+                CopyRows(entries), &error)) {
             session_->batchFailed = session_->batchDepth > 0;
             return failed(error);
         }

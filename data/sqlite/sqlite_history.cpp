@@ -21,10 +21,10 @@ std::string createHistorySql()
         + " (id INTEGER PRIMARY KEY AUTOINCREMENT"
         + history::columnDefinitions("INTEGER NOT NULL DEFAULT 0", "TEXT NOT NULL DEFAULT ''")
         + "); CREATE INDEX IF NOT EXISTS " + sql::quoted(history::kPositionIndex) + " ON "
-        + sql::quoted(history::kTable) + " (pos, id); CREATE INDEX IF NOT EXISTS "
+        + sql::quoted(history::kTable) + " (pos, id) WHERE pos <> 0; CREATE INDEX IF NOT EXISTS "
         + sql::quoted(history::kSubjectIndex) + " ON " + sql::quoted(history::kTable)
-        + " (subject, id); CREATE INDEX IF NOT EXISTS " + sql::quoted(history::kAddedIndex) + " ON "
-        + sql::quoted(history::kTable) + " (subject, student) WHERE pos = 0";
+        + " (subject, id) WHERE pos <> 0; CREATE INDEX IF NOT EXISTS " + sql::quoted(history::kAddedIndex)
+        + " ON " + sql::quoted(history::kTable) + " (subject, student) WHERE pos = 0";
 }
 
 } // namespace schema

@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <pwd.h>
 #include <tuple>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace kv {
 namespace {
@@ -298,29 +300,53 @@ bool setValueText(Record& record, const QString& label, const QString& text)
     return false;
 }
 
+namespace {
+
+// Each field's part of a record's text before its value, ',"KVG:NOTA":' (the
+// first without its comma), made once per file.
+const std::vector<QString>& memberPrefixes(const FileDef& def)
+{
+    static std::mutex guard;
+    static std::unordered_map<const FileDef*, std::vector<QString>> made;
+    const std::lock_guard lock(guard);
+    std::vector<QString>& prefixes = made[&def];
+    if (prefixes.empty()) {
+        const auto add = [&](std::string_view label) {
+            QString prefix = prefixes.empty() ? QStringLiteral("\"") : QStringLiteral(",\"");
+            prefix += latin(label);
+            prefix += QLatin1String("\":");
+            prefixes.push_back(std::move(prefix));
+        };
+        for (const FieldDef& field : def.fields) {
+            add(field.label);
+        }
+        for (const MemoDef& memo : def.memos) {
+            add(memo.label);
+        }
+    }
+    return prefixes;
+}
+
+} // namespace
+
 QString wholeRecordText(const Record& record)
 {
     // Written directly rather than through a JSON document: an import or a
     // synchronisation makes one for every record it adds, and building the
     // document costs several times the writing.
     const FileDef& def = record.def();
+    const std::vector<QString>& prefixes = memberPrefixes(def);
     QString text;
-    text.reserve(64 * qsizetype(def.fields.size() + def.memos.size()));
+    text.reserve(64 * qsizetype(prefixes.size()));
     text += u'{';
-    const auto member = [&](std::string_view label, const QString& value) {
-        if (text.size() > 1) {
-            text += u',';
-        }
-        text += u'"';
-        text += QLatin1String(label.data(), qsizetype(label.size()));
-        text += QLatin1String("\":");
-        appendJsonString(text, value);
-    };
-    for (int f = 0; f < static_cast<int>(def.fields.size()); ++f) {
-        member(def.fields[f].label, csv::fieldText(record, f));
+    const int fields = static_cast<int>(def.fields.size());
+    for (int f = 0; f < fields; ++f) {
+        text += prefixes[std::size_t(f)];
+        appendJsonString(text, csv::fieldText(record, f));
     }
     for (int m = 0; m < static_cast<int>(def.memos.size()); ++m) {
-        member(def.memos[m].label, record.memo(m));
+        text += prefixes[std::size_t(fields + m)];
+        appendJsonString(text, record.memo(m));
     }
     text += u'}';
     return text;

@@ -42,8 +42,12 @@ bool keptFor(const FileDef& def);
 // The name of the history's table, in a folder's files and on a server.
 inline constexpr const char* kTable = "KVHISTORIA";
 
-// Its indexes: a record's entries by position, a subject's by id, and the
-// entries of imports (position 0) by subject and student.
+// Its indexes. An ordinary change keeps its record's position: its entries
+// by position and by subject. The entries of records added many at once (an
+// import, a synchronisation) keep position 0: by subject and student. So an
+// import's entry costs one index besides the ids, and each query says
+// "pos <> 0" or "pos = 0" to use them. (A history made before the first two
+// were partial keeps them whole: they serve the same queries.)
 inline constexpr const char* kPositionIndex = "KVHISTORIA_POS";
 inline constexpr const char* kSubjectIndex = "KVHISTORIA_SUBJECT";
 inline constexpr const char* kAddedIndex = "KVHISTORIA_ADDED";

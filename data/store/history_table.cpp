@@ -91,24 +91,45 @@ std::vector<HistoryEntry> withIds(std::span<const HistoryEntry> entries, std::ve
 Query select(const HistoryFilter& f, const QString& file, char mark)
 {
     Query q;
-    // `addedBy`: the half that finds the entry of the import that added the
-    // record (position 0, told by its values). "pos = 0" is written out, as
-    // the condition of the index that holds the imports' entries is.
-    const auto whereOf = [&](bool addedBy) {
+    // Which entries a half of the query reads, by position: an ordinary
+    // change keeps its record's position, an import's or a synchronisation's
+    // entry position 0; each kind has its own indexes. "pos <> 0" and
+    // "pos = 0" are written out, as the conditions of those indexes are.
+    enum class Half {
+        Any, // every entry
+        Positioned, // entries of changes that keep a position
+        Unpositioned, // entries of records added many at once
+        AddedAs, // the entry of the import that added the record `f.addedAs`
+    };
+    const auto whereOf = [&](Half half) {
         std::string where;
+        const auto term = [&](const std::string& condition) {
+            where += (where.empty() ? " WHERE " : " AND ") + condition;
+        };
         const auto add = [&](const std::string& condition, Value value) {
             q.values.push_back(std::move(value));
-            where += (where.empty() ? " WHERE " : " AND ") + condition + parameter(mark, q.values.size());
+            term(condition + parameter(mark, q.values.size()));
         };
         if (!file.isEmpty()) {
             add("file = ", file);
         }
-        if (addedBy) {
-            where += (where.empty() ? " WHERE " : " AND ") + std::string("pos = 0");
+        switch (half) {
+        case Half::Any:
+            break;
+        case Half::Positioned:
+            term("pos <> 0");
+            break;
+        case Half::Unpositioned:
+            term("pos = 0");
+            break;
+        case Half::AddedAs:
+            term("pos = 0");
             add("subject = ", f.addedAs->subject);
             add("student = ", f.addedAs->student);
             add("content = ", f.addedAs->content);
-        } else if (f.position) {
+            break;
+        }
+        if (f.position && half != Half::AddedAs) {
             add("pos = ", *f.position);
         }
         if (f.subject) {
@@ -136,27 +157,34 @@ Query select(const HistoryFilter& f, const QString& file, char mark)
         if (f.field) {
             // A whole record added or deleted changes every field.
             q.values.push_back(*f.field);
-            where += (where.empty() ? " WHERE " : " AND ") + std::string("(field = ")
-                + parameter(mark, q.values.size()) + " OR field = " + sql::literal(kWholeRecord) + ")";
+            term("(field = " + parameter(mark, q.values.size()) + " OR field = " + sql::literal(kWholeRecord)
+                + ")");
         }
         return where;
     };
     const std::string selected = "SELECT id, " + columnNames() + " FROM " + sql::quoted(kTable);
     const std::string order = std::string(" ORDER BY id") + (f.newestFirst ? " DESC" : "")
         + (f.limit > 0 ? " LIMIT " + std::to_string(f.limit) : std::string());
-    if (!(f.position && f.addedAs)) {
-        q.sql = selected + whereOf(false) + order;
+    const bool positioned = f.position && *f.position != 0;
+    if (positioned && !f.addedAs) {
+        q.sql = selected + whereOf(Half::Positioned) + order;
         return q;
     }
-    // With a limit each half stops at it on its own index before the two
-    // are put together; otherwise a record of many entries would be read
-    // whole to give its newest.
-    const auto half = [&](bool addedBy, const char* name) {
-        const std::string where = whereOf(addedBy);
+    if (!(positioned && f.addedAs) && !(f.subject && !f.position)) {
+        q.sql = selected + whereOf(Half::Any) + order;
+        return q;
+    }
+    // A record's entries with the import's that added it, or a subject's
+    // entries of both kinds. With a limit each half stops at it on its own
+    // index before the two are put together; otherwise a record of many
+    // entries would be read whole to give its newest.
+    const auto part = [&](Half half, const char* name) {
+        const std::string where = whereOf(half);
         return f.limit > 0 ? "SELECT * FROM (" + selected + where + order + ") AS " + name : selected + where;
     };
-    const std::string own = half(false, "own");
-    q.sql = own + " UNION ALL " + half(true, "imported") + order;
+    const std::string first = part(Half::Positioned, "positioned");
+    q.sql = first + " UNION ALL " + part(positioned ? Half::AddedAs : Half::Unpositioned, "unpositioned")
+        + order;
     return q;
 }
 

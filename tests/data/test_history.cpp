@@ -7,13 +7,16 @@
 #include "data/files/kvaluap.h"
 #include "data/files/kvlibreta.h"
 #include "data/files/kvseguir.h"
+#include "data/sqlite/sqlite_history.h"
 #include "data/store/bulk_load.h"
 #include "data/store/history.h"
+#include "data/store/history_table.h"
 #include "tests/data/storage_under_test.h"
 #include "tests/support/test_support.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <vector>
 
 namespace kv {
@@ -408,6 +411,63 @@ TEST(HistoryText, AWholeRecordComesBackFromItsTextWhateverItsTextsHold)
         Record back(kvseguirFile());
         ASSERT_TRUE(history::readWholeRecord(whole, back)) << whole.toStdString();
         EXPECT_EQ(back, row) << whole.toStdString();
+    }
+}
+
+// The history's indexes are partial (a change's entries by position and by
+// subject, an import's by subject and student), and a query uses one only
+// when it says the index's own condition: every read the program makes goes
+// through them, none reads the whole table.
+TEST(HistoryQueries, EachReadGoesThroughTheIndexesOfItsEntries)
+{
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &raw), SQLITE_OK);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+    ASSERT_EQ(sqlite3_exec(raw, schema::createHistorySql().c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto plan = [&](const HistoryFilter& filter) {
+        const std::string sql = "EXPLAIN QUERY PLAN " + history::select(filter, QString(), '?').sql;
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(raw, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sql;
+        std::string lines;
+        while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+            lines += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3));
+            lines += '\n';
+        }
+        sqlite3_finalize(stmt);
+        return lines;
+    };
+    Record row(kvseguirFile());
+    row.clear();
+    row.setInteger(KVG::NRO_LEGAJO, 7);
+    row.setInteger(KVG::COD_MATERIA, 101);
+    HistoryFilter ofRow = history::ofRecord(row, 12);
+    HistoryFilter newestOfRow = ofRow;
+    newestOfRow.limit = 200;
+    HistoryFilter ofSubject;
+    ofSubject.subject = 101;
+    ofSubject.sinceDate = QStringLiteral("2026-03-01");
+    HistoryFilter changedSince;
+    changedSince.position = 12;
+    changedSince.afterId = 40;
+    changedSince.field = QStringLiteral("KVG:LOGRADO");
+    changedSince.limit = 1;
+    const struct {
+        const char* read;
+        HistoryFilter filter;
+        std::vector<const char*> indexes;
+    } reads[] = {
+        {"a row's Historial", newestOfRow, {history::kPositionIndex, history::kAddedIndex}},
+        {"a row's whole history", ofRow, {history::kPositionIndex, history::kAddedIndex}},
+        {"a subject's weeks", ofSubject, {history::kSubjectIndex, history::kAddedIndex}},
+        {"what changed a field since", changedSince, {history::kPositionIndex}},
+    };
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.read);
+        const std::string lines = plan(r.filter);
+        EXPECT_EQ(lines.find(std::string("SCAN ") + history::kTable), std::string::npos) << lines;
+        for (const char* index : r.indexes) {
+            EXPECT_NE(lines.find(std::string("USING INDEX ") + index), std::string::npos) << lines;
+        }
     }
 }
 

@@ -67,7 +67,7 @@ TEST_F(ServerBulkInsertTest, StoresTheSameRowsAsOneInsertAtATimeInRecordOrder)
 {
     // Texts that COPY would misread unless escaped, decimals, empty dates.
     const std::vector<Record> trackingRows {
-        tracking(9, QStringLiteral("ZAPATA"), QStringLiteral("tab\there, back\\slash \\N")),
+        tracking(9, QStringLiteral("ZAPATA"), QStringLiteral("\ttab first, back\\slash \\N, last\\")),
         tracking(2, QStringLiteral("MÉNDEZ"), QStringLiteral("line one\nline two\r\n")),
         tracking(5, QStringLiteral("ACOSTA"), QString()),
     };
