@@ -15,6 +15,10 @@
 //    descends, partial where the key is optional. A text the key keeps as a
 //    16-byte digest is indexed by its first 16 characters, which take about
 //    as much room.
+//    A second shell peer does the work kvadmin does besides: in the same
+//    transaction it writes the history's table with its indexes and one
+//    entry per row holding the whole row as JSON (json_object), as an
+//    import records the records it added.
 //  - add (with --add M): M more rows imported into a file of N, against the
 //    shell's .import of the same rows into its indexed table of N, in one
 //    transaction.
@@ -26,7 +30,11 @@
 // batch) and the same durability (the default rollback journal, synced).
 
 #include "data/files/kvseguir.h"
+#include "data/sqlite/sqlite_history.h"
 #include "data/sqlite/table_schema.h"
+#include "data/store/history.h"
+#include "data/store/history_table.h"
+#include "data/store/table_names.h"
 
 #include <algorithm>
 #include <chrono>
@@ -196,6 +204,29 @@ std::string plainIndexes()
     return out;
 }
 
+// The history's entries of an import, one per row with the whole row, as
+// the shell can write them.
+std::string historyEntries()
+{
+    const kv::FileDef& def = kv::kvseguirFile();
+    const auto column = [&](int field) { return kv::schema::fieldColumn(def.fields[field]); };
+    std::string whole;
+    for (const kv::FieldDef& f : def.fields) {
+        whole += (whole.empty() ? "" : ", ") + kv::sql::literal(f.label) + ", " + kv::schema::fieldColumn(f);
+    }
+    for (const kv::MemoDef& m : def.memos) {
+        whole += ", " + kv::sql::literal(m.label) + ", " + kv::schema::memoColumn(m);
+    }
+    return kv::schema::createHistorySql() + ";\nINSERT INTO " + kv::sql::quoted(kv::history::kTable) + " ("
+        + kv::history::columnNames()
+        + ") SELECT strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), datetime('now', 'localtime'), '', 'kvadmin', "
+          "'bench', 'bench', 'kvadmin import', 'KVSEGUIR', 0, "
+        + column(kv::KVG::NRO_REGISTRO) + ", " + column(kv::KVG::NRO_LEGAJO) + ", "
+        + column(kv::KVG::COD_MATERIA) + ", " + column(kv::KVG::CONTENIDO_PRIORIZADO) + ", 'insert', "
+        + kv::sql::literal(kv::history::kWholeRecord) + ", '', json_object(" + whole + "), 0 FROM "
+        + kv::schema::table(def) + ";\n";
+}
+
 constexpr char kPeerCache[] = "PRAGMA cache_size=-65536;\n";
 
 double median(std::vector<double> v)
@@ -296,6 +327,10 @@ int main(int argc, char** argv)
             << kPeerCache << "BEGIN;\n"
             << plainTable() << ".mode csv\n.import --skip 1 " << csv << " KVSEGUIR\n"
             << plainIndexes() << "COMMIT;\n";
+        std::ofstream(work + "/import-history.sql")
+            << kPeerCache << "BEGIN;\n"
+            << plainTable() << ".mode csv\n.import --skip 1 " << csv << " KVSEGUIR\n"
+            << plainIndexes() << historyEntries() << "COMMIT;\n";
         std::ofstream(work + "/add.sql")
             << kPeerCache << "BEGIN;\n.mode csv\n.import --skip 1 " << more << " KVSEGUIR\nCOMMIT;\n";
         const std::string order = kv::schema::fieldColumn(def.fields[def.keys[0].components[0].field]);
@@ -306,8 +341,8 @@ int main(int argc, char** argv)
 
     const std::string dir = work + "/ours", db = work + "/peer.db";
     const std::string file = dir + "/" + std::string(def.fileName);
-    Series importOurs, importPeer, exportOurs, exportPeer, addOurs, addPeer;
-    double sizeOurs = 0, sizePeer = 0;
+    Series importOurs, importPeer, importPeerHistory, exportOurs, exportPeer, addOurs, addPeer;
+    double sizeOurs = 0, sizePeer = 0, sizePeerHistory = 0;
     // kvadmin importing `input` against the shell running `script`, in turns.
     const auto importBoth
         = [&](int round, const std::string& input, const std::string& script, Series& ours, Series& peer) {
@@ -325,7 +360,23 @@ int main(int argc, char** argv)
         fs::remove_all(dir);
         fs::create_directories(dir);
         fs::remove(db);
+        // The shell with the history, before or after the other two in turns.
+        const std::string dbHistory = work + "/peer-history.db";
+        const auto peerWithHistory = [&] {
+            fs::remove(dbHistory);
+            importPeerHistory.add(
+                runChild({"sqlite3", dbHistory}, work + "/log", work + "/import-history.sql"),
+                "sqlite3 .import with the history");
+            sizePeerHistory = megabytes(dbHistory);
+            fs::remove(dbHistory);
+        };
+        if (r % 2 == 0) {
+            peerWithHistory();
+        }
         importBoth(r, csv, work + "/import.sql", importOurs, importPeer);
+        if (r % 2 == 1) {
+            peerWithHistory();
+        }
         sizeOurs = megabytes(file);
         sizePeer = megabytes(db);
         alternately(
@@ -355,10 +406,14 @@ int main(int argc, char** argv)
         }
     }
     report("import", importOurs, importPeer, 1.2);
+    report("import+h", importOurs, importPeerHistory, 1.2);
     report("add", addOurs, addPeer, 1.2);
     report("export", exportOurs, exportPeer, 1.3);
     const double sizeRatio = sizeOurs / sizePeer;
     std::printf("size    kvadmin %7.1f MB | sqlite3 %7.1f MB | ratio %.2f (target <= 1.25) %s\n", sizeOurs,
         sizePeer, sizeRatio, sizeRatio <= 1.25 ? "ok" : "OVER");
+    const double sizeRatioHistory = sizeOurs / sizePeerHistory;
+    std::printf("size+h  kvadmin %7.1f MB | sqlite3 %7.1f MB | ratio %.2f (target <= 1.25) %s\n", sizeOurs,
+        sizePeerHistory, sizeRatioHistory, sizeRatioHistory <= 1.25 ? "ok" : "OVER");
     return 0;
 }

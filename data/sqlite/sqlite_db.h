@@ -51,14 +51,15 @@ public:
     {
         bound(i, sqlite3_bind_text(stmt_.get(), i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT));
     }
-    // SQLite turns the UTF-16 into the file's UTF-8 itself, in one pass.
+    // Turned into the file's UTF-8 here: Qt's conversion takes runs of plain
+    // letters at once, SQLite's own goes character by character (an import's
+    // history binds the whole text of every record it adds).
     void bindText(int i, const QString& s)
     {
-        static constexpr char16_t kEmpty = 0; // a null pointer would bind NULL
-        const void* text = s.isEmpty() ? static_cast<const void*>(&kEmpty) : s.utf16();
-        bound(i,
-            sqlite3_bind_text16(stmt_.get(), i, text,
-                static_cast<int>(s.size() * qsizetype(sizeof(char16_t))), SQLITE_TRANSIENT));
+        const QByteArray utf8 = s.toUtf8();
+        static constexpr char kEmpty = 0; // a null pointer would bind NULL
+        const char* text = utf8.isEmpty() ? &kEmpty : utf8.constData();
+        bound(i, sqlite3_bind_text(stmt_.get(), i, text, static_cast<int>(utf8.size()), SQLITE_TRANSIENT));
     }
     // Null QByteArray binds SQL NULL.
     void bindBlob(int i, const QByteArray& b)
