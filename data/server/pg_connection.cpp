@@ -353,22 +353,6 @@ Result Connection::awaitResult()
     return kept ? std::move(*kept) : Result(nullptr, errorText());
 }
 
-bool Connection::copyIn(const std::string& copySql, const QByteArray& data, QString* error)
-{
-    bool given = false;
-    return copyIn(
-        copySql,
-        [&](QByteArray& piece) {
-            if (given) {
-                return false;
-            }
-            given = true;
-            piece = data;
-            return true;
-        },
-        error);
-}
-
 bool Connection::copyIn(const std::string& copySql, const CopyPieces& next, QString* error)
 {
     if (awaiting_) {

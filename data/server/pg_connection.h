@@ -127,12 +127,10 @@ public:
     // server parses and plans it once for this connection.
     Result execPrepared(const std::string& sql, const Params& params);
 
-    // Bulk load: COPY … FROM STDIN with rows already encoded.
-    bool copyIn(const std::string& copySql, const QByteArray& data, QString* error);
-    // The same with the rows made piece by piece: `next` appends the next
-    // piece to an empty buffer and says whether there was one. Each piece is
-    // handed to the server as soon as it is made, so that the server stores
-    // the first rows while this process makes the rest.
+    // Bulk load: COPY … FROM STDIN with the rows made piece by piece: `next`
+    // appends the next piece to an empty buffer and says whether there was
+    // one. Each piece is handed to the server as soon as it is made, so that
+    // the server stores the first rows while this process makes the rest.
     using CopyPieces = std::function<bool(QByteArray& piece)>;
     bool copyIn(const std::string& copySql, const CopyPieces& next, QString* error);
 

@@ -177,14 +177,18 @@ Status ServerBulkLoad::fromStore(Status s)
 // The sort value of every key of every record, record after record.
 std::vector<QByteArray> ServerBulkLoad::sortValues(std::span<const Record> records) const
 {
-    const std::size_t keyCount = def_.keys.size();
-    std::vector<QByteArray> keys(records.size() * keyCount);
+    std::vector<QByteArray> keys(records.size() * def_.keys.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
-        for (std::size_t k = 0; k < keyCount; ++k) {
-            keys[i * keyCount + k] = keyValue(records[i], def_.keys[k]);
-        }
+        sortValuesOf(records[i], std::span(keys).subspan(i * def_.keys.size(), def_.keys.size()));
     }
     return keys;
+}
+
+void ServerBulkLoad::sortValuesOf(const Record& record, std::span<QByteArray> out) const
+{
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        out[k] = keyValue(record, def_.keys[k]);
+    }
 }
 
 // The first record that a unique key refuses, either for a value already
@@ -259,9 +263,7 @@ bool ServerBulkLoad::copyRows(
         [&](QByteArray& piece) {
             for (; next < records.size() && piece.size() < pg::kCopyPiece; ++next) {
                 const std::span<QByteArray> own = std::span(keys).subspan(next * keyCount, keyCount);
-                for (std::size_t k = 0; k < keyCount; ++k) {
-                    own[k] = keyValue(records[next], def_.keys[k]);
-                }
+                sortValuesOf(records[next], own);
                 appendCopyRow(piece, records[next], own, utf8);
             }
             return !piece.isEmpty();

@@ -29,6 +29,8 @@ public:
 private:
     Status insertManyAlone(std::span<const Record> records, int& failedAt);
     std::vector<QByteArray> sortValues(std::span<const Record> records) const;
+    // One record's sort values, key after key, into `out`.
+    void sortValuesOf(const Record& record, std::span<QByteArray> out) const;
     Status findRefusal(pg::Connection& db, std::span<const Record> records,
         const std::vector<QByteArray>& keys, int& record, int& key);
     Status refuseRecord(int record, int key, int& failedAt);
