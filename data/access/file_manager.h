@@ -110,6 +110,9 @@ public:
     // it becomes the current record.
     Status insert(Record& record);
     Status tryInsert(Record& record);
+    // Puts `record` back at `position`, a deleted record's, when no record
+    // holds it (else where insert() puts it); it becomes the current record.
+    Status tryInsertAt(const Record& record, std::int64_t position);
     // Writes `record` over the current record, unless another program
     // changed that since it was read (Status::Changed).
     Status update(const Record& record);
@@ -150,6 +153,9 @@ public:
     FileOutcome outcome(FileOperation operation, Status s) const;
 
 private:
+    // Opens the file when needed; false, with the error text, when it cannot
+    // be opened or is open read-only.
+    bool openToWrite();
     // Hands a write's failure to the outcome listener (nothing when `s` is Ok).
     void reportWriteStatus(FileOperation operation, Status s);
     bool reportOpening(const OpenReport& report);

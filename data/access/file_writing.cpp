@@ -30,6 +30,18 @@ Status FileManager::written(Status s)
     return s;
 }
 
+bool FileManager::openToWrite()
+{
+    if (!open()) {
+        return false;
+    }
+    if (isReadOnly()) {
+        lastError_ = QStringLiteral("The file is open read-only");
+        return false;
+    }
+    return true;
+}
+
 Status FileManager::primeRecord(Record& record)
 {
     cancelPrimed();
@@ -58,11 +70,7 @@ Status FileManager::tryInsert(Record& record)
 {
     duplicateKey_ = -1;
     numberingFailed_ = false;
-    if (!open()) {
-        return Status::Error;
-    }
-    if (isReadOnly()) {
-        lastError_ = QStringLiteral("The file is open read-only");
+    if (!openToWrite()) {
         return Status::Error;
     }
     if (primed_ != 0) {
@@ -105,6 +113,20 @@ void FileManager::reportWriteStatus(FileOperation operation, Status s)
     }
 }
 
+Status FileManager::tryInsertAt(const Record& record, std::int64_t position)
+{
+    duplicateKey_ = -1;
+    numberingFailed_ = false;
+    if (!openToWrite()) {
+        return Status::Error;
+    }
+    const Status s = written(store_->insertAt(record, position));
+    if (s == Status::Ok) {
+        adopt(position, record);
+    }
+    return s;
+}
+
 Status FileManager::insert(Record& record)
 {
     const Status s = tryInsert(record);
@@ -117,15 +139,11 @@ Status FileManager::insert(Record& record)
 Status FileManager::tryUpdate(const Record& record)
 {
     duplicateKey_ = -1;
-    if (!open()) {
+    if (!openToWrite()) {
         return Status::Error;
     }
     if (current_ == 0) {
         lastError_ = QStringLiteral("No current record");
-        return Status::Error;
-    }
-    if (isReadOnly()) {
-        lastError_ = QStringLiteral("The file is open read-only");
         return Status::Error;
     }
     const Status s = written(store_->update(current_, record, &snapshot_));
@@ -157,11 +175,7 @@ Status FileManager::tryDelete()
 
 Status FileManager::deleteAt(std::int64_t position)
 {
-    if (!open()) {
-        return Status::Error;
-    }
-    if (isReadOnly()) {
-        lastError_ = QStringLiteral("The file is open read-only");
+    if (!openToWrite()) {
         return Status::Error;
     }
     return written(store_->remove(position));

@@ -74,7 +74,7 @@ UndoOutcome putBack(FileManager& file, const HistoryEntry& entry)
         if (!history::readWholeRecord(entry.before, record)) {
             return failedWith(QStringLiteral("the entry does not hold a whole record"));
         }
-        s = file.tryInsert(record);
+        s = file.tryInsertAt(record, entry.position);
         break;
     case HistoryEntry::Kind::Added:
         if (file.reget(entry.position, record) != Status::Ok) {

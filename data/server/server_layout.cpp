@@ -27,6 +27,9 @@ ServerStatements build(const FileDef& def)
     const int keyCount = static_cast<int>(def.keys.size());
     s.insert = "INSERT INTO " + t + " (" + data + ", " + schema::keyColumns(def) + ") VALUES ("
         + placeholders(1, dataCount + keyCount) + ") RETURNING pos";
+    s.insertAt = "INSERT INTO " + t + " (pos, " + data + ", " + schema::keyColumns(def)
+        + ") OVERRIDING SYSTEM VALUE VALUES (" + placeholders(1, 1 + dataCount + keyCount)
+        + ") RETURNING pos";
     std::string set;
     int p = 1;
     for (const FieldDef& f : def.fields) {

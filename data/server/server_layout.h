@@ -33,6 +33,7 @@ int layoutVersion(const FileDef& def);
 // Statements every station runs, built once per file.
 struct ServerStatements {
     std::string insert; // RETURNING pos
+    std::string insertAt; // pos first, then as insert
     std::string update; // data and key columns; pos last
     std::string updateKeys; // key columns; pos last
     std::string selectByPos;

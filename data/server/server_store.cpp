@@ -326,23 +326,48 @@ Status ServerStore::committed(std::optional<pg::Transaction>& own, Status s)
 
 Status ServerStore::insert(const Record& record, std::int64_t& position)
 {
+    return addRecord(record, position, false);
+}
+
+Status ServerStore::insertAt(const Record& record, std::int64_t& position)
+{
+    return addRecord(record, position, true);
+}
+
+Status ServerStore::addRecord(const Record& record, std::int64_t& position, bool atPosition)
+{
     duplicateKey_ = -1;
     pg::Connection* db = usable();
     if (!db) {
         return Status::Error;
     }
+    // Whether the position is free and its filling are one transaction.
     std::optional<pg::Transaction> own;
-    if (const Status s = beginOwn(*db, history::keptFor(def_), own); s != Status::Ok) {
+    if (const Status s = beginOwn(*db, atPosition || history::keptFor(def_), own); s != Status::Ok) {
         return s;
     }
-    return committed(own, insertRow(*db, record, position));
+    // A position a record holds (one another program added there) leaves
+    // the row to go where the file puts a new one.
+    bool free = false;
+    if (atPosition && position > 0) {
+        pg::Result held = db->execPrepared(statements(def_).selectByPos, pg::Params().integer(position));
+        if (!held.ok()) {
+            return failed(held);
+        }
+        free = held.rows() == 0;
+    }
+    return committed(own, insertRow(*db, record, position, free));
 }
 
-Status ServerStore::insertRow(pg::Connection& db, const Record& record, std::int64_t& position)
+Status ServerStore::insertRow(
+    pg::Connection& db, const Record& record, std::int64_t& position, bool atPosition)
 {
     pg::Params params;
+    if (atPosition) {
+        params.integer(position);
+    }
     addRowParams(params, record, true);
-    pg::Result r = write(db, statements(def_).insert, params);
+    pg::Result r = write(db, atPosition ? statements(def_).insertAt : statements(def_).insert, params);
     if (!r.ok()) {
         return refusedOrFailed(r);
     }

@@ -39,6 +39,7 @@ public:
     std::int64_t count() override;
 
     Status insert(const Record& record, std::int64_t& position) override;
+    Status insertAt(const Record& record, std::int64_t& position) override;
     Status insertNumbered(int key, Record& record, std::int64_t& position) override;
     Status update(std::int64_t position, const Record& record, const Record* asRead) override;
     Status remove(std::int64_t position) override;
@@ -84,7 +85,10 @@ private:
     Status beginOwn(pg::Connection& db, bool needed, std::optional<pg::Transaction>& own);
     // `s`, after committing the write's own transaction when it succeeded.
     Status committed(std::optional<pg::Transaction>& own, Status s);
-    Status insertRow(pg::Connection& db, const Record& record, std::int64_t& position);
+    Status addRecord(const Record& record, std::int64_t& position, bool atPosition);
+    // At `position` when `atPosition`, else where the file puts a new row.
+    Status insertRow(
+        pg::Connection& db, const Record& record, std::int64_t& position, bool atPosition = false);
     // Runs the update `params` are for, on a row this transaction read and
     // holds locked, with the change's `entries` in the same request.
     Status updateWithHistory(pg::Connection& db, pg::Params params, const std::vector<HistoryEntry>& entries);

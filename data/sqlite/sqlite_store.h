@@ -37,6 +37,7 @@ public:
     std::int64_t count() override;
 
     Status insert(const Record& record, std::int64_t& position) override;
+    Status insertAt(const Record& record, std::int64_t& position) override;
     Status insertNumbered(int key, Record& record, std::int64_t& position) override;
     Status update(std::int64_t position, const Record& record, const Record* asRead) override;
     Status remove(std::int64_t position) override;
@@ -100,7 +101,10 @@ private:
     // The steps of one operation, inside a transaction the caller holds.
     // Inside a batch a step that fails after an earlier one wrote leaves the
     // batch to be undone: it is never committed.
+    Status addRecord(const Record& record, std::int64_t& position, bool atPosition);
     Status insertRow(const Record& record, const SortValues& values, std::int64_t& position);
+    // A row at a position no record holds, its key rows written at once.
+    Status insertRowAt(const Record& record, const SortValues& values, std::int64_t position);
     Status removeRow(std::int64_t position, const Record& stored);
     Status writtenInPart(Status s);
     // The entries of one change (history.h), in the transaction of the change.

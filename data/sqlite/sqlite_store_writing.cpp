@@ -183,6 +183,23 @@ Status SqliteStore::insertRow(const Record& record, const SortValues& values, st
     return holdKeyRows(values, added);
 }
 
+Status SqliteStore::insertRowAt(const Record& record, const SortValues& values, std::int64_t position)
+{
+    sql::Statement* stmt = prepared(file_.sqlText.insertAt);
+    if (!stmt) {
+        return Status::Error;
+    }
+    {
+        sql::StatementUse use(*stmt);
+        use->bindInt(1, position);
+        rowcodec::bind(*use, 2, record);
+        if (const Status s = stepWrite(*use); s != Status::Ok) {
+            return s;
+        }
+    }
+    return writeKeys(position, nullptr, &values);
+}
+
 Status SqliteStore::holdKeyRows(const SortValues& values, std::int64_t position)
 {
     if (waiting_.empty()) {
@@ -373,9 +390,27 @@ Status SqliteStore::removeRow(std::int64_t position, const Record& stored)
 
 Status SqliteStore::insert(const Record& record, std::int64_t& position)
 {
+    return addRecord(record, position, false);
+}
+
+Status SqliteStore::insertAt(const Record& record, std::int64_t& position)
+{
+    return addRecord(record, position, true);
+}
+
+Status SqliteStore::addRecord(const Record& record, std::int64_t& position, bool atPosition)
+{
     duplicateKey_ = -1;
     if (batchLost()) {
         return Status::Error;
+    }
+    // A row put back at its position has its key rows written at once. The
+    // rows waiting for the batch's end go first: made again from the
+    // records after an overflow, they would take this one's along.
+    if (atPosition) {
+        if (const Status s = writeWaitingKeys(); s != Status::Ok) {
+            return s;
+        }
     }
     batchHighest_.reset();
     // Sort values first: nothing is held while they are computed.
@@ -385,8 +420,15 @@ Status SqliteStore::insert(const Record& record, std::int64_t& position)
         return failed();
     }
     Status s = refusedByUniqueKey(nullptr, values);
+    Status held = Status::Ok;
+    if (s == Status::Ok && atPosition && position > 0) {
+        Record holder(file_.def);
+        held = readAt(position, holder);
+        s = held == Status::NoRecord ? Status::Ok : held;
+    }
     if (s == Status::Ok) {
-        s = insertRow(record, values, position);
+        s = atPosition && held == Status::NoRecord ? insertRowAt(record, values, position)
+                                                   : insertRow(record, values, position);
     }
     if (s == Status::Ok) {
         s = writeHistory(nullptr, &record, position);

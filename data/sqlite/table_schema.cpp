@@ -67,6 +67,7 @@ StatementTexts buildStatements(const FileDef& def)
         placeholders += i == 0 ? "?" : ",?";
     }
     s.insert = "INSERT INTO " + t + " (" + data + ") VALUES (" + placeholders + ")";
+    s.insertAt = "INSERT INTO " + t + " (pos, " + data + ") VALUES (?," + placeholders + ")";
     std::string set;
     for (const FieldDef& f : def.fields) {
         set += (set.empty() ? "" : ", ") + fieldColumn(f) + "=?";

@@ -46,6 +46,7 @@ namespace kv::schema {
 // The statements the file manager runs, built once per file.
 struct StatementTexts {
     std::string insert; // data columns
+    std::string insertAt; // pos, then data columns
     std::string update; // data columns, then pos
     std::string selectByPos; // pos, data columns
     std::string deleteByPos;

@@ -108,6 +108,10 @@ public:
 
     // Writing. Duplicate names the refusing key in duplicateKey().
     virtual Status insert(const Record& record, std::int64_t& position) = 0;
+    // Adds `record` at `position` (a deleted record put back where it was)
+    // when no record holds it, else where insert() puts it; `position` is
+    // where it went.
+    virtual Status insertAt(const Record& record, std::int64_t& position) = 0;
     // Numbers the record with the highest number of the auto-numbered `key`
     // plus one, taken and added in one step so that no other program can
     // take the same number; the field is set in `record` (0 again on failure).

@@ -59,16 +59,18 @@ protected:
         }
     }
 
-    // Each student's rows: content and LOGRADO.
-    std::map<std::int32_t, QStringList> rows()
+    // Each student's rows: content and LOGRADO; with `at`, the row's position first.
+    std::map<std::int32_t, QStringList> rows(bool at = false)
     {
         test::RecordedErrors quiet;
         Dictionary reader(quiet.errors, folder.path());
         std::map<std::int32_t, QStringList> out;
-        Record g(reader.kvseguir.access.def());
-        reader.kvseguir.access.setRecordOrder();
-        while (reader.kvseguir.access.nextInRecordOrder(g) == Status::Ok) {
-            out[g.integer(KVG::NRO_LEGAJO)] << g.text(KVG::CONTENIDO_PRIORIZADO) + "|" + g.text(KVG::LOGRADO);
+        FileManager& seguir = reader.kvseguir.access;
+        Record g(seguir.def());
+        seguir.setRecordOrder();
+        while (seguir.nextInRecordOrder(g) == Status::Ok) {
+            out[g.integer(KVG::NRO_LEGAJO)] << (at ? QString::number(seguir.position()) + "@" : QString())
+                    + g.text(KVG::CONTENIDO_PRIORIZADO) + "|" + g.text(KVG::LOGRADO);
         }
         return out;
     }
@@ -94,8 +96,8 @@ protected:
 TEST_F(CatalogueUndo, DeshacerPutsBackTheOldWordingAndTheMarksOfItsRows)
 {
     markLogrado(100);
-    const auto marked = rows();
-    ASSERT_EQ(marked.at(100), QStringList {kContent + "|X"});
+    ASSERT_EQ(rows().at(100), QStringList {kContent + "|X"});
+    const auto marked = rows(true); // the rows come back where they were
 
     contenidos([](ContentListWindow&) { test::pressOnFocus(Qt::Key_Return, Qt::ControlModifier); });
     EXPECT_EQ(rows().at(100), QStringList {kReworded + "|"});
@@ -105,7 +107,7 @@ TEST_F(CatalogueUndo, DeshacerPutsBackTheOldWordingAndTheMarksOfItsRows)
         test::pressOnFocus(Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(w.list().highlighted().text(KVAP::CONTENIDO_PRIORIZADO), kContent);
     });
-    EXPECT_EQ(rows(), marked);
+    EXPECT_EQ(rows(true), marked);
     EXPECT_TRUE(recorder.messages.empty());
     EXPECT_TRUE(app.catalogueChanges.empty());
 }

@@ -21,6 +21,7 @@
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -340,6 +341,71 @@ TEST_P(FolderFileManagerTest, KeyRowsMadeFromTheRecordsAreFoundMovedAndUndone)
     first.setInteger(KVG::NRO_LEGAJO, 1);
     ASSERT_EQ(seguir.fetch(KVG::CLAVE_PROMEDIAEN_LEGAJO, first, first), Status::Ok);
     EXPECT_EQ(first.integer(KVG::NRO_REGISTRO), 2);
+}
+
+// A deleted record put back (an undo) goes where it was while no record
+// holds that position, else where a new one goes; its key rows are there at
+// once, also inside a batch whose new records' key rows wait for its end or
+// are made from the records.
+TEST_P(FileManagerTest, ARecordPutBackTakesItsPositionWhileNoRecordHoldsIt)
+{
+    enum class Way { Alone, InABatch, InABatchMadeFromRecords };
+    for (const Way way : {Way::Alone, Way::InABatch, Way::InABatchMadeFromRecords}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        FileManager& fm = dict.kvaluap.access;
+        const int base = 10 * static_cast<int>(way);
+        ASSERT_EQ(addStudent(base + 1, QStringLiteral("Ana"), base + 1), Status::Ok);
+        const std::int64_t ana = fm.position();
+        ASSERT_EQ(addStudent(base + 2, QStringLiteral("Bea"), base + 2), Status::Ok);
+        const Record bea = student;
+        const std::int64_t beaAt = fm.position();
+        ASSERT_EQ(addStudent(base + 3, QStringLiteral("Zoe"), base + 3), Status::Ok);
+        const std::int64_t zoe = fm.position();
+        ASSERT_EQ(fm.deleteRecord(), Status::Ok);
+        ASSERT_EQ(fm.reget(beaAt, student), Status::Ok);
+        ASSERT_EQ(fm.deleteRecord(), Status::Ok);
+
+        std::optional<test::KeyRowsFromRecords> fromRecords;
+        if (way == Way::InABatchMadeFromRecords) {
+            fromRecords.emplace();
+        }
+        if (way != Way::Alone) {
+            ASSERT_TRUE(fm.beginBatch());
+            ASSERT_EQ(addStudent(base + 4, QStringLiteral("Ceci"), base + 4), Status::Ok);
+        }
+        ASSERT_EQ(fm.tryInsertAt(bea, beaAt), Status::Ok);
+        EXPECT_EQ(fm.position(), beaAt);
+        Record dani = bea;
+        dani.setInteger(KVA::LEGAJO, base + 5);
+        dani.setText(KVA::APELLIDO_NOMBRE, QStringLiteral("Dani"));
+        dani.setInteger(KVA::DNI, base + 5);
+        ASSERT_EQ(fm.tryInsertAt(dani, ana), Status::Ok);
+        EXPECT_GT(fm.position(), zoe);
+        if (way != Way::Alone) {
+            ASSERT_TRUE(fm.endBatch());
+        }
+        fromRecords.reset();
+
+        ASSERT_EQ(fm.reget(ana, student), Status::Ok);
+        EXPECT_EQ(student.text(KVA::APELLIDO_NOMBRE), QStringLiteral("Ana"));
+        QStringList byName;
+        KeyReader names(fm, KVA::CLAVE_ALFA);
+        ASSERT_EQ(names.forEach([&](const KeyAnchor&, const Record& r) {
+            byName << r.text(KVA::APELLIDO_NOMBRE);
+            return true;
+        }),
+            Status::Ok);
+        EXPECT_EQ(byName,
+            way == Way::Alone ? (QStringList {"Ana", "Bea", "Dani"})
+                              : (QStringList {"Ana", "Bea", "Ceci", "Dani"}));
+        EXPECT_EQ(addStudent(base + 6, QStringLiteral("Otra"), base + 2), Status::Duplicate);
+
+        // The next way starts on an empty file.
+        fm.setRecordOrder();
+        while (fm.nextInRecordOrder(student) == Status::Ok) {
+            ASSERT_EQ(fm.deleteRecord(), Status::Ok);
+        }
+    }
 }
 
 TEST_P(FileManagerTest, AutoNumberingTakesTheHighestNumberPlusOne)

@@ -183,10 +183,10 @@ TEST_P(HistoryCommand, UndoesAChangeUnlessTheFieldChangedSince)
     const test::AdminOutcome back = admin(
         {QStringLiteral("history"), QStringLiteral("--undo"), listed().back().at(QStringLiteral("ENTRY"))});
     ASSERT_EQ(back.code, 0) << back.err.toStdString();
+    // Where it was: the row's history goes on at its position.
     Station s(*this);
     Record found(s.dict->kvseguir.access.def());
-    s.dict->kvseguir.access.setRecordOrder();
-    ASSERT_EQ(s.dict->kvseguir.access.nextInRecordOrder(found), Status::Ok);
+    ASSERT_EQ(s.dict->kvseguir.access.reget(row, found), Status::Ok);
     EXPECT_EQ(found.text(KVG::LOGRADO), QStringLiteral("-"));
     EXPECT_EQ(found.integer(KVG::NRO_LEGAJO), 11);
 }
