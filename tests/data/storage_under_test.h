@@ -7,6 +7,7 @@
 
 #include "data/backup/folder_storage.h"
 #include "data/server/server_storage.h"
+#include "data/storage_choice.h"
 #include "data/store/storage.h"
 #include "tests/server/test_server_cluster.h"
 #include "tests/support/test_support.h"
@@ -24,11 +25,14 @@ public:
     virtual ~StoragePlace() = default;
     // A new storage on this place, as a program of its own opens it.
     virtual std::unique_ptr<Storage> open() const = 0;
+    // The place as KVAPP is given it (KVAPP.INI in a folder of its own).
+    virtual StorageChoice choice() const = 0;
 };
 
 class FolderPlace final : public StoragePlace {
 public:
     std::unique_ptr<Storage> open() const override { return folderStorage(folder_.path()); }
+    StorageChoice choice() const override { return {folder_.path(), {}, {}}; }
 
 private:
     TempFolder folder_;
@@ -45,10 +49,12 @@ public:
     {
         return std::make_unique<server::ServerStorage>(conninfo_);
     }
+    StorageChoice choice() const override { return {settings_.path(), conninfo_, {}}; }
     const QString& conninfo() const { return conninfo_; }
 
 private:
     QString conninfo_;
+    TempFolder settings_;
 };
 
 inline std::unique_ptr<StoragePlace> makePlace(StorageKind kind)

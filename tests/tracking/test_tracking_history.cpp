@@ -1,12 +1,13 @@
 // "Historial" and "Deshacer" in the tracking window, driven by keys as a
-// teacher drives them: a mark typed in place shows in the row's history,
-// Ctrl+Z puts it back, and a change someone else made since is not
-// overwritten.
+// teacher drives them, on a folder and on the school server: a mark typed
+// in place shows in the row's history, Ctrl+Z puts it back, and a change
+// someone else made since is not overwritten.
 
 #include "data/files/kvlibreta.h"
 #include "data/store/history.h"
 #include "shell/browse_list.h"
 #include "shell/edit_in_place.h"
+#include "tests/data/storage_under_test.h"
 #include "tests/support/gui_support.h"
 #include "tests/support/test_support.h"
 #include "tracking/history_window.h"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr int kTeacher = 100;
 
-class TrackingHistory : public ::testing::Test {
+class TrackingHistory : public test::OnEitherStorage {
 protected:
     TrackingHistory()
     {
@@ -37,7 +38,8 @@ protected:
 
     Record storedGrade()
     {
-        Dictionary other(recordedElsewhere.errors, folder.path());
+        const std::unique_ptr<Storage> elsewhere = place->open();
+        Dictionary other(recordedElsewhere.errors, *elsewhere);
         Record l(other.kvlibreta.access.def());
         l.setInteger(KVL::NRO_LEGAJO, 11);
         l.setInteger(KVL::COD_MATERIA, 1);
@@ -51,7 +53,8 @@ protected:
         const HistoryAuthor mine = history::author();
         history::setAuthor(
             QStringLiteral("20999888"), QStringLiteral("OTRA, Docente"), QStringLiteral("kvapp"));
-        Dictionary other(recordedElsewhere.errors, folder.path());
+        const std::unique_ptr<Storage> elsewhere = place->open();
+        Dictionary other(recordedElsewhere.errors, *elsewhere);
         Record l = storedGrade();
         l.setInteger(KVL::NRO_LEGAJO, 11);
         ASSERT_EQ(other.kvlibreta.access.fetch(KVL::CLAVE_MATERIA_LEGAJOS, l, l), Status::Ok);
@@ -101,14 +104,14 @@ protected:
         return rows;
     }
 
-    test::TempFolder folder;
     test::RecordingPresenter recorder;
     test::RecordedErrors recordedElsewhere;
-    AppState app {folder.path()};
+    AppState app {place->choice()};
     const Teacher teacher {kTeacher, QStringLiteral("DOCENTE, Prueba")};
 };
+KV_ON_EITHER_STORAGE(TrackingHistory);
 
-TEST_F(TrackingHistory, HistorialShowsAMarkTypedAndDeshacerPutsItBack)
+TEST_P(TrackingHistory, HistorialShowsAMarkTypedAndDeshacerPutsItBack)
 {
     TrackingWindow w(app, teacher);
     test::runWindow(w, [&] {
@@ -141,7 +144,7 @@ TEST_F(TrackingHistory, HistorialShowsAMarkTypedAndDeshacerPutsItBack)
     });
 }
 
-TEST_F(TrackingHistory, DeshacerIsRefusedWhenAnotherTeacherChangedTheMarkSince)
+TEST_P(TrackingHistory, DeshacerIsRefusedWhenAnotherTeacherChangedTheMarkSince)
 {
     TrackingWindow w(app, teacher);
     test::runWindow(w, [&] {
@@ -157,7 +160,7 @@ TEST_F(TrackingHistory, DeshacerIsRefusedWhenAnotherTeacherChangedTheMarkSince)
     EXPECT_EQ(storedGrade().text(KVL::FINAL1), QStringLiteral("S"));
 }
 
-TEST_F(TrackingHistory, CtrlHAndCtrlZInACellBelongToTheCell)
+TEST_P(TrackingHistory, CtrlHAndCtrlZInACellBelongToTheCell)
 {
     TrackingWindow w(app, teacher);
     test::runWindow(w, [&] {
