@@ -1,5 +1,6 @@
 #include "data/store/history.h"
 
+#include "data/record/cp1252.h"
 #include "data/record/record_cells.h"
 
 #include <QDateTime>
@@ -73,31 +74,44 @@ bool& recording()
 }
 
 // Now, as entries keep it: UTC to the millisecond ("2026-12-13T10:15:02.123Z")
-// and the local time to the second ("2026-12-13 07:15:02"). Formatted by
-// hand: every record an import or a synchronisation adds takes one.
+// and the local time to the second ("2026-12-13 07:15:02"). Every record an
+// import or a synchronisation adds takes one.
 std::pair<QString, QString> moment()
 {
     using namespace std::chrono;
     const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    // Many records of an import are added within the same millisecond.
+    // Many records of an import are added within the same millisecond, and
+    // a synchronisation's within the same second: the texts of the second
+    // are made once, its milliseconds written into a copy.
     thread_local std::int64_t lastMs = -1;
+    thread_local std::int64_t lastSecond = -1;
     thread_local std::pair<QString, QString> last;
     if (ms == lastMs) {
         return last;
     }
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm utc {};
-    std::tm local {};
-    gmtime_r(&seconds, &utc);
-    localtime_r(&seconds, &local);
-    char utcText[80];
-    char localText[80];
-    std::snprintf(utcText, sizeof utcText, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
-        utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms % 1000));
-    std::snprintf(localText, sizeof localText, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
-        local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    const std::int64_t second = ms / 1000;
+    if (second != lastSecond) {
+        const auto seconds = static_cast<std::time_t>(second);
+        std::tm utc {};
+        std::tm local {};
+        gmtime_r(&seconds, &utc);
+        localtime_r(&seconds, &local);
+        char utcText[80];
+        char localText[80];
+        std::snprintf(utcText, sizeof utcText, "%04d-%02d-%02dT%02d:%02d:%02d.000Z", utc.tm_year + 1900,
+            utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+        std::snprintf(localText, sizeof localText, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
+            local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        last = {QString::fromLatin1(utcText), QString::fromLatin1(localText)};
+        lastSecond = second;
+    }
+    // The three digits before the closing "Z".
+    const auto milli = static_cast<int>(ms % 1000);
+    QChar* digits = last.first.data() + last.first.size() - 4;
+    digits[0] = QChar(u'0' + milli / 100);
+    digits[1] = QChar(u'0' + milli / 10 % 10);
+    digits[2] = QChar(u'0' + milli % 10);
     lastMs = ms;
-    last = {QString::fromLatin1(utcText), QString::fromLatin1(localText)};
     return last;
 }
 
@@ -136,6 +150,28 @@ void appendJsonString(QString& out, QStringView value)
     }
     out += value.mid(plain);
     out += u'"';
+}
+
+// Stored Windows-1252 bytes as a JSON string, decoded and escaped in one
+// pass: the texts of a whole record, which an import makes for every row,
+// seldom hold anything to escape.
+void appendJsonBytes(QString& out, const char* bytes, qsizetype length)
+{
+    const qsizetype start = out.size();
+    out.resize(start + length + 2);
+    QChar* w = out.data() + start;
+    *w++ = u'"';
+    for (qsizetype i = 0; i < length; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x20 || b == '"' || b == '\\') {
+            // Something to escape: the whole text the general way.
+            out.truncate(start);
+            appendJsonString(out, cp1252::decode(bytes, length));
+            return;
+        }
+        *w++ = QChar(b < 0x80 ? char16_t(b) : cp1252::toUnicode(b));
+    }
+    *w = u'"';
 }
 
 QDateTime& datedAt()
@@ -342,11 +378,23 @@ QString wholeRecordText(const Record& record)
     const int fields = static_cast<int>(def.fields.size());
     for (int f = 0; f < fields; ++f) {
         text += prefixes[std::size_t(f)];
-        appendJsonString(text, csv::fieldText(record, f));
+        const FieldDef& field = def.fields[std::size_t(f)];
+        if (field.type == FieldType::Text) {
+            // As Record::text gives it: without the padding.
+            const char* bytes = record.bytes().constData() + field.offset;
+            qsizetype length = field.size;
+            while (length > 0 && bytes[length - 1] == ' ') {
+                --length;
+            }
+            appendJsonBytes(text, bytes, length);
+        } else {
+            appendJsonString(text, csv::fieldText(record, f));
+        }
     }
     for (int m = 0; m < static_cast<int>(def.memos.size()); ++m) {
         text += prefixes[std::size_t(fields + m)];
-        appendJsonString(text, record.memo(m));
+        const QByteArray& memo = record.memoBytes()[std::size_t(m)];
+        appendJsonBytes(text, memo.constData(), memo.size());
     }
     text += u'}';
     return text;

@@ -397,7 +397,7 @@ TEST(HistoryText, AWholeRecordComesBackFromItsTextWhateverItsTextsHold)
 {
     const QString awkward[] = {QStringLiteral("dice \"sí\""), QStringLiteral("C:\\Notas\\"),
         QStringLiteral("línea\notra\r\n\tsangría"), QString(QChar(1)) + QStringLiteral("ñ") + QChar(0x1f),
-        QString()};
+        QStringLiteral("  Número 5 € ñandú — œ"), QString()};
     for (const QString& text : awkward) {
         Record row(kvseguirFile());
         row.clear();
