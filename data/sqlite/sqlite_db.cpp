@@ -1,5 +1,7 @@
 #include "data/sqlite/sqlite_db.h"
 
+#include <QStringEncoder>
+
 namespace kv::sql {
 
 int Statement::step()
@@ -19,6 +21,23 @@ void Statement::bound(int parameter, int code)
     }
     bindFailure_ = code;
     bindFailureText_ = "value " + std::to_string(parameter) + " could not be bound: " + sqlite3_errstr(code);
+}
+
+void Statement::bindText(int i, const QString& s)
+{
+    // Encoded straight into memory that SQLite takes over and frees: the
+    // text is not copied again.
+    QStringEncoder toUtf8(QStringEncoder::Utf8);
+    const auto room = static_cast<sqlite3_uint64>(toUtf8.requiredSpace(s.size()));
+    char* text = static_cast<char*>(sqlite3_malloc64(room + 1)); // never null for an empty text
+    if (!text) {
+        bound(i, SQLITE_NOMEM);
+        return;
+    }
+    const char* end = toUtf8.appendToBuffer(text, s);
+    bound(i,
+        sqlite3_bind_text64(
+            stmt_.get(), i, text, static_cast<sqlite3_uint64>(end - text), sqlite3_free, SQLITE_UTF8));
 }
 
 bool Database::exec(const std::string& sql)

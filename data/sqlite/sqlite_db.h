@@ -54,13 +54,7 @@ public:
     // Turned into the file's UTF-8 here: Qt's conversion takes runs of plain
     // letters at once, SQLite's own goes character by character (an import's
     // history binds the whole text of every record it adds).
-    void bindText(int i, const QString& s)
-    {
-        const QByteArray utf8 = s.toUtf8();
-        static constexpr char kEmpty = 0; // a null pointer would bind NULL
-        const char* text = utf8.isEmpty() ? &kEmpty : utf8.constData();
-        bound(i, sqlite3_bind_text(stmt_.get(), i, text, static_cast<int>(utf8.size()), SQLITE_TRANSIENT));
-    }
+    void bindText(int i, const QString& s);
     // Null QByteArray binds SQL NULL.
     void bindBlob(int i, const QByteArray& b)
     {
