@@ -404,9 +404,10 @@ Status SqliteStore::addRecord(const Record& record, std::int64_t& position, bool
     if (batchLost()) {
         return Status::Error;
     }
-    // A row put back at its position has its key rows written at once. The
-    // rows waiting for the batch's end go first: made again from the
-    // records after an overflow, they would take this one's along.
+    // A row put back at its position has its key rows written at once, and
+    // those waiting for the batch's end go first: once too many wait, the
+    // rest are made from the records after the first waiting one, which an
+    // older position is not.
     if (atPosition) {
         if (const Status s = writeWaitingKeys(); s != Status::Ok) {
             return s;
