@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 
 namespace kv {
@@ -59,13 +60,19 @@ Status SqliteStore::recordHistory(std::span<const HistoryEntry> entries)
 Status SqliteStore::insertHistoryRows(std::span<const HistoryEntry> entries)
 {
     // The statement texts for 1 to kRowsTogether rows, with and without
-    // giving back the ids, made once.
+    // giving back the ids, made once. OR FAIL: SQLite keeps no journal of
+    // the statement, which would first copy every page its rows touch (an
+    // import's entries go into the index of added records in no order, so
+    // nearly a page a row, written to a temporary file). Nothing refuses an
+    // entry, and a write that fails fails its change or its batch whole.
     static const std::array<std::vector<std::string>, 2> insertTexts = [] {
         std::array<std::vector<std::string>, 2> texts;
         for (const bool returning : {false, true}) {
             texts[returning].resize(kRowsTogether + 1);
             for (std::size_t rows = 1; rows <= kRowsTogether; ++rows) {
-                texts[returning][rows] = history::insertSql(static_cast<int>(rows), '?', returning);
+                texts[returning][rows] = "INSERT OR FAIL"
+                    + history::insertSql(static_cast<int>(rows), '?', returning)
+                          .substr(std::strlen("INSERT"));
             }
         }
         return texts;
