@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <iterator>
 
 namespace kv {
@@ -70,9 +69,8 @@ Status SqliteStore::insertHistoryRows(std::span<const HistoryEntry> entries)
         for (const bool returning : {false, true}) {
             texts[returning].resize(kRowsTogether + 1);
             for (std::size_t rows = 1; rows <= kRowsTogether; ++rows) {
-                texts[returning][rows] = "INSERT OR FAIL"
-                    + history::insertSql(static_cast<int>(rows), '?', returning)
-                          .substr(std::strlen("INSERT"));
+                texts[returning][rows]
+                    = history::insertSql(static_cast<int>(rows), '?', returning, 1, "INSERT OR FAIL");
             }
         }
         return texts;

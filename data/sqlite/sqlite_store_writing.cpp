@@ -421,15 +421,17 @@ Status SqliteStore::addRecord(const Record& record, std::int64_t& position, bool
         return failed();
     }
     Status s = refusedByUniqueKey(nullptr, values);
-    Status held = Status::Ok;
+    // A position a record holds (one another program added there) leaves
+    // the row to go where a new one goes.
+    bool free = false;
     if (s == Status::Ok && atPosition && position > 0) {
         Record holder(file_.def);
-        held = readAt(position, holder);
-        s = held == Status::NoRecord ? Status::Ok : held;
+        const Status read = readAt(position, holder);
+        free = read == Status::NoRecord;
+        s = read == Status::Error ? read : Status::Ok;
     }
     if (s == Status::Ok) {
-        s = atPosition && held == Status::NoRecord ? insertRowAt(record, values, position)
-                                                   : insertRow(record, values, position);
+        s = free ? insertRowAt(record, values, position) : insertRow(record, values, position);
     }
     if (s == Status::Ok) {
         s = writeHistory(nullptr, &record, position);

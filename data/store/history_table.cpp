@@ -64,9 +64,10 @@ std::string columnDefinitions(std::string_view integer, std::string_view text)
     return sql;
 }
 
-std::string insertSql(int rows, char mark, bool returningIds, std::size_t firstParameter)
+std::string insertSql(
+    int rows, char mark, bool returningIds, std::size_t firstParameter, std::string_view verb)
 {
-    std::string sql = "INSERT INTO " + sql::quoted(kTable) + " (" + columnNames() + ") VALUES ";
+    std::string sql = std::string(verb) + " INTO " + sql::quoted(kTable) + " (" + columnNames() + ") VALUES ";
     std::size_t n = firstParameter;
     for (int r = 0; r < rows; ++r) {
         sql += r == 0 ? "(" : ",(";

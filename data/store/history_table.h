@@ -34,8 +34,9 @@ std::string columnNames();
 
 // INSERT of `rows` entries at once; `returningIds`: it gives back the ids.
 // Its parameters are numbered from `firstParameter`, so that it can follow
-// another statement's in one request.
-std::string insertSql(int rows, char mark, bool returningIds = false, std::size_t firstParameter = 1);
+// another statement's in one request; `verb` is what it starts with.
+std::string insertSql(int rows, char mark, bool returningIds = false, std::size_t firstParameter = 1,
+    std::string_view verb = "INSERT");
 // The entries with the ids an insert gave back. The table numbers the rows
 // of one insert in their order, whatever order the ids come back in.
 std::vector<HistoryEntry> withIds(std::span<const HistoryEntry> entries, std::vector<std::int64_t> ids);
