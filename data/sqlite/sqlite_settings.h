@@ -9,6 +9,7 @@ namespace kv::detail {
 constexpr int kBusyWaitMs = 10 * 1000; // lock recovery: wait up to ten seconds for a lock to clear
 constexpr int kCacheKb = 16 * 1024;
 constexpr int kBatchCacheKb = 64 * 1024;
+constexpr int kPassingReadCacheKb = 2 * 1024; // see SqliteStore::PassingRead
 
 inline std::string pragma(const char* name, long long value)
 {

@@ -255,6 +255,21 @@ Status SqliteStore::readColumnsInKeyOrder(int key, std::span<const ColumnRef> co
     return stepColumns(columns, keyJoin(key), " ORDER BY k.sort, k.pos", sink);
 }
 
+SqliteStore::PassingRead::PassingRead(SqliteStore& store)
+    : store_(store)
+{
+    const bool unchanged = store.batchDepth_ == 0
+        || sqlite3_total_changes64(store.file_.db.get()) == store.changesBeforeBatch_;
+    lowered_ = unchanged && store.file_.db.exec(pragma("cache_size", -kPassingReadCacheKb));
+}
+
+SqliteStore::PassingRead::~PassingRead()
+{
+    if (lowered_) {
+        store_.file_.db.exec(pragma("cache_size", -(store_.batchDepth_ > 0 ? kBatchCacheKb : kCacheKb)));
+    }
+}
+
 Status SqliteStore::readDistinctKeyValues(int key, const KeyRange& range, const ValueSink& sink)
 {
     // The key's table in order; where a value repeats, the read starts again
@@ -267,6 +282,7 @@ Status SqliteStore::readDistinctKeyValues(int key, const KeyRange& range, const 
     if (!stmt) {
         return Status::Error;
     }
+    const PassingRead passing(*this); // a page read once per value
     QByteArray from = range.low.isNull() ? QByteArray("") : range.low;
     QByteArray last; // null until a value is seen
     for (;;) {

@@ -84,6 +84,22 @@ private:
         const ColumnSink& sink);
     bool batchLost();
     int duplicateKeyIndex() const;
+    // A read that visits many pages once (a walk over a key's distinct
+    // values) keeps the cache from growing for them: each new page of the
+    // cache is fresh memory, and a process pays a page fault for every one.
+    // Only while this transaction has changed nothing, so that no change
+    // waiting in the cache is written out early.
+    class PassingRead {
+    public:
+        explicit PassingRead(SqliteStore& store);
+        ~PassingRead();
+        PassingRead(const PassingRead&) = delete;
+        PassingRead& operator=(const PassingRead&) = delete;
+
+    private:
+        SqliteStore& store_;
+        bool lowered_ = false;
+    };
     // The key's table (k) joined to the record table (m).
     std::string keyJoin(int key) const;
 
@@ -138,6 +154,7 @@ private:
     SqliteOpening opening_;
     SqliteBulkLoad bulkLoad_;
     int batchDepth_ = 0;
+    std::int64_t changesBeforeBatch_ = 0; // SQLite's count of changed rows when the batch began
     std::vector<HistoryEntry> waitingHistory_;
     bool batchBroken_ = false; // a write of the batch failed halfway: it can only be undone
     QString brokenBy_; // why

@@ -625,6 +625,7 @@ bool SqliteStore::beginBatch()
             return false;
         }
         file_.db.exec(pragma("cache_size", -kBatchCacheKb));
+        changesBeforeBatch_ = sqlite3_total_changes64(file_.db.get());
     }
     ++batchDepth_;
     return true;
