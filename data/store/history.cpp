@@ -264,7 +264,7 @@ void settleWritten(bool took)
     std::vector<HistoryEntry>& held = heldEntries();
     if (took && innermostCollector()) {
         std::vector<HistoryEntry>& kept = innermostCollector()->entries_;
-        kept.insert(kept.end(), held.begin(), held.end());
+        kept.insert(kept.end(), std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()));
     }
     held.clear();
 }
