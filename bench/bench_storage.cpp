@@ -88,7 +88,8 @@ public:
     {
         const QString dir = bench::scratchCopy(bench::trackingFile(1'000'000), "bare");
         sqlite3* raw = nullptr;
-        sqlite3_open(QFile::encodeName(QDir(dir).filePath("KVSEGUIR.TPS")).constData(), &raw);
+        sql::openConnection(
+            QFile::encodeName(QDir(dir).filePath("KVSEGUIR.TPS")), SQLITE_OPEN_READWRITE, &raw);
         db_ = std::make_unique<sql::Database>(raw);
         db_->exec("PRAGMA cache_size=-65536");
         std::string placeholders;

@@ -1,5 +1,7 @@
 #include "bench/plain_sql.h"
 
+#include "data/sqlite/sqlite_db.h"
+
 #include <QFile>
 #include <QtGlobal>
 #include <vector>
@@ -8,7 +10,9 @@ namespace kv::bench {
 
 PlainDb::PlainDb(const QString& path)
 {
-    if (sqlite3_open(QFile::encodeName(path).constData(), &db_) != SQLITE_OK) {
+    // Opened as ours are: one thread at a time, no lock around each call.
+    if (sql::openConnection(QFile::encodeName(path), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db_)
+        != SQLITE_OK) {
         qFatal("%s: %s", qPrintable(path), sqlite3_errmsg(db_));
     }
     exec("PRAGMA cache_size=-65536");

@@ -28,7 +28,7 @@ bool sameFolder(const QString& a, const QString& b)
 sql::Database openFile(const QString& path, int flags, int busyWaitMs, QString* error)
 {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr);
+    const int rc = sql::openConnection(QFile::encodeName(path), flags, &raw);
     sql::Database db(raw);
     if (rc != SQLITE_OK) {
         *error = db ? db.errorText() : QString::fromUtf8(sqlite3_errstr(rc));

@@ -4,6 +4,15 @@
 
 namespace kv::sql {
 
+int openConnection(const QByteArray& path, int flags, sqlite3** raw)
+{
+    // Only before the library starts; where something started it earlier
+    // (a test's own file system layer), it keeps its count.
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)configured;
+    return sqlite3_open_v2(path.constData(), raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+}
+
 int Statement::step()
 {
     if (bindFailure_ != SQLITE_OK) {

@@ -120,6 +120,13 @@ private:
     Statement& s_;
 };
 
+// Opens a connection as sqlite3_open_v2 does (`*raw` as it leaves it, to
+// be closed even on failure). Each connection of this program is used by
+// one thread at a time, so it takes no lock of its own around every call,
+// and the library keeps no count of its memory (a lock around every
+// allocation): about one instruction in twenty of an import went there.
+int openConnection(const QByteArray& path, int flags, sqlite3** raw);
+
 class Database {
 public:
     Database() = default;

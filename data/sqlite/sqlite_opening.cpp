@@ -88,13 +88,13 @@ OpenReport SqliteOpening::openAt(const QString& file, OpenReport report)
     const QByteArray native = QFile::encodeName(file);
     file_.readOnly = false;
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(native.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    int rc = sql::openConnection(native, SQLITE_OPEN_READWRITE, &raw);
     sql::Database db(raw);
     if (rc != SQLITE_OK || sqlite3_db_readonly(db.get(), "main") == 1) {
         if (rc != SQLITE_OK) {
             db.close();
             raw = nullptr;
-            rc = sqlite3_open_v2(native.constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+            rc = sql::openConnection(native, SQLITE_OPEN_READONLY, &raw);
             db = sql::Database(raw);
             if (rc != SQLITE_OK) {
                 file_.lastError = db.errorText();
@@ -158,8 +158,7 @@ QString SqliteOpening::buildEmptyFile()
         return {};
     }
     sqlite3* raw = nullptr;
-    const int rc
-        = sqlite3_open_v2(QFile::encodeName(staged).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sql::openConnection(QFile::encodeName(staged), SQLITE_OPEN_READWRITE, &raw);
     sql::Database db(raw);
     if (rc != SQLITE_OK) {
         file_.lastError = db.errorText();
