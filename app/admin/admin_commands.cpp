@@ -128,6 +128,18 @@ bool takeFileMode(const Context& ctx, const std::optional<QString>& given)
 
 } // namespace
 
+bool drawsSheets(const QStringList& args)
+{
+    // Past the options, each of which takes a value.
+    qsizetype i = 0;
+    while (i < args.size()
+        && (args[i] == QLatin1String("--dir") || args[i] == QLatin1String("--server")
+            || args[i] == QLatin1String("--mode"))) {
+        i += 2;
+    }
+    return args.value(i) == QLatin1String("print");
+}
+
 int run(const QStringList& args, std::FILE* out, std::FILE* err, const QString& serverFromEnvironment)
 {
     Context ctx {QStringLiteral("."), out, err, {}};

@@ -14,4 +14,9 @@ namespace kv::admin {
 // current folder.
 int run(const QStringList& args, std::FILE* out, std::FILE* err, const QString& serverFromEnvironment = {});
 
+// Whether the command that `args` name draws the sheets (print), which
+// needs fonts and so a GUI application; every other command runs without
+// one and starts sooner.
+bool drawsSheets(const QStringList& args);
+
 } // namespace kv::admin

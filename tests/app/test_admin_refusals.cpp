@@ -133,3 +133,25 @@ TEST(AdminRefusals, CommandLineWordingLeavesOutTheWindowsQuestionsAndPressOk)
 }
 
 } // namespace
+
+// Only the command that draws sheets starts with fonts and a platform; the
+// options' values are never taken for the command.
+TEST(AdminCommandLine, OnlyPrintingTheSheetsStartsTheGuiLayer)
+{
+    const struct {
+        QStringList args;
+        bool draws;
+    } cases[] = {
+        {{"print", "progress", "101", "p.pdf"}, true},
+        {{"--mode", "0660", "--dir", "escuela", "print", "tracking", "101", "t.pdf"}, true},
+        {{"--server", "host=escuela", "print"}, true},
+        {{"--dir", "print", "export", "KVSEGUIR", "g.csv"}, false},
+        {{"sync", "101"}, false},
+        {{"help"}, false},
+        {{"--dir"}, false},
+        {{}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(admin::drawsSheets(c.args), c.draws) << c.args.join(QLatin1Char(' ')).toStdString();
+    }
+}
