@@ -298,12 +298,20 @@ SyncResult synchroniseContents(Dictionary& dict, const Record& subject)
     // serialization failure on the server) lost its batch, not its work:
     // it is done again from the start, a few times at most.
     SyncResult result;
+    // A caller that collects the entries written (the tracking window, to
+    // take the rows back with the catalogue change that made them) gets
+    // those of the run that took. Without one, nobody needs their ids, and
+    // the entries go into the file many rows a statement.
+    const bool collected = history::collecting();
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         // The history of a run whose batch was lost is not anyone's change.
-        history::WrittenEntries run;
+        std::optional<history::WrittenEntries> run;
+        if (collected) {
+            run.emplace();
+        }
         result = synchroniseOnce(dict, subject);
-        if (result.ok) {
-            run.keep();
+        if (result.ok && run) {
+            run->keep();
         }
         if (result.ok || !result.retryable) {
             break;
