@@ -88,6 +88,19 @@ TEST(AdminSync, CreatesAndDeletesRowsAndSaysHowMany)
                        "Rows of other subjects whose catalogue entries are gone: 1 deleted\n"));
     using Rows = std::vector<std::pair<std::int32_t, std::int32_t>>;
     EXPECT_EQ(trackingRows(dir), (Rows {{7, 11}, {7, 12}, {7, 13}}));
+    // Each row it added or deleted has its entry, the command named.
+    const Outcome history = kvadmin(dir, {"history"});
+    ASSERT_EQ(history.code, 0) << qPrintable(history.err);
+    int added = 0;
+    int deleted = 0;
+    for (const QString& line : history.outText().split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1String("kvadmin sync 7"))) {
+            added += line.contains(QLatin1String(",insert,")) ? 1 : 0;
+            deleted += line.contains(QLatin1String(",delete,")) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(added, 3);
+    EXPECT_EQ(deleted, 2);
 
     const Outcome again = kvadmin(dir, {"sync", "7"});
     EXPECT_EQ(again.code, 0);
