@@ -106,8 +106,9 @@ private:
     // writing: the record's row and the rows of its key tables, always together
     using SortValues = std::vector<QByteArray>; // one per key, null when the key leaves the record out
     // While key rows are made from the records (see below), only the
-    // values of unique keys are made.
-    SortValues sortValues(const Record& record) const;
+    // values of unique keys are made. With `other`, a key whose fields hold
+    // the same bytes in both records gets no value (null): it does not move.
+    SortValues sortValues(const Record& record, const Record* other = nullptr) const;
     // Duplicate, naming the key, when a unique key already holds a value
     // that `after` adds (a record moving from `before`); checked before
     // anything is written.

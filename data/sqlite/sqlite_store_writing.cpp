@@ -60,14 +60,15 @@ bool SqliteStore::KeyRow::before(const KeyRow& a, const KeyRow& b)
     return a.value.size() != b.value.size() ? a.value.size() < b.value.size() : a.position < b.position;
 }
 
-SqliteStore::SortValues SqliteStore::sortValues(const Record& record) const
+SqliteStore::SortValues SqliteStore::sortValues(const Record& record, const Record* other) const
 {
     // Key rows that will be made from the records need no values now.
     const bool uniqueOnly = fromRows_ > 0;
     SortValues values;
     values.reserve(file_.def.keys.size());
     for (const KeyDef& key : file_.def.keys) {
-        values.push_back(uniqueOnly && !key.unique ? QByteArray() : keyValue(record, key));
+        const bool unmoved = (uniqueOnly && !key.unique) || (other && sameKeyFields(record, *other, key));
+        values.push_back(unmoved ? QByteArray() : keyValue(record, key));
     }
     return values;
 }
@@ -510,7 +511,6 @@ Status SqliteStore::update(std::int64_t position, const Record& record, const Re
     if (const Status s = writeWaitingKeys(); s != Status::Ok) {
         return s;
     }
-    const SortValues after = sortValues(record);
     sql::Transaction tx(file_.db);
     if (!tx.ok()) {
         return failed();
@@ -533,7 +533,10 @@ Status SqliteStore::update(std::int64_t position, const Record& record, const Re
         file_.lastError = QStringLiteral("Record changed: ") + storedMeanwhile(*asRead, stored);
         return Status::Changed;
     }
-    const SortValues before = sortValues(stored);
+    // Only the keys whose fields the change touches are made: a mark moves
+    // the record in none.
+    const SortValues before = sortValues(stored, &record);
+    const SortValues after = sortValues(record, &stored);
     if (const Status s = refusedByUniqueKey(&before, after); s != Status::Ok) {
         return s;
     }

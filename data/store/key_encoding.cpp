@@ -154,6 +154,25 @@ QByteArray keyValue(const Record& record, const KeyDef& key)
     return keyPrefix(record, key);
 }
 
+bool sameKeyFields(const Record& a, const Record& b, const KeyDef& key)
+{
+    for (const KeyComponent& c : key.components) {
+        if (c.memo) {
+            if (a.memoBytes()[static_cast<std::size_t>(c.field)]
+                != b.memoBytes()[static_cast<std::size_t>(c.field)]) {
+                return false;
+            }
+            continue;
+        }
+        const FieldDef& f = a.def().fields[static_cast<std::size_t>(c.field)];
+        if (QByteArrayView(a.bytes()).sliced(f.offset, f.size)
+            != QByteArrayView(b.bytes()).sliced(f.offset, f.size)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QByteArray prefixUpperBound(const QByteArray& prefix)
 {
     QByteArray bound = prefix;

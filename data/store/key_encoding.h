@@ -30,6 +30,11 @@ QByteArray keyPrefix(const Record& record, const KeyDef& key, int components = -
 // optional and every component is empty (the record is not in the key).
 QByteArray keyValue(const Record& record, const KeyDef& key);
 
+// Whether `a` and `b` hold the same stored bytes in every field and memo of
+// `key`: then their sort values are the same, and the key need not be made
+// for either.
+bool sameKeyFields(const Record& a, const Record& b, const KeyDef& key);
+
 // The smallest byte string greater than every string starting with `prefix`;
 // null when there is none (prefix all 0xFF).
 QByteArray prefixUpperBound(const QByteArray& prefix);

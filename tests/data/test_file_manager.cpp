@@ -10,6 +10,7 @@
 #include "data/files/kvlibreta.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
+#include "data/store/key_encoding.h"
 #include "tests/data/storage_under_test.h"
 #include "tests/support/key_rows_from_records.h"
 #include "tests/support/other_program.h"
@@ -18,6 +19,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
@@ -597,6 +599,65 @@ TEST_P(FileManagerTest, UpdateKeepsEveryFieldTheProgramDoesNotChange)
     Record expected = before;
     expected.setText(KVL::FINAL1, QStringLiteral("B"));
     EXPECT_EQ(l.bytes(), expected.bytes());
+}
+
+// Whatever field an update changes (a number, a text, a text kept as a
+// digest, a memo, the unique number, or none of any key), every key holds
+// each record once, under the value its fields now give.
+TEST_P(FileManagerTest, AnUpdateLeavesEveryKeyAsItsRecordsNowSay)
+{
+    FileManager& seguir = dict.kvseguir.access;
+    std::vector<std::int64_t> positions;
+    for (int i = 0; i < 3; ++i) {
+        Record row(seguir.def());
+        row.setInteger(KVG::NRO_LEGAJO, 10 + i);
+        row.setInteger(KVG::COD_MATERIA, 7);
+        row.setInteger(KVG::NRO_ORDEN, 3 - i);
+        row.setText(KVG::ALUMNO, QStringLiteral("ALUMNO %1").arg(i));
+        row.setText(KVG::MATERIAS, QStringLiteral("Matemática"));
+        row.setText(KVG::CONTENIDO_PRIORIZADO, QStringLiteral("Fracciones"));
+        row.setMemo(KVG::APRENDIZAJE_TRABAJO, QStringLiteral("Compara fracciones."));
+        ASSERT_EQ(seguir.insert(row), Status::Ok);
+        positions.push_back(seguir.position());
+    }
+    const struct {
+        const char* change;
+        std::function<void(Record&)> apply;
+    } cases[] = {
+        {"a number", [](Record& r) { r.setInteger(KVG::NRO_ORDEN, 9); }},
+        {"a text", [](Record& r) { r.setText(KVG::ALUMNO, QStringLiteral("ÁLVAREZ, Ana")); }},
+        {"a text kept as a digest",
+            [](Record& r) { r.setText(KVG::CONTENIDO_PRIORIZADO, QStringLiteral("Decimales")); }},
+        {"a memo",
+            [](Record& r) { r.setMemo(KVG::APRENDIZAJE_TRABAJO, QStringLiteral("Ordena decimales.")); }},
+        {"the unique number", [](Record& r) { r.setInteger(KVG::NRO_REGISTRO, 50); }},
+        {"no key's field", [](Record& r) { r.setText(KVG::LOGRADO, QStringLiteral("X")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        Record row(seguir.def());
+        ASSERT_EQ(seguir.reget(positions[1], row), Status::Ok);
+        c.apply(row);
+        ASSERT_EQ(seguir.update(row), Status::Ok);
+        for (int k = 0; k < static_cast<int>(seguir.def().keys.size()); ++k) {
+            std::vector<std::pair<QByteArray, std::int64_t>> stored, expected;
+            ASSERT_EQ(KeyReader(seguir, k).forEach([&](const KeyAnchor& at, const Record&) {
+                stored.emplace_back(at.value, at.position);
+                return true;
+            }),
+                Status::Ok);
+            for (const std::int64_t position : positions) {
+                Record r(seguir.def());
+                ASSERT_EQ(seguir.reget(position, r), Status::Ok);
+                if (const QByteArray v = keyValue(r, seguir.def().keys[static_cast<std::size_t>(k)]);
+                    !v.isNull()) {
+                    expected.emplace_back(v, position);
+                }
+            }
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(stored, expected) << "key " << k;
+        }
+    }
 }
 
 TEST_P(FileManagerTest, RecordPositionsSurviveCompaction)
