@@ -69,7 +69,7 @@ public:
 
     // The bytes are not copied: they must stay as they are until the
     // statement is reset.
-    void bindBlobInPlace(int i, const QByteArray& b)
+    void bindBlobInPlace(int i, QByteArrayView b)
     {
         bound(i, sqlite3_bind_blob(stmt_.get(), i, b.constData(), static_cast<int>(b.size()), SQLITE_STATIC));
     }

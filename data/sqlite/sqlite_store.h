@@ -6,6 +6,7 @@
 // file is opened, checked and upgraded by its SqliteOpening, and many
 // records are added at once by its SqliteBulkLoad.
 
+#include "data/sqlite/key_rows.h"
 #include "data/sqlite/sqlite_bulk_load.h"
 #include "data/sqlite/sqlite_file.h"
 #include "data/sqlite/sqlite_opening.h"
@@ -61,6 +62,9 @@ public:
     // are made again from the records (below); tests lower it to take that
     // way with few rows. Returns the previous value.
     static std::size_t setWaitingBytesAtMost(std::size_t bytes);
+    // How much memory one key's rows made from the records may take to be
+    // sorted here; past it SQLite sorts them. Returns the previous value.
+    static std::size_t setKeyRowsInMemoryAtMost(std::size_t bytes);
 
     Status recordHistory(std::span<const HistoryEntry> entries) override;
     Status readHistory(const HistoryFilter& filter, const HistorySink& sink) override;
@@ -139,8 +143,8 @@ private:
     // table refuses the next record with the same value. When the waiting
     // rows would take too much memory, they are let go and made again from
     // the records themselves when they are written: for each key one pass
-    // over the new records, sorted by SQLite (in its temporary storage when
-    // memory is short), as an index is built.
+    // over the new records, sorted here, or by SQLite (in its temporary
+    // storage) when they would take too much memory, as an index is built.
     Status writeWaitingKeys();
     void dropWaitingKeys();
     // Writes or holds the key rows of a record just added at `position`.
@@ -159,26 +163,22 @@ private:
     std::vector<HistoryEntry> waitingHistory_;
     bool batchBroken_ = false; // a write of the batch failed halfway: it can only be undone
     QString brokenBy_; // why
-    struct KeyRow {
-        KeyRow(const QByteArray& sortValue, std::int64_t at);
-        QByteArray value;
-        std::int64_t position;
-        // The value's first 8 bytes as a big-endian number, zeros past its
-        // end: most pairs of rows are ordered by it alone.
-        std::uint64_t head;
-        // In the key's order: by sort value, then by position.
-        static bool before(const KeyRow& a, const KeyRow& b);
-    };
     // Adds `rows`, in the key's order, to the key's table.
-    Status addKeyRows(std::size_t key, std::span<const KeyRow> rows);
+    Status addKeyRows(std::size_t key, const KeyRows& rows);
     // Writes the rows of every key that accepts equal values for the records
     // from `fromRows_` on, made from the records.
     Status writeKeysFromRecords();
-    std::vector<std::vector<KeyRow>> waiting_; // per key
+    // One key's rows made from the records into `rows`, when they take at
+    // most `keyRowsInMemoryAtMost_`: false when they would take more.
+    bool readKeyRowsFromRecords(std::size_t key, KeyRows& rows, Status& status);
+    // The same rows written by SQLite, which sorts them in its temporary storage.
+    Status writeKeyRowsFromRecordsBySqlite(std::size_t key);
+    std::vector<KeyRows> waiting_; // per key
     std::size_t waitingBytes_ = 0;
     std::int64_t firstWaiting_ = 0; // the first record whose key rows wait
     std::int64_t fromRows_ = 0; // when set, key rows from this record on are made from the records
     static std::size_t waitingBytesAtMost_;
+    static std::size_t keyRowsInMemoryAtMost_;
     bool compactPending_ = false;
     std::optional<std::int64_t> batchHighest_; // highest auto-number while a batch holds the file
     int duplicateKey_ = -1;

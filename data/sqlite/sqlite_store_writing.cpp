@@ -34,32 +34,6 @@ std::int64_t decodeKeyInteger(const QByteArray& sortValue)
 
 } // namespace
 
-SqliteStore::KeyRow::KeyRow(const QByteArray& sortValue, std::int64_t at)
-    : value(sortValue)
-    , position(at)
-    , head(0)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(value.constData()); // shared, not copied
-    const auto n = std::min<qsizetype>(value.size(), 8);
-    for (qsizetype i = 0; i < 8; ++i) {
-        head = head << 8 | (i < n ? bytes[i] : 0u);
-    }
-}
-
-// Zeros past the end of a value keep the order of its first bytes.
-bool SqliteStore::KeyRow::before(const KeyRow& a, const KeyRow& b)
-{
-    if (a.head != b.head) {
-        return a.head < b.head;
-    }
-    const auto common = static_cast<std::size_t>(std::min(a.value.size(), b.value.size()));
-    const int c = std::memcmp(a.value.constData(), b.value.constData(), common);
-    if (c != 0) {
-        return c < 0;
-    }
-    return a.value.size() != b.value.size() ? a.value.size() < b.value.size() : a.position < b.position;
-}
-
 SqliteStore::SortValues SqliteStore::sortValues(const Record& record, const Record* other) const
 {
     // Key rows that will be made from the records need no values now.
@@ -222,15 +196,20 @@ Status SqliteStore::holdKeyRows(const SortValues& values, std::int64_t position)
                 return writtenInPart(s);
             }
         } else if (fromRows_ == 0) {
-            waiting_[k].emplace_back(values[k], position);
-            // The row, its bytes and what the allocator adds to them.
-            waitingBytes_ += sizeof(KeyRow) + static_cast<std::size_t>(values[k].size()) + 32;
+            waiting_[k].add(values[k], position);
+        }
+    }
+    if (fromRows_ == 0) {
+        waitingBytes_ = 0;
+        for (const KeyRows& rows : waiting_) {
+            waitingBytes_ += rows.memory();
         }
     }
     if (waitingBytes_ >= waitingBytesAtMost_) {
         // Too many to hold: from here on they are made from the records.
         fromRows_ = firstWaiting_;
-        waiting_.assign(file_.def.keys.size(), {});
+        waiting_.clear();
+        waiting_.resize(file_.def.keys.size());
         waitingBytes_ = 0;
     }
     return Status::Ok;
@@ -243,7 +222,7 @@ std::size_t SqliteStore::setWaitingBytesAtMost(std::size_t bytes)
     return std::exchange(waitingBytesAtMost_, bytes);
 }
 
-Status SqliteStore::addKeyRows(std::size_t key, std::span<const KeyRow> rows)
+Status SqliteStore::addKeyRows(std::size_t key, const KeyRows& rows)
 {
     constexpr std::size_t kRowsTogether = 64;
     const std::string& one = file_.sqlText.keyInsert[key];
@@ -265,8 +244,8 @@ Status SqliteStore::addKeyRows(std::size_t key, std::span<const KeyRow> rows)
         sql::StatementUse use(*stmt);
         const std::size_t end = together ? next + kRowsTogether : next + 1;
         for (int p = 1; next < end; ++next) {
-            use->bindBlobInPlace(p++, rows[next].value);
-            use->bindInt(p++, rows[next].position);
+            use->bindBlobInPlace(p++, rows.value(next));
+            use->bindInt(p++, rows.position(next));
         }
         if (const Status s = stepWrite(*use); s != Status::Ok) {
             if (s == Status::Duplicate) {
@@ -278,75 +257,6 @@ Status SqliteStore::addKeyRows(std::size_t key, std::span<const KeyRow> rows)
     return Status::Ok;
 }
 
-namespace {
-
-// kv_sort_value(KEY, COLUMNS...): the sort value of key KEY of a record
-// whose key columns are COLUMNS, NULL when the key leaves the record out.
-// Known to the store's connection only: nothing stored in the file refers
-// to it.
-void sortValueFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
-{
-    const auto* def = static_cast<const FileDef*>(sqlite3_user_data(context));
-    thread_local std::optional<Record> scratch;
-    if (!scratch || &scratch->def() != def) {
-        scratch.emplace(*def);
-    }
-    const auto k = static_cast<std::size_t>(sqlite3_value_int64(argv[0]));
-    const KeyDef& key = def->keys[k];
-    scratch->clear();
-    for (int i = 1; i < argc; ++i) {
-        const KeyComponent& c = key.components[static_cast<std::size_t>(i - 1)];
-        c.memo ? rowcodec::readMemo(argv[i], c.field, *scratch)
-               : rowcodec::readField(argv[i], c.field, *scratch);
-    }
-    const QByteArray value = keyValue(*scratch, key);
-    if (value.isNull()) {
-        sqlite3_result_null(context);
-    } else {
-        sqlite3_result_blob(context, value.constData(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-    }
-}
-
-} // namespace
-
-Status SqliteStore::writeKeysFromRecords()
-{
-    constexpr char kFunction[] = "kv_sort_value";
-    if (sqlite3_create_function_v2(file_.db.get(), kFunction, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-            const_cast<FileDef*>(&file_.def), &sortValueFunction, nullptr, nullptr, nullptr)
-        != SQLITE_OK) {
-        return failed();
-    }
-    Status s = Status::Ok;
-    for (std::size_t k = 0; k < file_.def.keys.size() && s == Status::Ok; ++k) {
-        const KeyDef& key = file_.def.keys[k];
-        if (key.unique) {
-            continue;
-        }
-        std::string columns;
-        for (const KeyComponent& c : key.components) {
-            columns += ", "
-                + (c.memo ? schema::memoColumn(file_.def.memos[c.field])
-                          : schema::fieldColumn(file_.def.fields[c.field]));
-        }
-        // The inner select is not merged into the outer one (OFFSET), so
-        // that each value is made once; SQLite sorts them, then they fall
-        // in order on new pages.
-        sql::Statement* stmt = prepared("INSERT INTO " + schema::keyTable(file_.def, key)
-            + " (sort, pos) SELECT v, pos FROM (SELECT " + kFunction + "(" + std::to_string(k) + columns
-            + ") AS v, pos FROM " + schema::table(file_.def)
-            + " WHERE pos >= ?1 LIMIT -1 OFFSET 0) WHERE v IS NOT NULL ORDER BY v, pos");
-        if (!stmt) {
-            s = Status::Error;
-            break;
-        }
-        sql::StatementUse use(*stmt);
-        use->bindInt(1, fromRows_);
-        s = stepWrite(*use);
-    }
-    return s;
-}
-
 Status SqliteStore::writeWaitingKeys()
 {
     if (waitingBytes_ == 0 && fromRows_ == 0) {
@@ -354,12 +264,8 @@ Status SqliteStore::writeWaitingKeys()
     }
     Status s = fromRows_ > 0 ? writeKeysFromRecords() : Status::Ok;
     for (std::size_t k = 0; k < waiting_.size() && s == Status::Ok && fromRows_ == 0; ++k) {
-        auto& rows = waiting_[k];
-        // Often they come in order already.
-        if (!std::is_sorted(rows.begin(), rows.end(), KeyRow::before)) {
-            std::sort(rows.begin(), rows.end(), KeyRow::before);
-        }
-        s = addKeyRows(k, rows);
+        waiting_[k].sort();
+        s = addKeyRows(k, waiting_[k]);
     }
     dropWaitingKeys();
     return writtenInPart(s);

@@ -170,14 +170,14 @@ void prepare(std::u16string& out, QByteArrayView text)
 
 } // namespace
 
-void appendSortKey(QByteArray& out, QByteArrayView windows1252, Level level)
+void appendSortKey(std::string& out, QByteArrayView windows1252, Level level)
 {
     Local& l = local();
     const std::string_view text(windows1252.data(), static_cast<std::size_t>(windows1252.size()));
     RecentKeys::Slot& slot = l.recent[static_cast<std::size_t>(level)]
                                  .entries[std::hash<std::string_view> {}(text) % RecentKeys::kSlots];
     if (slot.used && slot.text == text) {
-        out.append(slot.key.data(), static_cast<qsizetype>(slot.key.size()));
+        out += slot.key;
         return;
     }
     prepare(l.text, windows1252);
@@ -190,7 +190,7 @@ void appendSortKey(QByteArray& out, QByteArrayView windows1252, Level level)
         needed = ucol_getSortKey(c, l.text.data(), length, l.key.data(), needed);
     }
     // The count includes the terminating 0x00, which is kept.
-    out.append(reinterpret_cast<const char*>(l.key.data()), needed);
+    out.append(reinterpret_cast<const char*>(l.key.data()), static_cast<std::size_t>(needed));
     slot.text.assign(text);
     slot.key.assign(reinterpret_cast<const char*>(l.key.data()), static_cast<std::size_t>(needed));
     slot.used = true;

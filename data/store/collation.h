@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QStringView>
+#include <string>
 
 namespace kv::collation {
 
@@ -25,7 +26,7 @@ enum class Level {
 // as if padded with spaces without end, so "A\t" comes before "A" and "A "
 // equals "A". The key ends with one 0x00 byte and holds no other, so no key
 // is a proper prefix of another.
-void appendSortKey(QByteArray& out, QByteArrayView windows1252, Level level);
+void appendSortKey(std::string& out, QByteArrayView windows1252, Level level);
 
 // Compares two Unicode texts as they are (no padding rule): <0, 0 or >0.
 int compare(QStringView a, QStringView b, Level level);

@@ -13,13 +13,13 @@ namespace {
 // Raise when the encoding below changes.
 constexpr int kEncodingRevision = 3;
 
-void appendBigEndian(QByteArray& out, std::uint64_t v, int bytes)
+void appendBigEndian(std::string& out, std::uint64_t v, int bytes)
 {
     char buffer[8] = {};
     for (int i = 0; i < bytes; ++i) {
         buffer[i] = static_cast<char>((v >> (8 * (bytes - 1 - i))) & 0xFF);
     }
-    out.append(buffer, bytes);
+    out.append(buffer, static_cast<std::size_t>(bytes));
 }
 
 // A whole number in as few bytes as its size needs, memcmp-ordered: the
@@ -28,7 +28,7 @@ void appendBigEndian(QByteArray& out, std::uint64_t v, int bytes)
 // 64 + 2^13, 3 below that + 2^20, 4 below that + 2^27, else 5; a negative
 // number is the code of -1 - m with every byte inverted, so it sorts below
 // every other number and the more negative the lower.
-void appendCompactInteger(QByteArray& out, std::int64_t value)
+void appendCompactInteger(std::string& out, std::int64_t value)
 {
     struct Band {
         int bytes;
@@ -49,7 +49,7 @@ void appendCompactInteger(QByteArray& out, std::int64_t value)
             for (int i = 0; negative && i < b.bytes; ++i) {
                 code[i] = static_cast<unsigned char>(~code[i]);
             }
-            out.append(reinterpret_cast<const char*>(code), b.bytes);
+            out.append(reinterpret_cast<const char*>(code), static_cast<std::size_t>(b.bytes));
             return;
         }
         m -= b.size;
@@ -59,7 +59,7 @@ void appendCompactInteger(QByteArray& out, std::int64_t value)
 // 16 bytes that only the same text gives, trailing spaces aside. The
 // digests made lately are kept by the text's hash: records written together
 // often carry the same long texts.
-void appendDigest(QByteArray& out, QByteArrayView text)
+void appendDigest(std::string& out, QByteArrayView text)
 {
     while (!text.isEmpty() && text.back() == ' ') {
         text.chop(1);
@@ -76,10 +76,10 @@ void appendDigest(QByteArray& out, QByteArrayView text)
         slot.digest = QCryptographicHash::hash(text, QCryptographicHash::Blake2s_128);
         slot.text.assign(bytes);
     }
-    out.append(slot.digest);
+    out.append(slot.digest.constData(), static_cast<std::size_t>(slot.digest.size()));
 }
 
-void appendValue(QByteArray& out, const Record& record, const KeyDef& key, const KeyComponent& c)
+void appendValue(std::string& out, const Record& record, const KeyDef& key, const KeyComponent& c)
 {
     if (c.memo || c.digest) {
         appendDigest(out, c.memo ? record.rawMemo(c.field) : record.rawText(c.field));
@@ -100,8 +100,8 @@ void appendValue(QByteArray& out, const Record& record, const KeyDef& key, const
     case FieldType::Date: {
         const Date d = record.date(c.field);
         appendBigEndian(out, static_cast<std::uint16_t>(d.year), 2);
-        out.append(static_cast<char>(d.month));
-        out.append(static_cast<char>(d.day));
+        out.push_back(static_cast<char>(d.month));
+        out.push_back(static_cast<char>(d.day));
         break;
     }
     case FieldType::Decimal:
@@ -114,44 +114,71 @@ void appendValue(QByteArray& out, const Record& record, const KeyDef& key, const
     }
 }
 
-void appendComponent(QByteArray& out, const Record& record, const KeyDef& key, const KeyComponent& c)
+void appendComponent(std::string& out, const Record& record, const KeyDef& key, const KeyComponent& c)
 {
-    const qsizetype start = out.size();
+    const std::size_t start = out.size();
     appendValue(out, record, key, c);
     if (c.descending) {
-        for (qsizetype i = start; i < out.size(); ++i) {
+        for (std::size_t i = start; i < out.size(); ++i) {
             out[i] = static_cast<char>(~static_cast<unsigned char>(out[i]));
         }
     }
+}
+
+void appendPrefix(std::string& out, const Record& record, const KeyDef& key, int components)
+{
+    const int n = components < 0 ? static_cast<int>(key.components.size()) : components;
+    for (int i = 0; i < n; ++i) {
+        appendComponent(out, record, key, key.components[i]);
+    }
+}
+
+// The values are made in one buffer per thread and copied out once.
+std::string& scratch()
+{
+    thread_local std::string buffer;
+    buffer.clear();
+    return buffer;
+}
+
+// No bytes (no component) stays a null array, as it always was.
+QByteArray copied(const std::string& bytes)
+{
+    return bytes.empty() ? QByteArray() : QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 } // namespace
 
 QByteArray keyPrefix(const Record& record, const KeyDef& key, int components)
 {
-    const int n = components < 0 ? static_cast<int>(key.components.size()) : components;
-    QByteArray out;
-    for (int i = 0; i < n; ++i) {
-        appendComponent(out, record, key, key.components[i]);
-    }
-    return out;
+    std::string& out = scratch();
+    appendPrefix(out, record, key, components);
+    return copied(out);
 }
 
-QByteArray keyValue(const Record& record, const KeyDef& key)
+bool appendKeyValue(std::string& out, const Record& record, const KeyDef& key)
 {
     if (key.optional) {
         bool allEmpty = true;
         for (const KeyComponent& c : key.components) {
-            if (c.memo ? !record.rawMemo(c.field).isEmpty() : !record.isFieldEmpty(c.field)) {
+            if (c.memo ? !record.memoBytes()[static_cast<std::size_t>(c.field)].isEmpty()
+                       : !record.isFieldEmpty(c.field)) {
                 allEmpty = false;
                 break;
             }
         }
         if (allEmpty) {
-            return {};
+            return false;
         }
     }
-    return keyPrefix(record, key);
+    appendPrefix(out, record, key, -1);
+    return true;
+}
+
+QByteArray keyValue(const Record& record, const KeyDef& key)
+{
+    std::string& out = scratch();
+    return appendKeyValue(out, record, key) ? copied(out) : QByteArray();
 }
 
 bool sameKeyFields(const Record& a, const Record& b, const KeyDef& key)

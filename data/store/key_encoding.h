@@ -18,6 +18,7 @@
 #include "data/record/schema.h"
 
 #include <QByteArray>
+#include <string>
 
 namespace kv {
 
@@ -29,6 +30,9 @@ QByteArray keyPrefix(const Record& record, const KeyDef& key, int components = -
 // The key's sort value for the record, or a null QByteArray when the key is
 // optional and every component is empty (the record is not in the key).
 QByteArray keyValue(const Record& record, const KeyDef& key);
+// The same appended to `out`; false, with nothing appended, when the record
+// is not in the key.
+bool appendKeyValue(std::string& out, const Record& record, const KeyDef& key);
 
 // Whether `a` and `b` hold the same stored bytes in every field and memo of
 // `key`: then their sort values are the same, and the key need not be made

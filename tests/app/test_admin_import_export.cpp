@@ -192,12 +192,17 @@ TEST(AdminImportExport, ExportByKeyContinuesAcrossPages)
             + QByteArray::number(i % 7 + 1) + "\n";
     }
     // The key rows of an import too large for memory are made from the
-    // records, sorted in one pass per key: the same file comes out.
-    for (const bool madeFromRecords : {false, true}) {
-        SCOPED_TRACE(madeFromRecords ? "key rows made from the records" : "key rows in memory");
+    // records in one pass per key, sorted in memory or by SQLite: the same
+    // file comes out.
+    using SortedBy = test::KeyRowsFromRecords::SortedBy;
+    for (const std::optional<SortedBy> madeFromRecords :
+        {std::optional<SortedBy>(), std::optional(SortedBy::Store), std::optional(SortedBy::Sqlite)}) {
+        SCOPED_TRACE(!madeFromRecords                 ? "key rows in memory"
+                : *madeFromRecords == SortedBy::Store ? "key rows made from the records"
+                                                      : "key rows made from the records, sorted by SQLite");
         std::optional<test::KeyRowsFromRecords> fromRecords;
         if (madeFromRecords) {
-            fromRecords.emplace();
+            fromRecords.emplace(*madeFromRecords);
         }
         test::TempFolder dir;
         ASSERT_EQ(importCsv(dir, "KVALUAP", csv).code, 0);

@@ -220,11 +220,16 @@ TEST_P(DiskFull, EveryFaultPointEndsAllOrNothing)
 }
 
 // An import too large to hold its key rows in memory makes them from the
-// records, sorted by SQLite in its temporary storage: faults there too.
+// records, sorted in memory or, when even one key's rows are too many, by
+// SQLite in its temporary storage: faults there too.
 TEST(DiskFullKeyRowsFromRecords, EveryFaultPointEndsAllOrNothing)
 {
-    const test::KeyRowsFromRecords fromRecords;
-    everyFaultPointEndsAllOrNothing(kOperations[0]);
+    using SortedBy = test::KeyRowsFromRecords::SortedBy;
+    for (const SortedBy by : {SortedBy::Store, SortedBy::Sqlite}) {
+        SCOPED_TRACE(by == SortedBy::Store ? "sorted in memory" : "sorted by SQLite");
+        const test::KeyRowsFromRecords fromRecords(by);
+        everyFaultPointEndsAllOrNothing(kOperations[0]);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
