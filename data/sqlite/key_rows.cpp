@@ -42,26 +42,24 @@ void KeyRows::add(QByteArrayView value, std::int64_t position)
     rows_.push_back(row);
 }
 
-bool KeyRows::before(const Row& a, const Row& b)
-{
-    const std::uint64_t ha = bigEndian(a.head);
-    const std::uint64_t hb = bigEndian(b.head);
-    if (ha != hb) {
-        return ha < hb;
-    }
-    // Same first 8 bytes (or zeros past the end of the shorter).
-    if (a.size > sizeof a.head && b.size > sizeof b.head) {
-        const int c = std::memcmp(
-            a.rest + sizeof a.head, b.rest + sizeof b.head, std::min(a.size, b.size) - sizeof a.head);
-        if (c != 0) {
-            return c < 0;
-        }
-    }
-    return a.size != b.size ? a.size < b.size : a.position < b.position;
-}
-
 void KeyRows::sort()
 {
+    const auto before = [](const Row& a, const Row& b) {
+        const std::uint64_t ha = bigEndian(a.head);
+        const std::uint64_t hb = bigEndian(b.head);
+        if (ha != hb) {
+            return ha < hb;
+        }
+        // Same first 8 bytes (or zeros past the end of the shorter).
+        if (a.size > sizeof a.head && b.size > sizeof b.head) {
+            const int c = std::memcmp(
+                a.rest + sizeof a.head, b.rest + sizeof b.head, std::min(a.size, b.size) - sizeof a.head);
+            if (c != 0) {
+                return c < 0;
+            }
+        }
+        return a.size != b.size ? a.size < b.size : a.position < b.position;
+    };
     // Often they come in order already.
     if (!std::is_sorted(rows_.begin(), rows_.end(), before)) {
         std::sort(rows_.begin(), rows_.end(), before);

@@ -6,6 +6,7 @@
 // their values' bytes and 32 more each instead of an allocation each.
 
 #include <QByteArrayView>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -22,6 +23,8 @@ public:
     bool empty() const { return rows_.empty(); }
     std::size_t size() const { return rows_.size(); }
     void reserve(std::size_t rows) { rows_.reserve(rows); }
+    // Lets go of the rows added after the first `rows`.
+    void keepFirst(std::size_t rows) { rows_.resize(std::min(rows, rows_.size())); }
     QByteArrayView value(std::size_t row) const;
     std::int64_t position(std::size_t row) const { return rows_[row].position; }
     // The bytes the rows hold, reserved room included.
@@ -34,7 +37,6 @@ private:
         const char* rest; // the whole value when it is longer than `head`
         std::uint32_t size;
     };
-    static bool before(const Row& a, const Row& b);
     std::vector<Row> rows_;
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t blockUsed_ = 0;

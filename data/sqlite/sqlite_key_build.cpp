@@ -70,12 +70,19 @@ Status SqliteStore::writeKeysFromRecords()
         if (file_.def.keys[k].unique) {
             continue;
         }
-        KeyRows rows;
+        KeyRows rows = k < waiting_.size() ? std::move(waiting_[k]) : KeyRows();
+        const std::size_t held = rows.size();
         if (readKeyRowsFromRecords(k, rows, s)) {
             rows.sort();
             s = addKeyRows(k, rows);
         } else if (s == Status::Ok) {
-            s = writeKeyRowsFromRecordsBySqlite(k);
+            // The held rows, then SQLite's.
+            rows.keepFirst(held);
+            rows.sort();
+            s = addKeyRows(k, rows);
+            if (s == Status::Ok) {
+                s = writeKeyRowsFromRecordsBySqlite(k);
+            }
         }
     }
     return s;
@@ -94,7 +101,8 @@ bool SqliteStore::readKeyRowsFromRecords(std::size_t key, KeyRows& rows, Status&
     use->bindInt(1, fromRows_);
     // The rows come in once each, and the last record added is the last of them.
     if (const auto last = sqlite3_last_insert_rowid(file_.db.get()); last >= fromRows_) {
-        rows.reserve(std::min(static_cast<std::size_t>(last - fromRows_ + 1), keyRowsInMemoryAtMost_ / 64));
+        rows.reserve(rows.size()
+            + std::min(static_cast<std::size_t>(last - fromRows_ + 1), keyRowsInMemoryAtMost_ / 64));
     }
     Record scratch(file_.def);
     std::string value;

@@ -140,11 +140,12 @@ private:
     // values wait, to be written in each key's order (on pages just written,
     // with one statement for many) before anything reads or moves key rows
     // and when the batch commits. A unique key's row is written at once: its
-    // table refuses the next record with the same value. When the waiting
-    // rows would take too much memory, they are let go and made again from
-    // the records themselves when they are written: for each key one pass
-    // over the new records, sorted here, or by SQLite (in its temporary
-    // storage) when they would take too much memory, as an index is built.
+    // table refuses the next record with the same value. Once the waiting
+    // rows take enough memory, no more are held: those of the records added
+    // after them are made from the records themselves when they are written,
+    // for each key in one pass over those records, and sorted with the held
+    // ones here, or by SQLite (in its temporary storage) when they would
+    // take too much memory, as an index is built.
     Status writeWaitingKeys();
     void dropWaitingKeys();
     // Writes or holds the key rows of a record just added at `position`.
@@ -165,17 +166,16 @@ private:
     QString brokenBy_; // why
     // Adds `rows`, in the key's order, to the key's table.
     Status addKeyRows(std::size_t key, const KeyRows& rows);
-    // Writes the rows of every key that accepts equal values for the records
-    // from `fromRows_` on, made from the records.
+    // Writes the rows of every key that accepts equal values: those held and
+    // those of the records from `fromRows_` on, made from the records.
     Status writeKeysFromRecords();
-    // One key's rows made from the records into `rows`, when they take at
-    // most `keyRowsInMemoryAtMost_`: false when they would take more.
+    // One key's rows made from the records added to `rows`, when all take
+    // at most `keyRowsInMemoryAtMost_`: false when they would take more.
     bool readKeyRowsFromRecords(std::size_t key, KeyRows& rows, Status& status);
     // The same rows written by SQLite, which sorts them in its temporary storage.
     Status writeKeyRowsFromRecordsBySqlite(std::size_t key);
     std::vector<KeyRows> waiting_; // per key
     std::size_t waitingBytes_ = 0;
-    std::int64_t firstWaiting_ = 0; // the first record whose key rows wait
     std::int64_t fromRows_ = 0; // when set, key rows from this record on are made from the records
     static std::size_t waitingBytesAtMost_;
     static std::size_t keyRowsInMemoryAtMost_;

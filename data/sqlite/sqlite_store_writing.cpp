@@ -180,9 +180,6 @@ Status SqliteStore::holdKeyRows(const SortValues& values, std::int64_t position)
     if (waiting_.empty()) {
         waiting_.resize(file_.def.keys.size());
     }
-    if (waitingBytes_ == 0 && fromRows_ == 0) {
-        firstWaiting_ = position;
-    }
     for (std::size_t k = 0; k < file_.def.keys.size(); ++k) {
         if (values[k].isNull()) {
             continue;
@@ -205,12 +202,10 @@ Status SqliteStore::holdKeyRows(const SortValues& values, std::int64_t position)
             waitingBytes_ += rows.memory();
         }
     }
-    if (waitingBytes_ >= waitingBytesAtMost_) {
-        // Too many to hold: from here on they are made from the records.
-        fromRows_ = firstWaiting_;
-        waiting_.clear();
-        waiting_.resize(file_.def.keys.size());
-        waitingBytes_ = 0;
+    if (fromRows_ == 0 && waitingBytes_ >= waitingBytesAtMost_) {
+        // Enough held: the rows of the records added after this one are made
+        // from the records (new records take higher positions).
+        fromRows_ = position + 1;
     }
     return Status::Ok;
 }
@@ -262,10 +257,14 @@ Status SqliteStore::writeWaitingKeys()
     if (waitingBytes_ == 0 && fromRows_ == 0) {
         return Status::Ok;
     }
-    Status s = fromRows_ > 0 ? writeKeysFromRecords() : Status::Ok;
-    for (std::size_t k = 0; k < waiting_.size() && s == Status::Ok && fromRows_ == 0; ++k) {
-        waiting_[k].sort();
-        s = addKeyRows(k, waiting_[k]);
+    Status s = Status::Ok;
+    if (fromRows_ > 0) {
+        s = writeKeysFromRecords();
+    } else {
+        for (std::size_t k = 0; k < waiting_.size() && s == Status::Ok; ++k) {
+            waiting_[k].sort();
+            s = addKeyRows(k, waiting_[k]);
+        }
     }
     dropWaitingKeys();
     return writtenInPart(s);
