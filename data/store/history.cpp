@@ -115,63 +115,58 @@ std::pair<QString, QString> moment()
     return last;
 }
 
-// `value` as a JSON string: quotes, backslashes and control characters
-// escaped, everything else as it is.
-void appendJsonString(QString& out, QStringView value)
+// `text` as a JSON string: quotes, backslashes and control characters
+// escaped, everything else as it is; `append` adds a run of plain bytes to
+// the UTF-8 output.
+template <class Append> void appendJsonString(std::string& out, std::string_view text, Append append)
 {
-    out += u'"';
-    qsizetype plain = 0;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const char16_t c = value[i].unicode();
-        if (c >= 0x20 && c != u'"' && c != u'\\') {
+    out += '"';
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') {
             continue;
         }
-        out += value.mid(plain, i - plain);
+        append(text.substr(plain, i - plain));
         plain = i + 1;
         switch (c) {
-        case u'"':
-            out += QLatin1String("\\\"");
+        case '"':
+            out += "\\\"";
             break;
-        case u'\\':
-            out += QLatin1String("\\\\");
+        case '\\':
+            out += "\\\\";
             break;
-        case u'\n':
-            out += QLatin1String("\\n");
+        case '\n':
+            out += "\\n";
             break;
-        case u'\r':
-            out += QLatin1String("\\r");
+        case '\r':
+            out += "\\r";
             break;
-        case u'\t':
-            out += QLatin1String("\\t");
+        case '\t':
+            out += "\\t";
             break;
-        default:
-            out += QStringLiteral("\\u%1").arg(int(c), 4, 16, QLatin1Char('0'));
+        default: {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04x", c);
+            out += code;
+        }
         }
     }
-    out += value.mid(plain);
-    out += u'"';
+    append(text.substr(plain));
+    out += '"';
 }
 
-// Stored Windows-1252 bytes as a JSON string, decoded and escaped in one
-// pass: the texts of a whole record, which an import makes for every row,
-// seldom hold anything to escape.
-void appendJsonBytes(QString& out, const char* bytes, qsizetype length)
+// Stored Windows-1252 bytes as a JSON string.
+void appendJsonBytes(std::string& out, std::string_view bytes)
 {
-    const qsizetype start = out.size();
-    out.resize(start + length + 2);
-    QChar* w = out.data() + start;
-    *w++ = u'"';
-    for (qsizetype i = 0; i < length; ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x20 || b == '"' || b == '\\') {
-            // Something to escape: the whole text the general way.
-            out.truncate(start);
-            appendJsonString(out, cp1252::decode(bytes, length));
-            return;
-        }
-        *w++ = QChar(b < 0x80 ? char16_t(b) : cp1252::toUnicode(b));
-    }
-    *w = u'"';
+    appendJsonString(out, bytes, [&](std::string_view run) { cp1252::appendUtf8(run, out); });
+}
+
+void appendJsonText(std::string& out, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    appendJsonString(out, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
+        [&](std::string_view run) { out += run; });
 }
 
 QDateTime& datedAt()
@@ -340,17 +335,17 @@ namespace {
 
 // Each field's part of a record's text before its value, ',"KVG:NOTA":' (the
 // first without its comma), made once per file.
-const std::vector<QString>& memberPrefixes(const FileDef& def)
+const std::vector<std::string>& memberPrefixes(const FileDef& def)
 {
     static std::mutex guard;
-    static std::unordered_map<const FileDef*, std::vector<QString>> made;
+    static std::unordered_map<const FileDef*, std::vector<std::string>> made;
     const std::lock_guard lock(guard);
-    std::vector<QString>& prefixes = made[&def];
+    std::vector<std::string>& prefixes = made[&def];
     if (prefixes.empty()) {
         const auto add = [&](std::string_view label) {
-            QString prefix = prefixes.empty() ? QStringLiteral("\"") : QStringLiteral(",\"");
-            prefix += latin(label);
-            prefix += QLatin1String("\":");
+            std::string prefix = prefixes.empty() ? "\"" : ",\"";
+            prefix += label;
+            prefix += "\":";
             prefixes.push_back(std::move(prefix));
         };
         for (const FieldDef& field : def.fields) {
@@ -367,14 +362,15 @@ const std::vector<QString>& memberPrefixes(const FileDef& def)
 
 QString wholeRecordText(const Record& record)
 {
-    // Written directly rather than through a JSON document: an import or a
-    // synchronisation makes one for every record it adds, and building the
-    // document costs several times the writing.
+    // Written directly rather than through a JSON document, in UTF-8 from
+    // the stored bytes and decoded once: an import or a synchronisation
+    // makes one for every record it adds, and building the document costs
+    // several times the writing.
     const FileDef& def = record.def();
-    const std::vector<QString>& prefixes = memberPrefixes(def);
-    QString text;
-    text.reserve(64 * qsizetype(prefixes.size()));
-    text += u'{';
+    const std::vector<std::string>& prefixes = memberPrefixes(def);
+    thread_local std::string text;
+    text.clear();
+    text += '{';
     const int fields = static_cast<int>(def.fields.size());
     for (int f = 0; f < fields; ++f) {
         text += prefixes[std::size_t(f)];
@@ -382,22 +378,22 @@ QString wholeRecordText(const Record& record)
         if (field.type == FieldType::Text) {
             // As Record::text gives it: without the padding.
             const char* bytes = record.bytes().constData() + field.offset;
-            qsizetype length = field.size;
+            std::size_t length = static_cast<std::size_t>(field.size);
             while (length > 0 && bytes[length - 1] == ' ') {
                 --length;
             }
-            appendJsonBytes(text, bytes, length);
+            appendJsonBytes(text, std::string_view(bytes, length));
         } else {
-            appendJsonString(text, csv::fieldText(record, f));
+            appendJsonText(text, csv::fieldText(record, f));
         }
     }
     for (int m = 0; m < static_cast<int>(def.memos.size()); ++m) {
         text += prefixes[std::size_t(fields + m)];
         const QByteArray& memo = record.memoBytes()[std::size_t(m)];
-        appendJsonBytes(text, memo.constData(), memo.size());
+        appendJsonBytes(text, std::string_view(memo.constData(), static_cast<std::size_t>(memo.size())));
     }
-    text += u'}';
-    return text;
+    text += '}';
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 bool readWholeRecord(const QString& text, Record& record)
