@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QStringList>
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <limits>
 
@@ -210,20 +211,34 @@ std::optional<QString> setFieldFromCell(
         record.setRawText(field, bytes);
         return std::nullopt;
     }
-    const QString text = decodeCell(cell, format.encoding);
-    switch (fd.type) {
-    case FieldType::Long:
-    case FieldType::Short: {
+    const bool whole = fd.type == FieldType::Long || fd.type == FieldType::Short;
+    std::int64_t low = 0, high = 0;
+    if (whole) {
         using L32 = std::numeric_limits<std::int32_t>;
         using L16 = std::numeric_limits<std::int16_t>;
         const bool wide = fd.type == FieldType::Long;
-        std::int64_t low = wide ? L32::min() : L16::min();
-        std::int64_t high = wide ? L32::max() : L16::max();
+        low = wide ? L32::min() : L16::min();
+        high = wide ? L32::max() : L16::max();
         if (isNumberedField(record.def(), field)) {
             // 0 asks for the next number; the highest one must leave room for another.
             low = 0;
             high = L32::max() - 1;
         }
+        // Most cells are plain digits in range: read at once. Anything else
+        // (spaces, a sign, dots, too many digits) takes the way below, which
+        // says what is wrong.
+        std::int64_t value = 0;
+        const char* end = cell.data() + cell.size();
+        if (!cell.empty() && cell.size() <= 10 && cell.front() != '+'
+            && std::from_chars(cell.data(), end, value).ptr == end && value >= low && value <= high) {
+            record.setInteger(field, static_cast<std::int32_t>(value));
+            return std::nullopt;
+        }
+    }
+    const QString text = decodeCell(cell, format.encoding);
+    switch (fd.type) {
+    case FieldType::Long:
+    case FieldType::Short: {
         std::int64_t value = 0;
         if (auto e = parseWhole(text, low, high, value)) {
             return e;
