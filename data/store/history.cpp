@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QSysInfo>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -115,58 +116,87 @@ std::pair<QString, QString> moment()
     return last;
 }
 
-// `text` as a JSON string: quotes, backslashes and control characters
-// escaped, everything else as it is; `append` adds a run of plain bytes to
-// the UTF-8 output.
-template <class Append> void appendJsonString(std::string& out, std::string_view text, Append append)
+// How a byte of a text is written in a JSON string: as it is, escaped, or
+// (a Windows-1252 byte from 0x80) as its character in UTF-8.
+enum class JsonByte : unsigned char { Plain, Escaped, High };
+
+constexpr std::array<JsonByte, 256> jsonBytes(bool utf8)
 {
-    out += '"';
-    std::size_t plain = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') {
-            continue;
-        }
-        append(text.substr(plain, i - plain));
-        plain = i + 1;
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default: {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\u%04x", c);
-            out += code;
-        }
-        }
+    std::array<JsonByte, 256> kinds {};
+    for (int c = 0; c < 256; ++c) {
+        kinds[c] = c < 0x20 || c == '"' || c == '\\' ? JsonByte::Escaped
+            : c >= 0x80 && !utf8                     ? JsonByte::High
+                                                     : JsonByte::Plain;
     }
-    append(text.substr(plain));
+    return kinds;
+}
+
+constexpr std::array<JsonByte, 256> kCp1252Json = jsonBytes(false);
+constexpr std::array<JsonByte, 256> kUtf8Json = jsonBytes(true);
+
+void appendJsonEscape(std::string& out, unsigned char c)
+{
+    switch (c) {
+    case '"':
+        out += "\\\"";
+        break;
+    case '\\':
+        out += "\\\\";
+        break;
+    case '\n':
+        out += "\\n";
+        break;
+    case '\r':
+        out += "\\r";
+        break;
+    case '\t':
+        out += "\\t";
+        break;
+    default:
+        constexpr char kHex[] = "0123456789abcdef";
+        const char code[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+        out.append(code, sizeof code);
+    }
+}
+
+// `text` as a JSON string in UTF-8: quotes, backslashes and control
+// characters escaped, everything else as it is. The text is Windows-1252
+// bytes, or UTF-8 when `utf8`. Runs of plain bytes are copied at once.
+void appendJsonString(std::string& out, std::string_view text, bool utf8)
+{
+    const std::array<JsonByte, 256>& kinds = utf8 ? kUtf8Json : kCp1252Json;
+    out += '"';
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t run = i;
+        while (run < text.size() && kinds[static_cast<unsigned char>(text[run])] == JsonByte::Plain) {
+            ++run;
+        }
+        out.append(text.data() + i, run - i);
+        if (run == text.size()) {
+            break;
+        }
+        const auto c = static_cast<unsigned char>(text[run]);
+        if (kinds[c] == JsonByte::Escaped) {
+            appendJsonEscape(out, c);
+        } else {
+            cp1252::appendUtf8(text.substr(run, 1), out);
+        }
+        i = run + 1;
+    }
     out += '"';
 }
 
 // Stored Windows-1252 bytes as a JSON string.
 void appendJsonBytes(std::string& out, std::string_view bytes)
 {
-    appendJsonString(out, bytes, [&](std::string_view run) { cp1252::appendUtf8(run, out); });
+    appendJsonString(out, bytes, false);
 }
 
 void appendJsonText(std::string& out, const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
-    appendJsonString(out, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
-        [&](std::string_view run) { out += run; });
+    appendJsonString(out, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), true);
 }
 
 QDateTime& datedAt()
@@ -379,6 +409,10 @@ QString wholeRecordText(const Record& record)
             // As Record::text gives it: without the padding.
             const char* bytes = record.bytes().constData() + field.offset;
             std::size_t length = static_cast<std::size_t>(field.size);
+            // Eight spaces at a time, then one at a time.
+            while (length >= 8 && std::memcmp(bytes + length - 8, "        ", 8) == 0) {
+                length -= 8;
+            }
             while (length > 0 && bytes[length - 1] == ' ') {
                 --length;
             }
