@@ -15,7 +15,8 @@ class BulkLoad {
 public:
     virtual ~BulkLoad() = default;
     // Adds the records in order inside the open batch. On a refusal, `failed` is the index of the refused
-    // record and nothing of this call is kept.
+    // record (the first refused in their order), and nothing of this call is kept: the batch can then
+    // only be abandoned.
     virtual Status insertMany(std::span<const Record> records, int& failed) = 0;
     virtual QString errorText() const = 0;
     // The key that refused the last record with Status::Duplicate, -1 when unknown.
