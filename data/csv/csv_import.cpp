@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <future>
 #include <limits>
 
 namespace kv::csv {
@@ -438,11 +439,17 @@ public:
             return std::pair {lines_.front(), FieldError {{}, file_.lastErrorText()}};
         }
         BulkLoad& bulk = store->bulkLoad();
+        // The import's history: one entry a record, in the import's batch.
+        // The entries (each with its record's whole text) are made on a
+        // second thread, where one can be started, while the records are
+        // written; they touch nothing the writing does.
+        std::future<std::vector<HistoryEntry>> entries = std::async(
+            std::launch::async | std::launch::deferred, [this] { return history::addedEntries(records_); });
         int failed = 0;
         Status s = bulk.insertMany(records_, failed);
+        const std::vector<HistoryEntry> made = entries.get();
         if (s == Status::Ok) {
-            // The import's history: one entry a record, in the import's batch.
-            s = store->recordHistory(history::addedEntries(records_));
+            s = store->recordHistory(made);
             if (s != Status::Ok) {
                 records_.clear();
                 lines_.clear();
