@@ -22,6 +22,7 @@
 #include "data/record/cp1252.h"
 #include "data/server/server_storage.h"
 #include "data/sqlite/table_schema.h"
+#include "data/store/bulk_load.h"
 #include "data/store/history.h"
 #include "data/store/key_encoding.h"
 #include "data/store/storage.h"
@@ -32,6 +33,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <sys/resource.h>
@@ -143,13 +145,17 @@ double timeInsert(FileManager& file, const std::vector<Record>& rows, Entries en
     for (std::size_t at = 0; at < rows.size(); at += kChunk) {
         int failed = 0;
         const auto chunk = std::span(rows).subspan(at, std::min<std::size_t>(kChunk, rows.size() - at));
-        if (store->bulkLoad().insertMany(chunk, failed) != Status::Ok) {
+        if (entries == Entries::Written) {
+            if (const LoadedWithHistory loaded = loadWithHistory(*store, chunk);
+                loaded.status != Status::Ok) {
+                stop(QStringLiteral("insert or history refused at %1: %2 %3")
+                         .arg(at + std::max(loaded.failed, 0))
+                         .arg(store->bulkLoad().errorText(), file.lastErrorText()));
+            }
+        } else if (store->bulkLoad().insertMany(chunk, failed) != Status::Ok) {
             stop(QStringLiteral("insert refused at %1: %2")
                      .arg(at + failed)
                      .arg(store->bulkLoad().errorText()));
-        }
-        if (entries == Entries::Written && store->recordHistory(history::addedEntries(chunk)) != Status::Ok) {
-            stop(QStringLiteral("history refused at %1: %2").arg(at).arg(file.lastErrorText()));
         }
     }
     if (!file.endBatch()) {

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <future>
 #include <limits>
 
 namespace kv::csv {
@@ -440,21 +439,13 @@ public:
         }
         BulkLoad& bulk = store->bulkLoad();
         // The import's history: one entry a record, in the import's batch.
-        // The entries (each with its record's whole text) are made on a
-        // second thread, where one can be started, while the records are
-        // written; they touch nothing the writing does.
-        std::future<std::vector<HistoryEntry>> entries = std::async(
-            std::launch::async | std::launch::deferred, [this] { return history::addedEntries(records_); });
-        int failed = 0;
-        Status s = bulk.insertMany(records_, failed);
-        const std::vector<HistoryEntry> made = entries.get();
-        if (s == Status::Ok) {
-            s = store->recordHistory(made);
-            if (s != Status::Ok) {
-                records_.clear();
-                lines_.clear();
-                return std::pair {0, FieldError {{}, store->errorText()}};
-            }
+        const LoadedWithHistory loaded = loadWithHistory(*store, records_);
+        const Status s = loaded.status;
+        const int failed = loaded.failed;
+        if (loaded.entriesRefused) {
+            records_.clear();
+            lines_.clear();
+            return std::pair {0, FieldError {{}, store->errorText()}};
         }
         // A failure of the batch as a whole (the server went away) is no
         // line's: it is told without one.

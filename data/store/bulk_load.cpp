@@ -2,6 +2,7 @@
 
 #include "data/store/history.h"
 
+#include <future>
 #include <vector>
 
 namespace kv {
@@ -29,6 +30,20 @@ Status RowByRowLoad::insertMany(std::span<const Record> records, int& failed)
         added.push_back(position);
     }
     return Status::Ok;
+}
+
+LoadedWithHistory loadWithHistory(RecordStore& store, std::span<const Record> records)
+{
+    std::future<std::vector<HistoryEntry>> entries = std::async(
+        std::launch::async | std::launch::deferred, [records] { return history::addedEntries(records); });
+    LoadedWithHistory loaded;
+    loaded.status = store.bulkLoad().insertMany(records, loaded.failed);
+    const std::vector<HistoryEntry> made = entries.get();
+    if (loaded.status == Status::Ok) {
+        loaded.status = store.recordHistory(made);
+        loaded.entriesRefused = loaded.status != Status::Ok;
+    }
+    return loaded;
 }
 
 } // namespace kv

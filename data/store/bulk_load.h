@@ -38,4 +38,19 @@ private:
     RecordStore& store_;
 };
 
+// What adding records with their history's entries gave: the status and
+// refused record as insertMany gives them, or the entries refused (then the
+// status is the store's, and no record is to blame).
+struct LoadedWithHistory {
+    Status status = Status::Ok;
+    int failed = -1;
+    bool entriesRefused = false;
+};
+
+// Adds the records through the store's bulk load in the open batch, with
+// one history entry each. The entries (each with its record's whole text)
+// are made on a second thread, where one can be started, while the records
+// are written: they touch nothing the writing does.
+LoadedWithHistory loadWithHistory(RecordStore& store, std::span<const Record> records);
+
 } // namespace kv
