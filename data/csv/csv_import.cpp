@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <future>
 #include <limits>
 
 namespace kv::csv {
@@ -471,8 +472,50 @@ private:
     std::vector<int> lines_;
 };
 
+// Rows read from the input, up to the first one that cannot be taken.
+struct ReadRows {
+    std::vector<Record> records;
+    std::vector<int> lines;
+    // Why reading stopped before the end of the input: the line and reason,
+    // or a line that is not UTF-8.
+    std::optional<std::pair<int, FieldError>> refused;
+    int notUtf8Line = 0;
+    bool atEnd = false;
+};
+
+// Reads up to `count` rows into records.
+ReadRows readRows(RowParser& parser, const ColumnMap& columns, const CellFormat& format, const FileDef& def,
+    std::size_t count)
+{
+    ReadRows read;
+    read.records.reserve(count);
+    read.lines.reserve(count);
+    Record row(def);
+    while (read.records.size() < count) {
+        if (!parser.next()) {
+            read.atEnd = true;
+            break;
+        }
+        if (format.encoding == Encoding::Utf8) {
+            if (const int line = badUtf8Line(parser)) {
+                read.notUtf8Line = line;
+                break;
+            }
+        }
+        if (const auto refused = refusedCells(row, columns, parser.cells(), parser.quotedCells(), format)) {
+            read.refused = std::pair {parser.line(), *refused};
+            break;
+        }
+        read.records.push_back(row);
+        read.lines.push_back(parser.line());
+    }
+    return read;
+}
+
 // Adds the rows after the header in one batch; on any failure the batch is
-// abandoned and nothing of it is kept.
+// abandoned and nothing of it is kept. The next rows are read and checked
+// on a second thread, where one can be started, while the rows read before
+// them are written.
 ImportResult loadRows(FileManager& file, RowParser& parser, const ColumnMap& columns, CellFormat format)
 {
     std::int64_t apostrophesTaken = 0;
@@ -480,9 +523,13 @@ ImportResult loadRows(FileManager& file, RowParser& parser, const ColumnMap& col
     if (!file.beginBatch()) {
         return failure(QStringLiteral("%1 cannot be written: %2").arg(file.name(), file.lastErrorText()));
     }
+    constexpr std::size_t kRowsRead = 2000;
+    const auto readNext = [&] {
+        return std::async(std::launch::async | std::launch::deferred,
+            [&] { return readRows(parser, columns, format, file.def(), kRowsRead); });
+    };
     std::int64_t count = 0;
     PendingRows pending(file);
-    Record row(file.def());
     // Rows read before a refusal are added first: the first refusal in the
     // file is the one told.
     auto refusedEarlier = [&]() -> std::optional<ImportResult> {
@@ -492,28 +539,31 @@ ImportResult loadRows(FileManager& file, RowParser& parser, const ColumnMap& col
         }
         return std::nullopt;
     };
-    while (parser.next()) {
-        if (format.encoding == Encoding::Utf8) {
-            if (const int line = badUtf8Line(parser)) {
-                if (auto earlier = refusedEarlier()) {
-                    return *earlier;
-                }
-                file.abandonBatch();
-                return notUtf8(line);
-            }
+    std::future<ReadRows> reading = readNext();
+    for (;;) {
+        ReadRows read = reading.get();
+        const bool more = read.atEnd == false && read.notUtf8Line == 0 && !read.refused;
+        if (more) {
+            reading = readNext();
         }
-        if (const auto refused = refusedCells(row, columns, parser.cells(), parser.quotedCells(), format)) {
+        for (std::size_t i = 0; i < read.records.size(); ++i) {
+            if (const auto refused = pending.add(read.records[i], read.lines[i])) {
+                file.abandonBatch();
+                return failure(describe(refused->first, refused->second));
+            }
+            ++count;
+        }
+        if (read.notUtf8Line != 0 || read.refused) {
             if (auto earlier = refusedEarlier()) {
                 return *earlier;
             }
             file.abandonBatch();
-            return failure(describe(parser.line(), *refused));
+            return read.refused ? failure(describe(read.refused->first, read.refused->second))
+                                : notUtf8(read.notUtf8Line);
         }
-        if (const auto refused = pending.add(row, parser.line())) {
-            file.abandonBatch();
-            return failure(describe(refused->first, refused->second));
+        if (!more) {
+            break;
         }
-        ++count;
     }
     if (auto earlier = refusedEarlier()) {
         return *earlier;

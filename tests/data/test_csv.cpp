@@ -416,6 +416,53 @@ TEST(CsvImport, ARefusalOnTheLastLineKeepsNothingOfAFileLargerThanABlock)
     EXPECT_EQ(students.access.recordCount(), 3001);
 }
 
+// Rows are read ahead of those being written, thousands at a time: the
+// refusal told is still the first in the file, a cell that cannot be taken
+// or a duplicate, within the rows read together or thousands of lines apart.
+TEST(CsvImport, TheFirstRefusalInTheFileIsTheOneTold)
+{
+    struct Case {
+        const char* name;
+        int duplicateAt; // a line that repeats the stored D.N.I., 0: none
+        int badCellAt; // a line whose D.N.I. is not a number, 0: none
+        int notUtf8At; // a line with a byte that is not UTF-8, 0: none
+        const char* told;
+    };
+    const Case cases[] = {
+        {"duplicate, then a bad cell rows later", 10, 4500, 0, "line 10, field KVA:DNI: Duplicate"},
+        {"bad cell, then a duplicate rows later", 4500, 10, 0, "line 10, field KVA:DNI: \"1x\""},
+        {"duplicate, then a bad cell close by", 2005, 2010, 0, "line 2005, field KVA:DNI: Duplicate"},
+        {"bad cell, then a duplicate close by", 2010, 2005, 0, "line 2005, field KVA:DNI: \"1x\""},
+        {"duplicate and a bad cell read apart", 1990, 2010, 0, "line 1990, field KVA:DNI: Duplicate"},
+        {"duplicate, then a line not UTF-8", 3999, 0, 4001, "line 3999, field KVA:DNI: Duplicate"},
+        {"a line not UTF-8, then a duplicate", 4001, 0, 3999, "line 3999: the text is not UTF-8"},
+        {"a duplicate on the last line", 5001, 0, 0, "line 5001, field KVA:DNI: Duplicate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder dir;
+        test::RecordedErrors errors;
+        Dictionary dictionary(errors.errors, dir.path());
+        DataFile& students = dictionary.kvaluap;
+        ASSERT_EQ(csv::importCsv(students.access, QByteArray("KVA:LEGAJO,KVA:DNI\n1,100\n")).imported, 1);
+
+        QByteArray csv = "KVA:LEGAJO,KVA:APELLIDO_NOMBRE,KVA:DNI\n";
+        for (int line = 2; line <= 5001; ++line) {
+            const QByteArray dni = line == c.duplicateAt ? "100"
+                : line == c.badCellAt                    ? "1x"
+                                                         : QByteArray::number(1000 + line);
+            const QByteArray name = line == c.notUtf8At ? "Pe\xF1"
+                                                          "a"
+                                                        : "Alumno";
+            csv += QByteArray::number(line) + "," + name + "," + dni + "\n";
+        }
+        const auto refused = csv::importCsv(students.access, csv, {csv::Encoding::Utf8});
+        EXPECT_TRUE(refused.error.value_or("imported").startsWith(QLatin1String(c.told)))
+            << refused.error.value_or("imported").toStdString();
+        EXPECT_EQ(students.access.recordCount(), 1);
+    }
+}
+
 namespace {
 
 QByteArray exported(FileManager& file, std::optional<int> key)
