@@ -391,13 +391,22 @@ TEST(CsvImport, ReadsWhatSpreadsheetsWrite)
     }
 }
 
-TEST(CsvImport, ARefusalOnTheLastLineKeepsNothingOfAFileLargerThanABlock)
-{
+// A folder whose students' file holds one record, with the D.N.I. 100.
+struct OneStoredStudent {
+    OneStoredStudent()
+    {
+        EXPECT_EQ(csv::importCsv(students.access, QByteArray("KVA:LEGAJO,KVA:DNI\n1,100\n")).imported, 1);
+    }
     test::TempFolder dir;
     test::RecordedErrors errors;
-    Dictionary dictionary(errors.errors, dir.path());
+    Dictionary dictionary {errors.errors, dir.path()};
     DataFile& students = dictionary.kvaluap;
-    ASSERT_EQ(csv::importCsv(students.access, QByteArray("KVA:LEGAJO,KVA:DNI\n1,100\n")).imported, 1);
+};
+
+TEST(CsvImport, ARefusalOnTheLastLineKeepsNothingOfAFileLargerThanABlock)
+{
+    OneStoredStudent folder;
+    DataFile& students = folder.students;
 
     QByteArray csv = "KVA:LEGAJO,KVA:APELLIDO_NOMBRE,KVA:DNI\n";
     for (int i = 2; i <= 3000; ++i) {
@@ -440,11 +449,8 @@ TEST(CsvImport, TheFirstRefusalInTheFileIsTheOneTold)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TempFolder dir;
-        test::RecordedErrors errors;
-        Dictionary dictionary(errors.errors, dir.path());
-        DataFile& students = dictionary.kvaluap;
-        ASSERT_EQ(csv::importCsv(students.access, QByteArray("KVA:LEGAJO,KVA:DNI\n1,100\n")).imported, 1);
+        OneStoredStudent folder;
+        DataFile& students = folder.students;
 
         QByteArray csv = "KVA:LEGAJO,KVA:APELLIDO_NOMBRE,KVA:DNI\n";
         for (int line = 2; line <= 5001; ++line) {
