@@ -34,8 +34,11 @@ Status RowByRowLoad::insertMany(std::span<const Record> records, int& failed)
 
 LoadedWithHistory loadWithHistory(RecordStore& store, std::span<const Record> records)
 {
-    std::future<std::vector<HistoryEntry>> entries = std::async(
-        std::launch::async | std::launch::deferred, [records] { return history::addedEntries(records); });
+    // What the entries take from the process is taken here: the writing
+    // may change it meanwhile (a load record by record records nothing of
+    // its own while it runs).
+    std::future<std::vector<HistoryEntry>> entries = std::async(std::launch::async | std::launch::deferred,
+        [records, context = history::currentContext()] { return history::addedEntries(records, context); });
     LoadedWithHistory loaded;
     loaded.status = store.bulkLoad().insertMany(records, loaded.failed);
     const std::vector<HistoryEntry> made = entries.get();

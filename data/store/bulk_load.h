@@ -50,7 +50,8 @@ struct LoadedWithHistory {
 // Adds the records through the store's bulk load in the open batch, with
 // one history entry each. The entries (each with its record's whole text)
 // are made on a second thread, where one can be started, while the records
-// are written: they touch nothing the writing does.
+// are written: they touch nothing the writing does, and carry the author and
+// scopes (history.h) in force when the call began.
 LoadedWithHistory loadWithHistory(RecordStore& store, std::span<const Record> records);
 
 } // namespace kv

@@ -461,21 +461,29 @@ HistoryFilter ofRecord(const Record& record, std::int64_t position)
     return filter;
 }
 
-std::vector<HistoryEntry> entriesFor(const Record* before, const Record* after, std::int64_t position)
+EntryContext currentContext()
+{
+    return {recording(), author(), undoing(), datedAt()};
+}
+
+namespace {
+
+std::vector<HistoryEntry> entriesIn(
+    const Record* before, const Record* after, std::int64_t position, const EntryContext& context)
 {
     std::vector<HistoryEntry> entries;
     const Record* named = after ? after : before;
-    if (!named || !recording()) {
+    if (!named || !context.recorded) {
         return entries;
     }
     HistoryEntry common;
-    if (const QDateTime& dated = datedAt(); dated.isValid()) {
+    if (const QDateTime& dated = context.dated; dated.isValid()) {
         common.utc = dated.toUTC().toString(Qt::ISODateWithMs);
         common.local = dated.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     } else {
         std::tie(common.utc, common.local) = moment();
     }
-    common.author = author();
+    common.author = context.author;
     common.file = latin(named->def().label);
     common.position = position;
     common.recordNumber = integerNamed(*named, "NRO_REGISTRO");
@@ -483,7 +491,7 @@ std::vector<HistoryEntry> entriesFor(const Record* before, const Record* after, 
     common.student = identity.student;
     common.subject = identity.subject;
     common.content = std::move(identity.content);
-    common.undoes = undoing();
+    common.undoes = context.undoes;
     if (!before || !after) {
         HistoryEntry whole = common;
         whole.kind = before ? HistoryEntry::Kind::Deleted : HistoryEntry::Kind::Added;
@@ -525,15 +533,27 @@ std::vector<HistoryEntry> entriesFor(const Record* before, const Record* after, 
     return entries;
 }
 
+} // namespace
+
+std::vector<HistoryEntry> entriesFor(const Record* before, const Record* after, std::int64_t position)
+{
+    return entriesIn(before, after, position, currentContext());
+}
+
 std::vector<HistoryEntry> addedEntries(std::span<const Record> records)
 {
+    return addedEntries(records, currentContext());
+}
+
+std::vector<HistoryEntry> addedEntries(std::span<const Record> records, const EntryContext& context)
+{
     std::vector<HistoryEntry> entries;
-    if (records.empty() || !keptFor(records.front().def()) || !recording()) {
+    if (records.empty() || !keptFor(records.front().def()) || !context.recorded) {
         return entries;
     }
     entries.reserve(records.size());
     for (const Record& record : records) {
-        std::vector<HistoryEntry> one = entriesFor(nullptr, &record, 0);
+        std::vector<HistoryEntry> one = entriesIn(nullptr, &record, 0, context);
         entries.push_back(std::move(one.front()));
     }
     return entries;

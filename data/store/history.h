@@ -163,9 +163,23 @@ void holdWritten(std::vector<HistoryEntry> entries);
 // the innermost collector) or failed (they are dropped).
 void settleWritten(bool took);
 
+// What the entries of a change take from the process as the change is
+// made: whether it records at all (NotRecorded), its author, the entry it
+// undoes (UndoScope) and its moment (DatedScope; invalid: the moment each
+// entry is made). Taken on the thread that makes the change, so that its
+// entries may be made on another while the scopes change.
+struct EntryContext {
+    bool recorded = true;
+    HistoryAuthor author;
+    std::int64_t undoes = 0;
+    QDateTime dated;
+};
+EntryContext currentContext();
+
 // The entries of records added many at once (an import), one a record,
 // without their positions (0), which the bulk load does not tell.
 std::vector<HistoryEntry> addedEntries(std::span<const Record> records);
+std::vector<HistoryEntry> addedEntries(std::span<const Record> records, const EntryContext& context);
 
 // A whole record as the text of an entry, and back (false when the text is
 // not one: a field it names is unknown or a value does not fit).

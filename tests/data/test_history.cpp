@@ -193,6 +193,37 @@ TEST_P(HistoryTest, RecordsAddedOneByOneForAnImportLeaveTheEntriesToIt)
     EXPECT_TRUE(entriesOf(seguir).empty());
 }
 
+// A bulk load's entries are made on a second thread: they carry the moment
+// and the undone entry in force where the load was called, and a load that
+// records nothing leaves none.
+TEST_P(HistoryTest, EntriesOfABulkLoadCarryTheScopesItRunsIn)
+{
+    FileManager& seguir = dict.kvseguir.access;
+    const auto load = [&](int number) {
+        Record row = trackingRow(number);
+        row.setInteger(KVG::NRO_REGISTRO, number);
+        const Record rows[] = {row};
+        ASSERT_TRUE(seguir.beginBatch());
+        EXPECT_EQ(loadWithHistory(*seguir.store(), rows).status, Status::Ok);
+        ASSERT_TRUE(seguir.endBatch());
+    };
+    {
+        const history::DatedScope dated(QDateTime(QDate(2026, 3, 2), QTime(10, 15), Qt::UTC));
+        const history::UndoScope undoing(42);
+        load(1);
+    }
+    {
+        const history::NotRecorded quiet;
+        load(2);
+    }
+    const std::vector<HistoryEntry> entries = entriesOf(seguir);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].student, 1);
+    EXPECT_EQ(entries[0].utc, QStringLiteral("2026-03-02T10:15:00.000Z"));
+    EXPECT_EQ(entries[0].undoes, 42);
+    EXPECT_EQ(seguir.recordCount(), 2);
+}
+
 TEST_P(HistoryTest, OnlyTheGradeBookCatalogueAndTrackingKeepAHistory)
 {
     Record student(dict.kvaluap.access.def());
