@@ -20,7 +20,6 @@ public:
     // Puts the rows in the key's order: by value (memcmp, a shorter value
     // before a longer one that starts with it), then by position.
     void sort();
-    bool empty() const { return rows_.empty(); }
     std::size_t size() const { return rows_.size(); }
     void reserve(std::size_t rows) { rows_.reserve(rows); }
     // Lets go of the rows added after the first `rows`.

@@ -58,9 +58,9 @@ public:
     Status readGroupCounts(
         int key, const KeyRange& range, std::span<const ColumnRef> columns, const GroupSink& sink) override;
 
-    // How much memory the waiting key rows of a batch may take before they
-    // are made again from the records (below); tests lower it to take that
-    // way with few rows. Returns the previous value.
+    // How much memory the waiting key rows of a batch may take before the
+    // rows of later records are made from the records (below); tests lower
+    // it to take that way with few rows. Returns the previous value.
     static std::size_t setWaitingBytesAtMost(std::size_t bytes);
     // How much memory one key's rows made from the records may take to be
     // sorted here; past it SQLite sorts them. Returns the previous value.
