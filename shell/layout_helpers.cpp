@@ -19,7 +19,9 @@ void place(QWidget* control, const DialogUnits& du, const DialogRect& where)
 
 QPushButton* flatButton(QWidget* parent, const QString& text, const QString& icon, bool bold)
 {
-    auto* button = new FlatButton(QIcon(QStringLiteral(":/icons/") + icon), text, parent);
+    // Named with its suffix, the icon goes straight to the SVG engine; without
+    // one, Qt would first read the whole MIME database to learn its type.
+    auto* button = new FlatButton(QIcon(QStringLiteral(":/icons/%1.svg").arg(icon)), text, parent);
     button->setFlat(true);
     button->setAutoDefault(false);
     QFont f = button->font();

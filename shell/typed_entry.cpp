@@ -3,7 +3,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -54,13 +54,49 @@ void TypedEntry::mousePressEvent(QMouseEvent* e)
     }
 }
 
+namespace {
+
+// Blanks, a minus, up to ten digits, blanks: each of them may be missing, so
+// whatever was typed so far is either such a number or never becomes one.
+// (Checked by hand: a pattern would be compiled at start-up, before the
+// login window shows.)
+class WholeNumberValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& /*position*/) const override
+    {
+        qsizetype i = 0;
+        const qsizetype n = input.size();
+        const auto skipBlanks = [&] {
+            while (i < n && input.at(i).isSpace()) {
+                ++i;
+            }
+        };
+        skipBlanks();
+        if (i < n && input.at(i) == QLatin1Char('-')) {
+            ++i;
+        }
+        const qsizetype firstDigit = i;
+        while (i < n && input.at(i).isDigit()) {
+            ++i;
+        }
+        if (i - firstDigit > 10) {
+            return Invalid;
+        }
+        skipBlanks();
+        return i == n ? Acceptable : Invalid;
+    }
+};
+
+} // namespace
+
 NumberEntry::NumberEntry(QWidget* parent)
     : TypedEntry(parent)
 {
     // Fourteen positions: a sign and up to ten digits fit a 32-bit number.
     setMaxLength(14);
-    setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral(R"(\s*-?\d{0,10}\s*)")), this));
+    setValidator(new WholeNumberValidator(this));
 }
 
 void NumberEntry::keyPressEvent(QKeyEvent* e)

@@ -268,9 +268,22 @@ TEST_F(LoginTest, TypedInputThatIsNotANumberIsNeverTaken)
     addSubject(QStringLiteral("Lengua"), 123, QStringLiteral("PÉREZ, Ana"), {1, 1, 1980});
     LoginWindow w(app);
     test::runWindow(w, [&] {
-        test::typeIntoFocus(QStringLiteral("12a3"));
-        EXPECT_EQ(w.dniEntry()->text(), QStringLiteral("123")); // the letter is refused as typed
-        test::pressOnFocus(Qt::Key_A, Qt::ControlModifier);
+        // What would not make a number is refused as it is typed.
+        const struct {
+            const char* typed;
+            const char* kept;
+        } cases[] = {
+            {"12a3", "123"},
+            {" -12-34", " -1234"}, // one minus, before the digits
+            {"123456789012", "1234567890"}, // ten digits at most
+            {"12 3", "12 "}, // blanks only around the number
+        };
+        for (const auto& c : cases) {
+            test::typeIntoFocus(QString::fromLatin1(c.typed));
+            EXPECT_EQ(w.dniEntry()->text(), QString::fromLatin1(c.kept)) << c.typed;
+            test::pressOnFocus(Qt::Key_A, Qt::ControlModifier);
+            test::pressOnFocus(Qt::Key_Delete);
+        }
         enterDni(QStringLiteral("9999999999")); // more than 32 bits hold
         EXPECT_TRUE(w.teacherText()->isHidden());
         EXPECT_FALSE(w.dniEntry()->isHidden());
