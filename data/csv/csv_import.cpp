@@ -12,6 +12,7 @@
 #include <cstring>
 #include <future>
 #include <limits>
+#include <utility>
 
 namespace kv::csv {
 namespace {
@@ -402,6 +403,10 @@ std::optional<FieldError> refusedWrite(FileManager& file, Status s, int duplicat
 // Rows waiting to be added together, so that a store that can take many at
 // once (the school server) gets them at once. A row that the file manager
 // must number goes on its own, after the rows before it.
+// Rows read, then written, together: a block read ahead on a second thread
+// is one batch of the bulk load and its history entries.
+constexpr std::size_t kRowsTogether = 2000;
+
 class PendingRows {
 public:
     explicit PendingRows(FileManager& file)
@@ -411,7 +416,7 @@ public:
     {
     }
 
-    // The line and reason of the first refused row, if any.
+    // Takes the row. The line and reason of the first refused row, if any.
     std::optional<std::pair<int, FieldError>> add(Record& row, int line)
     {
         if (file_.isReadOnly() || (numberedField_ >= 0 && row.integer(numberedField_) == 0)) {
@@ -424,9 +429,9 @@ public:
             }
             return std::nullopt;
         }
-        records_.push_back(row);
+        records_.push_back(std::move(row));
         lines_.push_back(line);
-        return records_.size() < kTogether ? std::nullopt : flush();
+        return records_.size() < kRowsTogether ? std::nullopt : flush();
     }
 
     std::optional<std::pair<int, FieldError>> flush()
@@ -465,7 +470,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t kTogether = 2000;
     FileManager& file_;
     const int numberedField_;
     std::vector<Record> records_;
@@ -523,10 +527,9 @@ ImportResult loadRows(FileManager& file, RowParser& parser, const ColumnMap& col
     if (!file.beginBatch()) {
         return failure(QStringLiteral("%1 cannot be written: %2").arg(file.name(), file.lastErrorText()));
     }
-    constexpr std::size_t kRowsRead = 2000;
     const auto readNext = [&] {
         return std::async(std::launch::async | std::launch::deferred,
-            [&] { return readRows(parser, columns, format, file.def(), kRowsRead); });
+            [&] { return readRows(parser, columns, format, file.def(), kRowsTogether); });
     };
     std::int64_t count = 0;
     PendingRows pending(file);
