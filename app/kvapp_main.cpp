@@ -10,7 +10,6 @@
 #include "app/admin/demo_school.h"
 #include "app/procedures.h"
 #include "format/dialog_units.h"
-#include "resources/kv_resources.h"
 #include "setup/data_place.h"
 #include "setup/first_start_window.h"
 #include "shell/app_state.h"
@@ -103,7 +102,6 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("kvapp"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kvapp")));
     kv::installToolkitTranslations(qapp);
-    kv::initResources();
     kv::installFontSubstitutions();
     // A school server slow to answer shows a window after two seconds
     // instead of a frozen screen.

@@ -5,7 +5,6 @@
 #include "app/procedures.h"
 #include "data/files/kvmaterias.h"
 #include "format/dialog_units.h"
-#include "resources/kv_resources.h"
 #include "shell/browse_list.h"
 #include "shell/offscreen_screen.h"
 #include "shell/toolkit_translations.h"
@@ -26,7 +25,6 @@ int main(int argc, char** argv)
         return 2;
     }
     kv::installToolkitTranslations(qapp);
-    kv::initResources();
     kv::installFontSubstitutions();
     kv::AppState app(args[1]);
     kv::installProcedures(app);

@@ -21,7 +21,6 @@
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
 #include "format/dialog_units.h"
-#include "resources/kv_resources.h"
 #include "shell/browse_list.h"
 #include "shell/offscreen_screen.h"
 #include "tracking/tracking_window.h"
@@ -335,7 +334,6 @@ int main(int argc, char** argv)
 {
     kv::useFullHdOffscreenScreen(); // the tracking window as designed
     QApplication qapp(argc, argv);
-    kv::initResources();
     kv::installFontSubstitutions();
     int rounds = 15;
     bool compare = true;

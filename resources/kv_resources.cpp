@@ -1,18 +1,31 @@
 #include "resources/kv_resources.h"
 
-#include <QtGlobal>
+#include "resources/icon_pixels.h"
 
-// Q_INIT_RESOURCE declares an extern function, so it has to run outside any namespace.
-static void kvInitResourcesGlobal()
-{
-    Q_INIT_RESOURCE(resources);
-}
+#include <QHash>
+#include <QImage>
+#include <QPixmap>
 
 namespace kv {
 
-void initResources()
+QIcon buttonIcon(const QString& name)
 {
-    kvInitResourcesGlobal();
+    // Made once a name; a QIcon is shared, not copied.
+    static QHash<QString, QIcon> made;
+    if (const auto found = made.constFind(name); found != made.constEnd()) {
+        return *found;
+    }
+    QIcon icon;
+    for (const icon_pixels::Image& image : icon_pixels::images()) {
+        if (name == QLatin1String(image.name)) {
+            // The pixels stay where they are compiled; the pixmap copies them.
+            const QImage pixels(reinterpret_cast<const uchar*>(image.argb), image.size, image.size,
+                QImage::Format_ARGB32_Premultiplied);
+            icon.addPixmap(QPixmap::fromImage(pixels));
+        }
+    }
+    made.insert(name, icon);
+    return icon;
 }
 
 } // namespace kv

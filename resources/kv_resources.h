@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QIcon>
+#include <QString>
+
 namespace kv {
 
-// Registers the icons compiled into the kv_resources static library
-// (":/icons/OK04.svg", ":/icons/SALIR.svg", ...). Call once, after creating the
-// QApplication and before the first QIcon is built. Calling it again is harmless.
-void initResources();
+// A button icon by its name in resources/icons ("OK04", "SALIR", ...), at
+// every size it was drawn in; a null icon for a name that has none. The
+// pixels are compiled into the program: no plugin is loaded to show them.
+QIcon buttonIcon(const QString& name);
 
 } // namespace kv

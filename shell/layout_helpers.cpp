@@ -1,9 +1,9 @@
 #include "shell/layout_helpers.h"
 
 #include "format/picture.h"
+#include "resources/kv_resources.h"
 #include "shell/focus_frame.h"
 
-#include <QIcon>
 #include <QLabel>
 #include <QPalette>
 
@@ -19,9 +19,7 @@ void place(QWidget* control, const DialogUnits& du, const DialogRect& where)
 
 QPushButton* flatButton(QWidget* parent, const QString& text, const QString& icon, bool bold)
 {
-    // Named with its suffix, the icon goes straight to the SVG engine; without
-    // one, Qt would first read the whole MIME database to learn its type.
-    auto* button = new FlatButton(QIcon(QStringLiteral(":/icons/%1.svg").arg(icon)), text, parent);
+    auto* button = new FlatButton(buttonIcon(icon), text, parent);
     button->setFlat(true);
     button->setAutoDefault(false);
     QFont f = button->font();

@@ -23,7 +23,7 @@ namespace kv {
 // left out (-1) takes the control's own size.
 void place(QWidget* control, const DialogUnits& du, const DialogRect& where);
 
-// A flat button with an icon from the resources left of its text (a FlatButton).
+// A flat button with a button icon (buttonIcon) left of its text (a FlatButton).
 QPushButton* flatButton(QWidget* parent, const QString& text, const QString& icon, bool bold = true);
 
 // A label drawn without background, in the window's font unless changed.

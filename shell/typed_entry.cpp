@@ -3,8 +3,8 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QValidator>
 #include <QTimer>
+#include <QValidator>
 #include <algorithm>
 #include <utility>
 

@@ -1,6 +1,7 @@
 // Flat controls under the keyboard: the focused one shows a focus frame,
 // and Enter presses the focused button.
 
+#include "resources/kv_resources.h"
 #include "shell/browse_combo.h"
 #include "shell/layout_helpers.h"
 #include "tests/support/gui_support.h"
@@ -50,6 +51,27 @@ TEST(FlatControls, TheFocusedControlShowsAFrameAndEnterPressesTheFocusedButton)
     ASSERT_EQ(QApplication::focusWidget(), combo);
     EXPECT_NE(combo->grab().toImage(), comboUnfocused);
     EXPECT_EQ(exit->grab().toImage(), exitUnfocused);
+}
+
+// The icons are compiled in as pixels: each one the windows name is there at
+// every size drawn, and is a drawing, not an empty square.
+TEST(FlatControls, EveryButtonIconIsDrawnAtEachSize)
+{
+    for (const char* name : {"OK04", "SALIR", "OK01", "NO01", "EDITAR", "AGREGAR", "BORRAR", "BIBLIOTECA",
+             "IMPPREV", "HISTORIAL", "DESHACER"}) {
+        const QIcon icon = buttonIcon(QString::fromLatin1(name));
+        ASSERT_FALSE(icon.isNull()) << name;
+        EXPECT_EQ(icon.availableSizes(), (QList<QSize> {{16, 16}, {24, 24}, {32, 32}, {48, 48}})) << name;
+        const QImage drawn = icon.pixmap(16, 16).toImage();
+        int opaque = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                opaque += qAlpha(drawn.pixel(x, y)) > 128 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(opaque, 16 * 16 / 8) << name;
+    }
+    EXPECT_TRUE(buttonIcon(QStringLiteral("NINGUNO")).isNull());
 }
 
 } // namespace

@@ -273,7 +273,7 @@ TEST_F(LoginTest, TypedInputThatIsNotANumberIsNeverTaken)
             const char* typed;
             const char* kept;
         } cases[] = {
-            {"12a3", "123"},
+            {"12a3", "123"}, // no letters
             {" -12-34", " -1234"}, // one minus, before the digits
             {"123456789012", "1234567890"}, // ten digits at most
             {"12 3", "12 "}, // blanks only around the number
