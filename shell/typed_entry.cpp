@@ -58,8 +58,9 @@ namespace {
 
 // Blanks, a minus, up to ten digits, blanks: each of them may be missing, so
 // whatever was typed so far is either such a number or never becomes one.
-// (Checked by hand: a pattern would be compiled at start-up, before the
-// login window shows.)
+// Digits and blanks are the ASCII ones, the only ones a number is read
+// from. (Checked by hand: a pattern would be compiled at start-up, before
+// the login window shows.)
 class WholeNumberValidator : public QValidator {
 public:
     using QValidator::QValidator;
@@ -69,7 +70,8 @@ public:
         qsizetype i = 0;
         const qsizetype n = input.size();
         const auto skipBlanks = [&] {
-            while (i < n && input.at(i).isSpace()) {
+            while (i < n
+                && (input.at(i) == QLatin1Char(' ') || (input.at(i) >= u'\t' && input.at(i) <= u'\r'))) {
                 ++i;
             }
         };
@@ -78,7 +80,7 @@ public:
             ++i;
         }
         const qsizetype firstDigit = i;
-        while (i < n && input.at(i).isDigit()) {
+        while (i < n && input.at(i) >= u'0' && input.at(i) <= u'9') {
             ++i;
         }
         if (i - firstDigit > 10) {

@@ -400,13 +400,13 @@ std::optional<FieldError> refusedWrite(FileManager& file, Status s, int duplicat
     return std::nullopt;
 }
 
-// Rows waiting to be added together, so that a store that can take many at
-// once (the school server) gets them at once. A row that the file manager
-// must number goes on its own, after the rows before it.
 // Rows read, then written, together: a block read ahead on a second thread
 // is one batch of the bulk load and its history entries.
 constexpr std::size_t kRowsTogether = 2000;
 
+// Rows waiting to be added together, so that a store that can take many at
+// once (the school server) gets them at once. A row that the file manager
+// must number goes on its own, after the rows before it.
 class PendingRows {
 public:
     explicit PendingRows(FileManager& file)

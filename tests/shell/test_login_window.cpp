@@ -277,10 +277,11 @@ TEST_F(LoginTest, TypedInputThatIsNotANumberIsNeverTaken)
             {" -12-34", " -1234"}, // one minus, before the digits
             {"123456789012", "1234567890"}, // ten digits at most
             {"12 3", "12 "}, // blanks only around the number
+            {"1\u0662\uff13", "1"}, // only the digits a number is read from
         };
         for (const auto& c : cases) {
-            test::typeIntoFocus(QString::fromLatin1(c.typed));
-            EXPECT_EQ(w.dniEntry()->text(), QString::fromLatin1(c.kept)) << c.typed;
+            test::typeIntoFocus(QString::fromUtf8(c.typed));
+            EXPECT_EQ(w.dniEntry()->text(), QString::fromUtf8(c.kept)) << c.typed;
             test::pressOnFocus(Qt::Key_A, Qt::ControlModifier);
             test::pressOnFocus(Qt::Key_Delete);
         }
