@@ -31,7 +31,9 @@ void KeyRows::add(QByteArrayView value, std::int64_t position)
     if (size > sizeof row.head) {
         if (blocks_.empty() || blockUsed_ + size > kBlockBytes) {
             // A value is never split between blocks; none is near a block's size.
-            blocks_.push_back(std::make_unique<char[]>(std::max(kBlockBytes, size)));
+            // Left unfilled: a page of the block is only touched, and made,
+            // when a value is written to it (a few rows fill little of it).
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(kBlockBytes, size)));
             blockUsed_ = 0;
         }
         char* at = blocks_.back().get() + blockUsed_;

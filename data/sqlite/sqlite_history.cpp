@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <mutex>
 
 namespace kv {
 
@@ -29,6 +30,9 @@ std::string createHistorySql()
 
 } // namespace schema
 
+// Many rows a statement, within SQLite's limit of parameters.
+constexpr std::size_t kRowsTogether = 32;
+
 namespace {
 
 void bindValue(sql::Statement& stmt, int parameter, const history::Value& value)
@@ -40,10 +44,25 @@ void bindValue(sql::Statement& stmt, int parameter, const history::Value& value)
     }
 }
 
-} // namespace
+// The statement text for 1 to kRowsTogether rows, with or without giving
+// back the ids, made when first needed (most processes use one or two of
+// them). OR FAIL: SQLite keeps no journal of the statement, which would
+// first copy every page its rows touch (an import's entries go into the
+// index of added records in no order, so nearly a page a row, written to a
+// temporary file). Nothing refuses an entry, and a write that fails fails
+// its change or its batch whole.
+const std::string& insertText(std::size_t rows, bool returningIds)
+{
+    static std::array<std::array<std::string, kRowsTogether + 1>, 2> texts;
+    static std::array<std::array<std::once_flag, kRowsTogether + 1>, 2> made;
+    std::call_once(made[returningIds][rows], [&] {
+        texts[returningIds][rows]
+            = history::insertSql(static_cast<int>(rows), '?', returningIds, 1, "INSERT OR FAIL");
+    });
+    return texts[returningIds][rows];
+}
 
-// Many rows a statement, within SQLite's limit of parameters.
-constexpr std::size_t kRowsTogether = 32;
+} // namespace
 
 Status SqliteStore::recordHistory(std::span<const HistoryEntry> entries)
 {
@@ -58,30 +77,13 @@ Status SqliteStore::recordHistory(std::span<const HistoryEntry> entries)
 
 Status SqliteStore::insertHistoryRows(std::span<const HistoryEntry> entries)
 {
-    // The statement texts for 1 to kRowsTogether rows, with and without
-    // giving back the ids, made once. OR FAIL: SQLite keeps no journal of
-    // the statement, which would first copy every page its rows touch (an
-    // import's entries go into the index of added records in no order, so
-    // nearly a page a row, written to a temporary file). Nothing refuses an
-    // entry, and a write that fails fails its change or its batch whole.
-    static const std::array<std::vector<std::string>, 2> insertTexts = [] {
-        std::array<std::vector<std::string>, 2> texts;
-        for (const bool returning : {false, true}) {
-            texts[returning].resize(kRowsTogether + 1);
-            for (std::size_t rows = 1; rows <= kRowsTogether; ++rows) {
-                texts[returning][rows]
-                    = history::insertSql(static_cast<int>(rows), '?', returning, 1, "INSERT OR FAIL");
-            }
-        }
-        return texts;
-    }();
     // A collector of this action's entries wants their ids too.
     const bool returningIds = history::collecting();
     std::vector<std::int64_t> ids;
     std::size_t next = 0;
     while (next < entries.size()) {
         const std::size_t rows = std::min(kRowsTogether, entries.size() - next);
-        sql::Statement* stmt = prepared(insertTexts[returningIds][rows]);
+        sql::Statement* stmt = prepared(insertText(rows, returningIds));
         if (!stmt) {
             return writtenInPart(Status::Error);
         }
