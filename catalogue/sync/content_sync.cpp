@@ -159,8 +159,8 @@ SyncResult missingCatalogue(const FileManager& aprende)
 // catalogue when it was read; `ofOtherSubjects` counts the rows that are
 // not of `subjectCode`. Returns the file that could not be read, or null.
 FileManager* collectGoneRows(FileManager& seguir, FileManager& aprende, const GroupValues& kept,
-    std::int32_t subjectCode, std::optional<CatalogueLinks>& allLinks, std::vector<std::int64_t>& orphans,
-    int& ofOtherSubjects)
+    std::optional<std::vector<QByteArray>> walked, std::int32_t subjectCode,
+    std::optional<CatalogueLinks>& allLinks, std::vector<std::int64_t>& orphans, int& ofOtherSubjects)
 {
     Status linksRead = Status::Ok;
     const auto gone = [&](const Record& row) {
@@ -172,7 +172,7 @@ FileManager* collectGoneRows(FileManager& seguir, FileManager& aprende, const Gr
         ofOtherSubjects += isGone && row.integer(KVG::COD_MATERIA) != subjectCode ? 1 : 0;
         return isGone;
     };
-    if (collectOrphans(seguir, kept, gone, orphans) == Status::Error) {
+    if (collectOrphans(seguir, kept, std::move(walked), gone, orphans) == Status::Error) {
         return &seguir;
     }
     return linksRead == Status::Ok ? nullptr : &aprende;
@@ -213,8 +213,19 @@ Status deleteRows(FileManager& seguir, const std::vector<std::int64_t>& orphans,
     return Status::Ok;
 }
 
-// One run, in one batch: all of it is kept or nothing.
-SyncResult synchroniseOnce(Dictionary& dict, const Record& subject)
+// How a run walks the tracking rows' groups for the rows to delete.
+enum class Walk {
+    // On a second thread while the rows are created (in a folder). A run
+    // that finds rows with marks to delete stops before deleting: their
+    // copy is made before anything is written, so the run is done again in
+    // turn.
+    Beside,
+    InTurn,
+};
+
+// One run, in one batch: all of it is kept or nothing. `copyFirst` is set
+// when a run that walked beside the creation stopped to be done in turn.
+SyncResult synchroniseOnce(Dictionary& dict, const Record& subject, Walk walk, bool& copyFirst)
 {
     FileManager& aprende = dict.kvaprende.access;
     SyncBatch batch(dict);
@@ -229,6 +240,13 @@ SyncResult synchroniseOnce(Dictionary& dict, const Record& subject)
     BatchLocks& locks = dict.storage().batchLocks();
     if (locks.holdUntilBatchEnds("content sync " + std::to_string(subjectCode)) != Status::Ok) {
         return failure(seguir.name() + QStringLiteral(": ") + locks.errorText(), locks.mayRetry());
+    }
+
+    // Started as soon as the batch holds the file, so that the walk sees it
+    // as the batch found it.
+    std::unique_ptr<IdentityWalk> walker;
+    if (walk == Walk::Beside) {
+        walker = startGroupWalk(dict.storage(), seguir);
     }
 
     Catalogue catalogue;
@@ -252,11 +270,19 @@ SyncResult synchroniseOnce(Dictionary& dict, const Record& subject)
         }) == Status::Error) {
         return failure(seguir);
     }
+    SyncResult result;
+    // No new row belongs to a group that goes (each has an entry), so the
+    // rows to delete are the same before and after the creation.
+    const bool createdFirst = walker != nullptr;
+    if (createdFirst && createRows(seguir, catalogue, students, existing, result.created) != Status::Ok) {
+        return failure(seguir);
+    }
     std::vector<std::int64_t> orphans;
     std::optional<CatalogueLinks> allLinks;
     int orphansOfOtherSubjects = 0;
-    if (FileManager* unread = collectGoneRows(
-            seguir, aprende, catalogue.kept, subjectCode, allLinks, orphans, orphansOfOtherSubjects)) {
+    if (FileManager* unread
+        = collectGoneRows(seguir, aprende, catalogue.kept, walker ? walker->values() : std::nullopt,
+            subjectCode, allLinks, orphans, orphansOfOtherSubjects)) {
         return failure(*unread);
     }
     // A catalogue that this program has just created empty, because it was
@@ -265,14 +291,24 @@ SyncResult synchroniseOnce(Dictionary& dict, const Record& subject)
         return missingCatalogue(aprende);
     }
 
-    // Rows with marks are deleted only once a copy of the files holds them.
+    // Rows with marks are deleted only once a copy of the files holds them,
+    // made before this run writes anything.
+    if (createdFirst) {
+        bool needed = false;
+        if (copyNeededBefore(seguir, orphans, needed) == Status::Error) {
+            return failure(seguir);
+        }
+        if (needed) {
+            copyFirst = true;
+            return failure(QStringLiteral("the copy of the files comes first"));
+        }
+    }
     const Safeguard safeguard = copyBeforeDeletingMarks(dict, orphans);
     if (!safeguard.ok) {
         return failure(safeguard.error);
     }
-    SyncResult result;
     result.copyBeforeDeleting = safeguard.copyPath;
-    if (createRows(seguir, catalogue, students, existing, result.created) != Status::Ok
+    if ((!createdFirst && createRows(seguir, catalogue, students, existing, result.created) != Status::Ok)
         || deleteRows(seguir, orphans, result.deleted) != Status::Ok) {
         return failure(seguir);
     }
@@ -303,15 +339,22 @@ SyncResult synchroniseContents(Dictionary& dict, const Record& subject)
     // those of the run that took. Without one, nobody needs their ids, and
     // the entries go into the file many rows a statement.
     const bool collected = history::collecting();
+    Walk walk = Walk::Beside;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         // The history of a run whose batch was lost is not anyone's change.
         std::optional<history::WrittenEntries> run;
         if (collected) {
             run.emplace();
         }
-        result = synchroniseOnce(dict, subject);
+        bool copyFirst = false;
+        result = synchroniseOnce(dict, subject, walk, copyFirst);
         if (result.ok && run) {
             run->keep();
+        }
+        if (copyFirst) {
+            walk = Walk::InTurn;
+            --attempt; // not a failure
+            continue;
         }
         if (result.ok || !result.retryable) {
             break;

@@ -19,20 +19,29 @@ bool holdsMarks(const Record& row)
 
 } // namespace
 
-Safeguard copyBeforeDeletingMarks(Dictionary& dict, const std::vector<std::int64_t>& doomed)
+Status copyNeededBefore(FileManager& seguir, const std::vector<std::int64_t>& doomed, bool& needed)
 {
-    FileManager& seguir = dict.kvseguir.access;
-    bool needed = false;
+    needed = false;
     Record row(seguir.def());
     for (const std::int64_t position : doomed) {
         const Status s = seguir.reget(position, row);
         if (s == Status::Error) {
-            return {false, {}, seguir.name() + QStringLiteral(": ") + seguir.lastErrorText()};
+            return s;
         }
         if (s == Status::Ok && holdsMarks(row)) {
             needed = true;
             break;
         }
+    }
+    return Status::Ok;
+}
+
+Safeguard copyBeforeDeletingMarks(Dictionary& dict, const std::vector<std::int64_t>& doomed)
+{
+    FileManager& seguir = dict.kvseguir.access;
+    bool needed = false;
+    if (copyNeededBefore(seguir, doomed, needed) == Status::Error) {
+        return {false, {}, seguir.name() + QStringLiteral(": ") + seguir.lastErrorText()};
     }
     if (!needed) {
         return {};

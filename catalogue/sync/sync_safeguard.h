@@ -19,8 +19,12 @@ struct Safeguard {
     QString error; // why the copy could not be made
 };
 
-// `doomed` are positions of KVSEGUIR rows about to be deleted; reading them
-// makes each the file's current record in turn.
+// Whether a copy is needed before the rows at `doomed` (positions in
+// KVSEGUIR) go: `needed` is set when one of them holds a mark or an
+// observation. Reading them makes each the file's current record in turn.
+Status copyNeededBefore(FileManager& seguir, const std::vector<std::int64_t>& doomed, bool& needed);
+
+// The copy, made when copyNeededBefore() says so.
 Safeguard copyBeforeDeletingMarks(Dictionary& dict, const std::vector<std::int64_t>& doomed);
 
 } // namespace kv

@@ -26,19 +26,28 @@ Status forEachRowOfSubject(
     });
 }
 
+std::unique_ptr<IdentityWalk> startGroupWalk(Storage& storage, const FileManager& seguir)
+{
+    auto walk = std::make_unique<IdentityWalk>(storage, seguir.def(), kByEntry);
+    return walk->started() ? std::move(walk) : nullptr;
+}
+
 Status collectOrphans(FileManager& seguir, const GroupValues& kept,
-    const std::function<bool(const Record& row)>& confirm, std::vector<std::int64_t>& orphans)
+    std::optional<std::vector<QByteArray>> walked, const std::function<bool(const Record& row)>& confirm,
+    std::vector<std::int64_t>& orphans)
 {
     KeyReader byEntry(seguir, kByEntry);
     std::vector<QByteArray> gone;
-    const Status s = byEntry.forEachDistinctValue([&](const QByteArray& value) {
+    const auto noteIfGone = [&](const QByteArray& value) {
         if (!kept.contains(value)) {
             gone.push_back(value);
         }
         return true;
-    });
-    if (s == Status::Error) {
-        return s;
+    };
+    if (walked) {
+        std::for_each(walked->begin(), walked->end(), noteIfGone);
+    } else if (byEntry.forEachDistinctValue(noteIfGone) == Status::Error) {
+        return Status::Error;
     }
     for (const QByteArray& value : gone) {
         byEntry.setRange(value, valueAfter(value)); // all rows of a group share the whole value

@@ -10,10 +10,12 @@
 // the groups that go: its cost follows the number of entries the file's rows
 // carry, not the number of rows.
 
+#include "catalogue/sync/identity_walk.h"
 #include "data/access/file_manager.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -29,10 +31,18 @@ struct ByteArrayHash {
 };
 using GroupValues = std::unordered_set<QByteArray, ByteArrayHash>;
 
+// The walk over the groups' values on a second thread, to be started inside
+// the batch that holds `seguir`; null where the storage has no reader beside
+// it.
+std::unique_ptr<IdentityWalk> startGroupWalk(Storage& storage, const FileManager& seguir);
+
 // The positions, in record order, of the rows of the groups whose value is
 // not among `kept` that `confirm` also declares gone (it sees each row of
-// those groups). No row of a kept group is read.
+// those groups). No row of a kept group is read. `walked` holds the groups'
+// values when a walk beside the batch read them; otherwise they are read
+// here.
 Status collectOrphans(FileManager& seguir, const GroupValues& kept,
-    const std::function<bool(const Record& row)>& confirm, std::vector<std::int64_t>& orphans);
+    std::optional<std::vector<QByteArray>> walked, const std::function<bool(const Record& row)>& confirm,
+    std::vector<std::int64_t>& orphans);
 
 } // namespace kv

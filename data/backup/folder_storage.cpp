@@ -10,10 +10,25 @@
 
 namespace kv {
 
+namespace {
+
+QString pathIn(const QString& directory, const FileDef& def)
+{
+    return QDir(directory).filePath(QString::fromLatin1(def.fileName.data(), def.fileName.size()));
+}
+
+} // namespace
+
 std::unique_ptr<RecordStore> FolderStorage::storeFor(const FileDef& def)
 {
-    return std::make_unique<SqliteStore>(
-        def, QDir(directory_).filePath(QString::fromLatin1(def.fileName.data(), def.fileName.size())));
+    return std::make_unique<SqliteStore>(def, pathIn(directory_, def));
+}
+
+std::unique_ptr<RecordStore> FolderStorage::storeBesideBatch(const FileDef& def)
+{
+    auto store = std::make_unique<SqliteStore>(def, pathIn(directory_, def));
+    store->readBesideBatch();
+    return store;
 }
 
 std::unique_ptr<Storage> folderStorage(const QString& directory)

@@ -43,6 +43,9 @@ public:
     {
     }
     std::unique_ptr<RecordStore> storeFor(const FileDef& def) override;
+    // The batch holds the file's write lock from its start: no other
+    // program commits to it until it ends.
+    std::unique_ptr<RecordStore> storeBesideBatch(const FileDef& def) override;
     QString location() const override { return directory_; }
     SafetyCopy& safetyCopy() override { return safetyCopy_; }
     BatchLocks& batchLocks() override { return locks_; }

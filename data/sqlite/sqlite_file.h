@@ -32,6 +32,9 @@ struct SqliteFile {
     QString path;
     sql::Database db;
     bool readOnly = false;
+    // Reads beside a batch of this process's own on the same file: its
+    // batches only read, and take no write lock, which that batch holds.
+    bool readsBesideBatch = false;
     QString lastError;
     std::chrono::milliseconds lockWait {detail::kBusyWaitMs};
     std::chrono::steady_clock::time_point lockDeadline;

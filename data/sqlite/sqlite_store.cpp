@@ -270,6 +270,12 @@ SqliteStore::PassingRead::~PassingRead()
     }
 }
 
+void SqliteStore::readBesideBatch()
+{
+    file_.readsBesideBatch = true;
+    opening_.setOpenMode(OpenMode::Read);
+}
+
 Status SqliteStore::readDistinctKeyValues(int key, const KeyRange& range, const ValueSink& sink)
 {
     // The key's table in order; where a value repeats, the read starts again

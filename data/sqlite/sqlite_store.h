@@ -29,6 +29,10 @@ public:
     void close() override;
     bool isOpen() const override { return static_cast<bool>(file_.db); }
     bool isReadOnly() const override { return file_.readOnly; }
+    // Makes this a store that reads the file beside a batch another store
+    // of this process holds on it: it opens to read, and its batches are
+    // read transactions, which see the file as that batch started from it.
+    void readBesideBatch();
 
     Status readAt(std::int64_t position, Record& record) override;
     Status readKeyRange(int key, const KeyRange& range, Direction direction,

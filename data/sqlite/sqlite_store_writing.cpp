@@ -528,7 +528,7 @@ bool SqliteStore::beginBatch()
 {
     if (batchDepth_ == 0) {
         batchBroken_ = false;
-        if (!file_.db.exec(file_.readOnly ? "BEGIN" : "BEGIN IMMEDIATE")) {
+        if (!file_.db.exec(file_.readOnly || file_.readsBesideBatch ? "BEGIN" : "BEGIN IMMEDIATE")) {
             file_.lastError = file_.db.errorText();
             return false;
         }

@@ -44,6 +44,12 @@ class Storage {
 public:
     virtual ~Storage() = default;
     virtual std::unique_ptr<RecordStore> storeFor(const FileDef& def) = 0;
+    // A second store of `def`, for another thread, that reads the file as
+    // this process's open batch on it started from it, while that batch
+    // goes on writing; it opens to read and its batches only read. Null
+    // where a second connection could not be sure of seeing that (on a
+    // server other stations may commit meanwhile).
+    virtual std::unique_ptr<RecordStore> storeBesideBatch(const FileDef&) { return nullptr; }
     // As shown to the user: a folder, a server.
     virtual QString location() const = 0;
     virtual SafetyCopy& safetyCopy() = 0;
