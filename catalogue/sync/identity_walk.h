@@ -11,6 +11,7 @@
 #include "data/store/storage.h"
 
 #include <QByteArray>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -22,10 +23,11 @@ public:
     // Starts at once where the storage gives a reader beside the batch;
     // otherwise nothing runs and values() gives nothing.
     IdentityWalk(Storage& storage, const FileDef& def, int key);
-    bool started() const { return store_ != nullptr; }
     ~IdentityWalk();
     IdentityWalk(const IdentityWalk&) = delete;
     IdentityWalk& operator=(const IdentityWalk&) = delete;
+
+    bool started() const { return store_ != nullptr; }
 
     // Waits for the walk: the values in key order, or nothing when it did
     // not run or could not read (the caller then walks the file itself).
