@@ -302,12 +302,13 @@ SyncResult synchroniseOnce(Dictionary& dict, const Record& subject, Walk walk, b
             copyFirst = true;
             return failure(QStringLiteral("the copy of the files comes first"));
         }
+    } else {
+        const Safeguard safeguard = copyBeforeDeletingMarks(dict, orphans);
+        if (!safeguard.ok) {
+            return failure(safeguard.error);
+        }
+        result.copyBeforeDeleting = safeguard.copyPath;
     }
-    const Safeguard safeguard = copyBeforeDeletingMarks(dict, orphans);
-    if (!safeguard.ok) {
-        return failure(safeguard.error);
-    }
-    result.copyBeforeDeleting = safeguard.copyPath;
     if ((!createdFirst && createRows(seguir, catalogue, students, existing, result.created) != Status::Ok)
         || deleteRows(seguir, orphans, result.deleted) != Status::Ok) {
         return failure(seguir);
