@@ -1,6 +1,7 @@
 #include "catalogue/sync/identity_walk.h"
 
 #include <chrono>
+#include <system_error>
 
 namespace kv {
 namespace {
@@ -33,7 +34,11 @@ IdentityWalk::IdentityWalk(Storage& storage, const FileDef& def, int key)
         // The batch's own locks never stand in its way; a wait means the
         // file is held some other way, and the caller then walks it itself.
         store_->opening().setLockWait(std::chrono::seconds(1));
-        thread_ = std::thread([this] { values_ = readValues(*store_, key_); });
+        try {
+            thread_ = std::thread([this] { values_ = readValues(*store_, key_); });
+        } catch (const std::system_error&) {
+            store_.reset(); // no thread to be had: the caller walks the file itself
+        }
     }
 }
 
