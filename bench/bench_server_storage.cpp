@@ -43,8 +43,6 @@ namespace {
 using namespace kv;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kChunk = 10'000; // records handed over at once
-
 struct Options {
     QString server;
     int rows = 100'000;
@@ -142,9 +140,11 @@ double timeInsert(FileManager& file, const std::vector<Record>& rows, Entries en
     if (!store || !file.beginBatch()) {
         stop(QStringLiteral("cannot write %1: %2").arg(file.name(), file.lastErrorText()));
     }
-    for (std::size_t at = 0; at < rows.size(); at += kChunk) {
+    // As many records at once as kvadmin import hands the store.
+    const std::size_t together = store->bulkLoad().recordsTogether();
+    for (std::size_t at = 0; at < rows.size(); at += together) {
         int failed = 0;
-        const auto chunk = std::span(rows).subspan(at, std::min<std::size_t>(kChunk, rows.size() - at));
+        const auto chunk = std::span(rows).subspan(at, std::min(together, rows.size() - at));
         if (entries == Entries::Written) {
             if (const LoadedWithHistory loaded = loadWithHistory(*store, chunk);
                 loaded.status != Status::Ok) {

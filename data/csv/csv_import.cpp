@@ -400,17 +400,15 @@ std::optional<FieldError> refusedWrite(FileManager& file, Status s, int duplicat
     return std::nullopt;
 }
 
-// Rows read, then written, together: a block read ahead on a second thread
-// is one batch of the bulk load and its history entries.
-constexpr std::size_t kRowsTogether = 2000;
-
 // Rows waiting to be added together, so that a store that can take many at
 // once (the school server) gets them at once. A row that the file manager
 // must number goes on its own, after the rows before it.
 class PendingRows {
 public:
-    explicit PendingRows(FileManager& file)
+    // `together`: rows handed to the store's bulk load at once.
+    PendingRows(FileManager& file, std::size_t together)
         : file_(file)
+        , together_(together)
         , numberedField_(
               file.autoNumberKey() < 0 ? -1 : file.def().keys[file.autoNumberKey()].components[0].field)
     {
@@ -431,7 +429,7 @@ public:
         }
         records_.push_back(std::move(row));
         lines_.push_back(line);
-        return records_.size() < kRowsTogether ? std::nullopt : flush();
+        return records_.size() < together_ ? std::nullopt : flush();
     }
 
     std::optional<std::pair<int, FieldError>> flush()
@@ -471,6 +469,7 @@ public:
 
 private:
     FileManager& file_;
+    const std::size_t together_;
     const int numberedField_;
     std::vector<Record> records_;
     std::vector<int> lines_;
@@ -527,12 +526,16 @@ ImportResult loadRows(FileManager& file, RowParser& parser, const ColumnMap& col
     if (!file.beginBatch()) {
         return failure(QStringLiteral("%1 cannot be written: %2").arg(file.name(), file.lastErrorText()));
     }
+    // Rows read, then written, together: a block read ahead on a second
+    // thread is one call of the bulk load with its history entries.
+    const std::size_t together
+        = file.store() ? file.store()->bulkLoad().recordsTogether() : BulkLoad::kRecordsTogether;
     const auto readNext = [&] {
         return std::async(std::launch::async | std::launch::deferred,
-            [&] { return readRows(parser, columns, format, file.def(), kRowsTogether); });
+            [&] { return readRows(parser, columns, format, file.def(), together); });
     };
     std::int64_t count = 0;
-    PendingRows pending(file);
+    PendingRows pending(file, together);
     // Rows read before a refusal are added first: the first refusal in the
     // file is the one told.
     auto refusedEarlier = [&]() -> std::optional<ImportResult> {

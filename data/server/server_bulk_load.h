@@ -25,6 +25,9 @@ public:
     Status insertMany(std::span<const Record> records, int& failedAt) override;
     QString errorText() const override { return lastError_; }
     int duplicateKey() const override { return duplicateKey_; }
+    // Each call is a COPY (two with the history's entries), which the
+    // server starts and ends at a cost: fewer, larger ones.
+    std::size_t recordsTogether() const override { return 10'000; }
 
 private:
     Status insertManyAlone(std::span<const Record> records, int& failedAt);

@@ -5,7 +5,7 @@
 
 #include "data/server/server_history.h"
 
-#include "data/server/copy_text.h"
+#include "data/server/copy_binary.h"
 #include "data/server/server_layout.h"
 #include "data/server/server_store.h"
 #include "data/store/history_table.h"
@@ -25,10 +25,10 @@ void addValue(pg::Params& params, const history::Value& value)
     }
 }
 
-// The entries as the rows of a COPY in the text format, their columns in
-// the order of the insert, a piece at a time. An import's entries share
-// most of their short texts (author, host, file, kind): a text equal to the
-// one before in its column is escaped once.
+// The entries as the rows of a binary COPY, their columns in the order of
+// the insert, a piece at a time. An import's entries share most of their
+// short texts (author, host, file, kind): a text equal to the one before in
+// its column is turned into UTF-8 once.
 class CopyRows {
 public:
     explicit CopyRows(std::span<const HistoryEntry> entries)
@@ -38,46 +38,53 @@ public:
 
     bool operator()(QByteArray& piece)
     {
+        if (ended_) {
+            return false;
+        }
+        if (next_ == 0) {
+            copybinary::appendHeader(piece);
+        }
         for (; next_ < entries_.size() && piece.size() < pg::kCopyPiece; ++next_) {
             const std::array<history::Value, history::kWrittenColumns> values
                 = history::writtenValues(entries_[next_]);
+            copybinary::appendRowStart(piece, history::kWrittenColumns);
             for (std::size_t c = 0; c < values.size(); ++c) {
-                if (c > 0) {
-                    piece.append('\t');
-                }
                 if (const auto* number = std::get_if<std::int64_t>(&values[c])) {
-                    piece.append(QByteArray::number(*number));
+                    copybinary::appendInteger(piece, *number);
                 } else {
-                    piece.append(escaped(c, std::get<QString>(values[c])));
+                    const QByteArray& text = utf8(c, std::get<QString>(values[c]));
+                    copybinary::appendText(
+                        piece, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
                 }
             }
-            piece.append('\n');
         }
-        return !piece.isEmpty();
+        if (next_ == entries_.size()) {
+            copybinary::appendTrailer(piece);
+            ended_ = true;
+        }
+        return true;
     }
 
 private:
-    const QByteArray& escaped(std::size_t column, const QString& text)
+    const QByteArray& utf8(std::size_t column, const QString& text)
     {
         constexpr qsizetype kShort = 64;
-        if (text.size() <= kShort && text == lastText_[column] && !lastText_[column].isNull()) {
-            return lastEscaped_[column];
+        if (text.size() > kShort) {
+            long_ = text.toUtf8();
+            return long_;
         }
-        utf8_ = text.toUtf8();
-        QByteArray& out = text.size() <= kShort ? lastEscaped_[column] : long_;
-        out.resize(0);
-        appendCopyEscaped(out, std::string_view(utf8_.constData(), std::size_t(utf8_.size())));
-        if (text.size() <= kShort) {
+        if (text != lastText_[column] || lastText_[column].isNull()) {
             lastText_[column] = text;
+            lastUtf8_[column] = text.toUtf8();
         }
-        return out;
+        return lastUtf8_[column];
     }
 
     std::span<const HistoryEntry> entries_;
     std::size_t next_ = 0;
+    bool ended_ = false;
     std::array<QString, history::kWrittenColumns> lastText_;
-    std::array<QByteArray, history::kWrittenColumns> lastEscaped_;
-    QByteArray utf8_;
+    std::array<QByteArray, history::kWrittenColumns> lastUtf8_;
     QByteArray long_;
 };
 
@@ -107,9 +114,12 @@ std::vector<std::string> createHistorySql()
         "CREATE INDEX IF NOT EXISTS " + sql::quoted(history::kSubjectIndex) + " ON " + table
             + " (file, subject, id) WHERE pos <> 0",
         // The entries of imports, which keep no position: a row's history
-        // finds its own by its student.
-        "CREATE INDEX IF NOT EXISTS " + sql::quoted(history::kAddedIndex) + " ON " + table
-            + " (file, subject, student) WHERE pos = 0"};
+        // finds its own by its student. The file comes last: an import adds
+        // one entry a record, and its entries, all of one file, are sorted
+        // in by two numbers instead of a text first.
+        "CREATE INDEX IF NOT EXISTS " + sql::quoted(kAddedBySubjectIndex) + " ON " + table
+            + " (subject, student, file) WHERE pos = 0",
+        "DROP INDEX IF EXISTS " + sql::quoted(kEarlierAddedIndex)};
 }
 
 Status ServerStore::recordHistory(std::span<const HistoryEntry> entries)
@@ -126,8 +136,8 @@ Status ServerStore::recordHistory(std::span<const HistoryEntry> entries)
     constexpr std::size_t kCopiedFrom = 500;
     if (entries.size() >= kCopiedFrom && !history::collecting()) {
         QString error;
-        if (!db->copyIn(
-                "COPY " + sql::quoted(history::kTable) + " (" + history::columnNames() + ") FROM STDIN",
+        if (!db->copyIn("COPY " + sql::quoted(history::kTable) + " (" + history::columnNames()
+                    + ") FROM STDIN (FORMAT binary)",
                 CopyRows(entries), &error)) {
             session_->batchFailed = session_->batchDepth > 0;
             return failed(error);

@@ -150,18 +150,22 @@ OpenReport ServerOpening::open()
 // keeps one to write; later openings only look.
 OpenReport ServerOpening::ensureHistory(pg::Connection& db, OpenReport report)
 {
-    // Looked at first, inside a batch too, the table and its newest index in
-    // one request: making them asks for the right to create tables, which
-    // the stations' role may not have.
-    pg::Result present = db.exec("SELECT to_regclass($1) IS NOT NULL, to_regclass($2) IS NOT NULL",
-        pg::Params().text(sql::quoted(history::kTable)).text(sql::quoted(history::kAddedIndex)));
+    // Looked at first, inside a batch too, the table, its newest index and
+    // the index it replaced, in one request: making them asks for the right
+    // to create tables, which the stations' role may not have.
+    pg::Result present
+        = db.exec("SELECT to_regclass($1) IS NOT NULL, to_regclass($2) IS NOT NULL, to_regclass($3) IS NULL",
+            pg::Params()
+                .text(sql::quoted(history::kTable))
+                .text(sql::quoted(kAddedBySubjectIndex))
+                .text(sql::quoted(kEarlierAddedIndex)));
     const bool tableThere = present.ok() && present.value(0, 0) == "t";
-    const bool indexThere = present.ok() && present.value(0, 1) == "t";
+    const bool layoutCurrent = present.ok() && present.value(0, 1) == "t" && present.value(0, 2) == "t";
     if (tableThere) {
-        // A table made by an earlier version lacks the newest index; it is
-        // made when this role may. Without it the history reads the same,
-        // only slower.
-        if (!indexThere) {
+        // A table made by an earlier version has the earlier indexes; they
+        // are brought up to date when this role may. Until then the history
+        // reads the same, through the indexes it has.
+        if (!layoutCurrent) {
             OpeningStep step(db, session_->batchDepth > 0);
             bool made = step.started().ok();
             for (const std::string& statement : createHistorySql()) {

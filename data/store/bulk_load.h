@@ -7,6 +7,7 @@
 
 #include "data/store/record_store.h"
 
+#include <cstddef>
 #include <span>
 
 namespace kv {
@@ -21,6 +22,10 @@ public:
     virtual QString errorText() const = 0;
     // The key that refused the last record with Status::Duplicate, -1 when unknown.
     virtual int duplicateKey() const = 0;
+    // How many records a caller that has many hands over at once: every
+    // call has a cost of its own besides its records'.
+    virtual std::size_t recordsTogether() const { return kRecordsTogether; }
+    static constexpr std::size_t kRecordsTogether = 2000;
 };
 
 // One insert after another, each undone when a later one is refused.

@@ -318,7 +318,7 @@ TEST_P(HistoryTest, ABatchKeepsEveryEntryInTheOrderOfItsChanges)
 }
 
 // Many entries at once (an import's) go in by another way than a change's
-// few: what they hold comes back the same either way.
+// few: what they hold comes back the same either way, column by column.
 TEST_P(HistoryTest, ManyEntriesAtOnceKeepTheirTextsAsFewDo)
 {
     FileManager& seguir = dict.kvseguir.access;
@@ -329,19 +329,21 @@ TEST_P(HistoryTest, ManyEntriesAtOnceKeepTheirTextsAsFewDo)
     entry.field = QStringLiteral("KVG:OBSPPI");
     entry.before = QStringLiteral("tab\there, back\\slash \\N");
     entry.after = QStringLiteral("línea\nfin\r\n\"ñ\"");
+    entry.content = QString(300, QChar(u'á')); // longer than the texts kept as they repeat
+    entry.position = (std::int64_t(1) << 40) + 3; // wider than 32 bits
+    entry.undoes = 123456789012;
+    HistoryFilter atItsPosition;
+    atItsPosition.position = entry.position;
     for (const std::size_t count : {std::size_t(3), std::size_t(1200)}) {
         SCOPED_TRACE(count);
-        const std::size_t before = entriesOf(seguir).size();
-        const std::vector<HistoryEntry> entries(count, entry);
+        const std::size_t before = entriesOf(seguir, atItsPosition).size();
+        std::vector<HistoryEntry> entries(count, entry);
+        entries.back().author.name = QStringLiteral("otro nombre"); // a short text that changes
         ASSERT_EQ(seguir.store()->recordHistory(entries), Status::Ok);
-        const std::vector<HistoryEntry> read = entriesOf(seguir);
+        const std::vector<HistoryEntry> read = entriesOf(seguir, atItsPosition);
         ASSERT_EQ(read.size(), before + count);
-        for (const std::size_t i : {before, before + count - 1}) {
-            EXPECT_EQ(read[i].before, entry.before);
-            EXPECT_EQ(read[i].after, entry.after);
-            EXPECT_EQ(read[i].field, entry.field);
-            EXPECT_EQ(read[i].student, 7);
-            EXPECT_EQ(read[i].author.name, entry.author.name);
+        for (const std::size_t i : {std::size_t(0), count - 2, count - 1}) {
+            EXPECT_EQ(history::writtenValues(read[before + i]), history::writtenValues(entries[i]));
         }
     }
 }

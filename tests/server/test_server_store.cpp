@@ -6,6 +6,7 @@
 #include "data/files/kvaprende.h"
 #include "data/files/kvseguir.h"
 #include "data/server/pg_connection.h"
+#include "data/server/server_history.h"
 #include "data/server/server_locks.h"
 #include "data/server/server_storage.h"
 #include "data/sqlite/table_schema.h"
@@ -126,9 +127,11 @@ TEST_F(ServerStoreTest, ATableWithoutAKeyAddedSinceGetsItWhenItsKeysAreRebuilt)
     EXPECT_FALSE(third.storeFor(def)->opening().open().ok());
 }
 
-// A history table made before its index of imports' entries: the index is
-// made by the next opening to write, and the table is read the same before.
-TEST_F(ServerStoreTest, AHistoryWithoutItsNewestIndexGetsItWhenOpenedToWrite)
+// A history table of an earlier layout: without the index of imports'
+// entries, or still with the index it replaced (which an earlier version
+// makes again). The next opening to write brings it up to date; an opening
+// to read leaves it as it is.
+TEST_F(ServerStoreTest, AHistoryOfAnEarlierLayoutGetsTheNewestIndexWhenOpenedToWrite)
 {
     {
         auto store = storage.storeFor(kvseguirFile());
@@ -136,23 +139,40 @@ TEST_F(ServerStoreTest, AHistoryWithoutItsNewestIndexGetsItWhenOpenedToWrite)
         store->close();
     }
     pg::Connection db(server);
-    const auto indexThere = [&] {
-        pg::Result r = db.exec(
-            "SELECT to_regclass($1) IS NOT NULL", pg::Params().text(sql::quoted(history::kAddedIndex)));
-        return r.ok() && r.value(0, 0) == "t";
+    // Which of the two indexes are there: the newest, the replaced one.
+    const auto indexes = [&] {
+        pg::Result r = db.exec("SELECT to_regclass($1) IS NOT NULL, to_regclass($2) IS NOT NULL",
+            pg::Params()
+                .text(sql::quoted(server::kAddedBySubjectIndex))
+                .text(sql::quoted(server::kEarlierAddedIndex)));
+        return std::pair(r.ok() && r.value(0, 0) == "t", r.ok() && r.value(0, 1) == "t");
     };
-    ASSERT_TRUE(indexThere());
-    ASSERT_TRUE(db.exec("DROP INDEX " + sql::quoted(history::kAddedIndex)).ok());
+    const std::pair current(true, false);
+    ASSERT_EQ(indexes(), current);
+    const struct {
+        const char* layout;
+        std::string change;
+    } earlier[] = {
+        {"without the newest index", "DROP INDEX " + sql::quoted(server::kAddedBySubjectIndex)},
+        {"with the replaced index beside it",
+            "CREATE INDEX " + sql::quoted(server::kEarlierAddedIndex) + " ON " + sql::quoted(history::kTable)
+                + " (file, subject, student) WHERE pos = 0"},
+    };
+    for (const auto& e : earlier) {
+        SCOPED_TRACE(e.layout);
+        ASSERT_TRUE(db.exec(e.change).ok());
+        const auto before = indexes();
 
-    ServerStorage reading(server);
-    auto reader = reading.storeFor(kvseguirFile());
-    reader->opening().setOpenMode(OpenMode::Read);
-    ASSERT_TRUE(reader->opening().open().ok());
-    EXPECT_FALSE(indexThere());
+        ServerStorage reading(server);
+        auto reader = reading.storeFor(kvseguirFile());
+        reader->opening().setOpenMode(OpenMode::Read);
+        ASSERT_TRUE(reader->opening().open().ok());
+        EXPECT_EQ(indexes(), before);
 
-    ServerStorage writing(server);
-    ASSERT_TRUE(writing.storeFor(kvseguirFile())->opening().open().ok());
-    EXPECT_TRUE(indexThere());
+        ServerStorage writing(server);
+        ASSERT_TRUE(writing.storeFor(kvseguirFile())->opening().open().ok());
+        EXPECT_EQ(indexes(), current);
+    }
 }
 
 TEST_F(ServerStoreTest, AnUpdateOfARowAnotherStationChangedIsRefused)
