@@ -29,11 +29,10 @@
 // Both sides have the same page cache (64 MB, what kvadmin takes for a
 // batch) and the same durability (the default rollback journal, synced).
 
+#include "bench/peer_history.h"
 #include "data/files/kvseguir.h"
 #include "data/sqlite/sqlite_history.h"
 #include "data/sqlite/table_schema.h"
-#include "data/store/history.h"
-#include "data/store/history_table.h"
 #include "data/store/table_names.h"
 
 #include <algorithm>
@@ -205,26 +204,10 @@ std::string plainIndexes()
 }
 
 // The history's entries of an import, one per row with the whole row, as
-// the shell can write them.
+// the shell can write them (an import's entries keep no position).
 std::string historyEntries()
 {
-    const kv::FileDef& def = kv::kvseguirFile();
-    const auto column = [&](int field) { return kv::schema::fieldColumn(def.fields[field]); };
-    std::string whole;
-    for (const kv::FieldDef& f : def.fields) {
-        whole += (whole.empty() ? "" : ", ") + kv::sql::literal(f.label) + ", " + kv::schema::fieldColumn(f);
-    }
-    for (const kv::MemoDef& m : def.memos) {
-        whole += ", " + kv::sql::literal(m.label) + ", " + kv::schema::memoColumn(m);
-    }
-    return kv::schema::createHistorySql() + ";\nINSERT INTO " + kv::sql::quoted(kv::history::kTable) + " ("
-        + kv::history::columnNames()
-        + ") SELECT strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), datetime('now', 'localtime'), '', 'kvadmin', "
-          "'bench', 'bench', 'kvadmin import', 'KVSEGUIR', 0, "
-        + column(kv::KVG::NRO_REGISTRO) + ", " + column(kv::KVG::NRO_LEGAJO) + ", "
-        + column(kv::KVG::COD_MATERIA) + ", " + column(kv::KVG::CONTENIDO_PRIORIZADO) + ", 'insert', "
-        + kv::sql::literal(kv::history::kWholeRecord) + ", '', json_object(" + whole + "), 0 FROM "
-        + kv::schema::table(def) + ";\n";
+    return kv::schema::createHistorySql() + ";\n" + kv::bench::addedEntriesSql("kvadmin import", "0");
 }
 
 constexpr char kPeerCache[] = "PRAGMA cache_size=-65536;\n";

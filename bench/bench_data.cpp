@@ -10,6 +10,7 @@
 #include <array>
 #include <iterator>
 #include <random>
+#include <unistd.h>
 #include <vector>
 
 namespace kv::bench {
@@ -322,13 +323,23 @@ QString trackingFile(std::int64_t rows)
     return dir;
 }
 
+void copyToDisk(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    QFile::copy(from, to);
+    QFile copy(to);
+    if (!copy.open(QIODevice::ReadWrite) || ::fsync(copy.handle()) != 0) {
+        qFatal("cannot copy %s to the disk", qPrintable(to));
+    }
+}
+
 QString scratchCopy(const QString& dir, const char* name)
 {
     const QString target = baseDir() + QStringLiteral("/scratch-") + QString::fromLatin1(name);
     QDir(target).removeRecursively();
     QDir().mkpath(target);
     for (const QString& f : QDir(dir).entryList({QStringLiteral("*.TPS")}, QDir::Files)) {
-        QFile::copy(dir + QLatin1Char('/') + f, target + QLatin1Char('/') + f);
+        copyToDisk(dir + QLatin1Char('/') + f, target + QLatin1Char('/') + f);
     }
     return target;
 }

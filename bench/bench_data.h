@@ -51,6 +51,9 @@ QString trackingFile(std::int64_t rows);
 
 // A fresh copy of a data folder's files under a scratch name, for benchmarks that write.
 QString scratchCopy(const QString& dir, const char* name);
+// A copy of a file made and flushed to the disk, so that a timed run that
+// syncs it flushes only what it wrote itself.
+void copyToDisk(const QString& from, const QString& to);
 
 // Records by field label, as everywhere else; a refused value ends the run
 // (a benchmark over wrong data measures nothing).

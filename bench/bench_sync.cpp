@@ -31,12 +31,16 @@
 //
 // With --kvadmin, the first run is also compared as whole processes:
 // kvadmin sync against the sqlite3 shell running the creation and the
-// skip-scan removal, each on a fresh copy of the data.
+// skip-scan removal, each on a fresh copy of the data; and against the shell
+// also writing the created rows' history entries (each holding its whole row
+// as JSON) into a history like the one our tracking file holds, a copy of
+// the plain tables with an entry for each of their rows.
 //
 // The data is built once into $KV_BENCH_DIR (default /tmp/kvapp-bench)
 // and copied for each run.
 
 #include "bench/bench_data.h"
+#include "bench/peer_history.h"
 #include "bench/plain_sql.h"
 #include "bench/rounds.h"
 #include "catalogue/sync/content_sync.h"
@@ -44,6 +48,7 @@
 #include "data/files/kvaprende.h"
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
+#include "data/sqlite/sqlite_history.h"
 #include "reporting/error_service.h"
 
 #include <QCoreApplication>
@@ -54,6 +59,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -131,16 +137,24 @@ QString syncFolder(std::int64_t rows)
     return dir;
 }
 
+// A database file of the base folder, built once: `build` makes it under a
+// private name, which becomes its own when it is done.
+QString builtOnce(const QString& name, const std::function<void(const QString& building)>& build)
+{
+    const QString path = bench::baseDir() + QLatin1Char('/') + name;
+    if (!QFile::exists(path)) {
+        const QString building = path + QStringLiteral(".building");
+        QFile::remove(building);
+        build(building);
+        QFile::rename(building, path);
+    }
+    return path;
+}
+
 // The same rows in plain tables (see the top of this file).
 QString plainDatabase(std::int64_t rows)
 {
-    const QString path = bench::baseDir() + QStringLiteral("/district-plain-%1.db").arg(rows);
-    if (QFile::exists(path)) {
-        return path;
-    }
-    const QString building = path + QStringLiteral(".building");
-    QFile::remove(building);
-    {
+    return builtOnce(QStringLiteral("district-plain-%1.db").arg(rows), [&](const QString& building) {
         ErrorService errors;
         Dictionary dict(errors, syncFolder(rows));
         bench::PlainDb db(building);
@@ -162,9 +176,22 @@ QString plainDatabase(std::int64_t rows)
                 return true;
             });
         db.exec("COMMIT");
-    }
-    QFile::rename(building, path);
-    return path;
+    });
+}
+
+// The same plain tables with the history our tracking file holds beside
+// them: the history's table with its indexes and an "added" entry for each
+// row, its position kept, as our data set has.
+QString plainHistoryDatabase(std::int64_t rows)
+{
+    return builtOnce(QStringLiteral("district-plain-history-%1.db").arg(rows), [&](const QString& building) {
+        QFile::copy(plainDatabase(rows), building);
+        bench::PlainDb db(building);
+        db.exec("BEGIN");
+        db.exec(schema::createHistorySql());
+        db.exec(bench::addedEntriesSql("kvadmin import", "pos"));
+        db.exec("COMMIT");
+    });
 }
 
 // A created row as both sides number it.
@@ -380,8 +407,7 @@ private:
     static QString scratchOf(const QString& path)
     {
         const QString copy = bench::baseDir() + QStringLiteral("/scratch-plain.db");
-        QFile::remove(copy);
-        QFile::copy(path, copy);
+        bench::copyToDisk(path, copy);
         return copy;
     }
 
@@ -483,21 +509,40 @@ double processSeconds(const QString& program, const QStringList& args)
 
 // The first run as whole processes, each on a fresh copy (made untimed):
 // kvadmin sync against the sqlite3 shell doing the creation and the
-// skip-scan removal in one transaction.
+// skip-scan removal in one transaction, and against the shell doing the
+// same and also writing the created rows' history entries, as kvadmin does
+// (both shells in the peer's turn).
 void compareProcesses(std::int64_t rows, int rounds, const QString& kvadmin)
 {
-    const QString script = bench::baseDir() + QStringLiteral("/sync-peer.sql");
-    {
-        QFile f(script);
+    QString creation = QString::fromLatin1(kCreation);
+    creation.replace(QStringLiteral("?1"), QString::number(kSubject))
+        .replace(QStringLiteral("?2"), QString::number(syncCourse()));
+    const auto script = [&](const char* name, const std::string& history) {
+        const QString path = bench::baseDir() + QStringLiteral("/") + QLatin1String(name);
+        QFile f(path);
         f.open(QIODevice::WriteOnly);
-        QString creation = QString::fromLatin1(kCreation);
-        creation.replace(QStringLiteral("?1"), QString::number(kSubject))
-            .replace(QStringLiteral("?2"), QString::number(syncCourse()));
-        f.write(("BEGIN IMMEDIATE;\n" + creation + ";\n" + QString::fromStdString(skipScanRemoval())
+        f.write(("BEGIN IMMEDIATE;\n" + creation.toStdString() + ";\n" + history + skipScanRemoval()
             + ";\nCOMMIT;\n")
-                    .toUtf8());
+                    .c_str());
+        return path;
+    };
+    const QString withHistory = plainHistoryDatabase(rows);
+    std::int64_t last = 0;
+    {
+        bench::PlainDb db(withHistory);
+        bench::PlainStatement highest(db, "SELECT max(pos) FROM KVSEGUIR");
+        highest.step();
+        last = sqlite3_column_int64(highest.get(), 0);
     }
+    const QString plainScript = script("sync-peer.sql", {});
+    const QString historyScript = script("sync-peer-history.sql",
+        bench::addedEntriesSql("kvadmin sync", "pos", "pos > " + std::to_string(last)));
     const QString plainCopy = bench::baseDir() + QStringLiteral("/scratch-plain.db");
+    const auto shell = [&](const QString& database, const QString& commands) {
+        bench::copyToDisk(database, plainCopy);
+        return processSeconds(QStringLiteral("sqlite3"), {plainCopy, ".read " + commands});
+    };
+    std::vector<double> shellWithHistory;
     QString folder;
     const bench::Alternated times = bench::alternate(
         rounds,
@@ -506,15 +551,16 @@ void compareProcesses(std::int64_t rows, int rounds, const QString& kvadmin)
             return processSeconds(kvadmin, {"--dir", folder, "sync", QString::number(kSubject)});
         },
         [&] {
-            QFile::remove(plainCopy);
-            QFile::copy(plainDatabase(rows), plainCopy);
-            return processSeconds(QStringLiteral("sqlite3"), {plainCopy, ".read " + script});
+            shellWithHistory.push_back(shell(withHistory, historyScript));
+            return shell(plainDatabase(rows), plainScript);
         });
+    const double ours = bench::median(times.ours);
     std::printf(
-        "%9lld  first run as whole processes: kvadmin sync %.3f s, sqlite3 (creation + skip-scan removal) "
-        "%.3f s, kvadmin/sqlite3 %.2fx (target <= 0.5)\n",
-        static_cast<long long>(rows), bench::median(times.ours), bench::median(times.peer),
-        bench::median(times.ours) / bench::median(times.peer));
+        "%9lld  first run as whole processes: kvadmin sync %.3f s; sqlite3 (creation + skip-scan removal) "
+        "%.3f s, kvadmin/sqlite3 %.2fx (target <= 0.5); sqlite3 also writing the history's entries "
+        "%.3f s, kvadmin/sqlite3 %.2fx\n",
+        static_cast<long long>(rows), ours, bench::median(times.peer), ours / bench::median(times.peer),
+        bench::median(shellWithHistory), ours / bench::median(shellWithHistory));
 }
 
 } // namespace
