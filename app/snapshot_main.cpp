@@ -17,7 +17,7 @@
 
 int main(int argc, char** argv)
 {
-    kv::useFullHdOffscreenScreen();
+    const kv::FullHdOffscreenScreen screen;
     QApplication qapp(argc, argv);
     const QStringList args = QApplication::arguments();
     if (args.size() != 4) {

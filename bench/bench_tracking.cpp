@@ -332,7 +332,7 @@ void compareWithPlainSql(int rounds)
 
 int main(int argc, char** argv)
 {
-    kv::useFullHdOffscreenScreen(); // the tracking window as designed
+    const kv::FullHdOffscreenScreen screen; // the tracking window as designed
     QApplication qapp(argc, argv);
     kv::installFontSubstitutions();
     int rounds = 15;

@@ -8,29 +8,39 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QSaveFile>
-#include <QString>
+#include <QTemporaryFile>
+#include <memory>
 
 namespace kv {
 
-// Call before the application object is made. Sets QT_QPA_PLATFORM to the
-// offscreen platform with a 1920x1080 screen when it is unset or names the
-// offscreen platform without options.
-inline void useFullHdOffscreenScreen()
-{
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty() && platform != "offscreen") {
-        return;
+// Make before the application object and keep while it lives. Sets
+// QT_QPA_PLATFORM to the offscreen platform with a 1920x1080 screen when it
+// is unset or names the offscreen platform without options. The screen's
+// description is a file of this process's own, removed with the object:
+// programs started side by side neither share nor replace one another's.
+class FullHdOffscreenScreen {
+public:
+    FullHdOffscreenScreen()
+    {
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        if (!platform.isEmpty() && platform != "offscreen") {
+            return;
+        }
+        config_ = std::make_unique<QTemporaryFile>(
+            QDir::temp().filePath(QStringLiteral("kv-offscreen-XXXXXX.json")));
+        if (!config_->open()) {
+            return; // the platform's own screen, then
+        }
+        config_->write(R"({"screens": [{"name": "kv", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
+                       R"( "logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1}]})");
+        if (!config_->flush()) {
+            return;
+        }
+        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config_->fileName()).toLocal8Bit());
     }
-    const QString config = QDir::temp().filePath(QStringLiteral("kv-offscreen-1920x1080.json"));
-    // Put in place whole (programs may start side by side).
-    QSaveFile file(config);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(R"({"screens": [{"name": "kv", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
-                   R"( "logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1}]})");
-        file.commit();
-    }
-    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
-}
+
+private:
+    std::unique_ptr<QTemporaryFile> config_;
+};
 
 } // namespace kv

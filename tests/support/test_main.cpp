@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv)
 {
-    kv::useFullHdOffscreenScreen();
+    const kv::FullHdOffscreenScreen screen;
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
