@@ -54,6 +54,6 @@ inline constexpr DialogRect kRowName {6, 4, 548, 12};
 inline constexpr DialogRect kChanges {4, 20, 552, 200};
 inline constexpr DialogRect kCloseButton {472, 224, 84, 22};
 // Widths of the columns: when, who, field, before, after.
-inline constexpr int kColumnWidths[] = {76, 130, 80, 120, 120};
+inline constexpr int kColumnWidths[] = {76, 152, 74, 104, 120};
 
 } // namespace kv::history_layout

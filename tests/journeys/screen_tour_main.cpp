@@ -1,8 +1,9 @@
 // Renders KVAPP's windows on Xvfb to PNG files for a person to look at:
 // the login in both states, the tracking window's two tabs with a cell
-// being edited, the catalogue's list and form and the question before an
-// entry's marks go, the preview of both sheets; then, on a desktop of its
-// own, the first start's question and the login it leads to.
+// being edited, a row's history, the catalogue's list and form and the
+// question before an entry's marks go, the preview of both sheets; then,
+// on a desktop of its own, the first start's question and the login it
+// leads to.
 // Usage: kv_screen_tour OUTPUT_FOLDER [WIDTHxHEIGHT [SCALE]]
 // (the X screen, 1920x1080 unless given; SCALE the program's QT_SCALE_FACTOR)
 
@@ -36,6 +37,11 @@ const std::vector<Shot> kTour {
     {QStringLiteral("tracking-progreso"), {}, &kTracking, {}},
     {QStringLiteral("tracking-progreso-editing"), {keys(QStringLiteral("alt+e")), type(QStringLiteral("mb"))},
         &kTracking, {keys(QStringLiteral("Escape"))}},
+    // A mark stored, its row's history, then the mark undone.
+    {QStringLiteral("historial"),
+        {keys(QStringLiteral("alt+e")), type(QStringLiteral("mb")), keys(QStringLiteral("Return ctrl+h")),
+            shown(kHistory)},
+        &kHistory, {keys(QStringLiteral("Escape")), gone(kHistory), keys(QStringLiteral("ctrl+z"))}},
     {QStringLiteral("tracking-contenidos"), {click(tracking::kContenidosTab)}, &kTracking, {}},
     {QStringLiteral("tracking-contenidos-editing"),
         {keys(QStringLiteral("alt+m")), keys(QStringLiteral("Tab Tab Tab")), type(QStringLiteral("x"))},
