@@ -115,14 +115,19 @@ std::optional<HistoryEntry> groupChangedSince(
             return std::nullopt;
         }
         // Newest first: an undo comes before the change it took back, and
-        // the two leave the value as it was.
+        // the two leave the value as it was (an undo that was itself undone
+        // counts for nothing, and its change is in force again). An undo of
+        // one of the group's own changes is someone's change since.
         std::set<EntryKey> undone;
         const Status s = laterEntries(file->access, entry, 0, [&](const HistoryEntry& e) {
-            if (e.undoes != 0) {
+            if (undone.count(keyOf(e))) {
+                return true;
+            }
+            if (e.undoes != 0 && !own.count({e.file, e.undoes})) {
                 undone.insert({e.file, e.undoes});
                 return true;
             }
-            if (own.count(keyOf(e)) || undone.count(keyOf(e))) {
+            if (e.undoes == 0 && own.count(keyOf(e))) {
                 return true;
             }
             since = e;

@@ -3,6 +3,7 @@
 // in place shows in the row's history, Ctrl+Z puts it back, and a change
 // someone else made since is not overwritten.
 
+#include "data/access/history_undo.h"
 #include "data/files/kvlibreta.h"
 #include "data/store/history.h"
 #include "shell/browse_list.h"
@@ -60,6 +61,30 @@ protected:
         ASSERT_EQ(other.kvlibreta.access.fetch(KVL::CLAVE_MATERIA_LEGAJOS, l, l), Status::Ok);
         l.setText(KVL::FINAL1, mark);
         ASSERT_EQ(other.kvlibreta.access.update(l), Status::Ok);
+        history::setAuthor(mine.dni, mine.name, mine.program);
+    }
+
+    // Another teacher, at another station, undoes the newest change of ETAPA 1.
+    void otherTeacherUndoesTheNewestChange()
+    {
+        const HistoryAuthor mine = history::author();
+        history::setAuthor(
+            QStringLiteral("20999888"), QStringLiteral("OTRA, Docente"), QStringLiteral("kvadmin"));
+        const std::unique_ptr<Storage> elsewhere = place->open();
+        Dictionary other(recordedElsewhere.errors, *elsewhere);
+        HistoryFilter newest;
+        newest.field = QStringLiteral("KVL:FINAL1");
+        newest.newestFirst = true;
+        newest.limit = 1;
+        std::optional<HistoryEntry> entry;
+        ASSERT_EQ(other.kvlibreta.access.store()->readHistory(newest,
+                      [&](const HistoryEntry& e) {
+                          entry = e;
+                          return false;
+                      }),
+            Status::Ok);
+        ASSERT_TRUE(entry.has_value());
+        EXPECT_EQ(undoHistoryEntry(other.kvlibreta.access, *entry).result, UndoOutcome::Result::Done);
         history::setAuthor(mine.dni, mine.name, mine.program);
     }
 
@@ -158,6 +183,29 @@ TEST_P(TrackingHistory, DeshacerIsRefusedWhenAnotherTeacherChangedTheMarkSince)
         EXPECT_TRUE(recorder.messages[0].text.contains(QStringLiteral("ETAPA 1: MB → S")));
     });
     EXPECT_EQ(storedGrade().text(KVL::FINAL1), QStringLiteral("S"));
+}
+
+// Someone else's "Deshacer" of the teacher's change is a change since too:
+// it is named, and the teacher's next Ctrl+Z goes on to the change before.
+TEST_P(TrackingHistory, DeshacerIsRefusedWhenAnotherTeacherUndidTheMarkSince)
+{
+    TrackingWindow w(app, teacher);
+    test::runWindow(w, [&] {
+        typeMark(w, QStringLiteral("mb"));
+        otherTeacherUndoesTheNewestChange();
+        w.gradeBook()->setFocus();
+        test::pressOnFocus(Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(recorder.messages.size(), 1u);
+        EXPECT_EQ(recorder.messages[0].id, Msg::UndoRefused);
+        EXPECT_TRUE(recorder.messages[0].text.contains(QStringLiteral("OTRA, Docente (D.N.I. 20999888)")));
+        EXPECT_TRUE(recorder.messages[0].text.contains(QStringLiteral("ETAPA 1 (deshecho): MB → R")))
+            << recorder.messages[0].text.toStdString();
+        EXPECT_EQ(w.grades().highlighted().text(KVL::FINAL1), QStringLiteral("R"));
+        test::pressOnFocus(Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(recorder.messages.size(), 2u);
+        EXPECT_EQ(recorder.messages[1].id, Msg::NothingToUndo);
+    });
+    EXPECT_EQ(storedGrade().text(KVL::FINAL1), QStringLiteral("R"));
 }
 
 TEST_P(TrackingHistory, CtrlHAndCtrlZInACellBelongToTheCell)

@@ -189,6 +189,25 @@ TEST_P(HistoryCommand, UndoesAChangeUnlessTheFieldChangedSince)
     ASSERT_EQ(s.dict->kvseguir.access.reget(row, found), Status::Ok);
     EXPECT_EQ(found.text(KVG::LOGRADO), QStringLiteral("-"));
     EXPECT_EQ(found.integer(KVG::NRO_LEGAJO), 11);
+
+    // A change of a row another teacher deleted since: the deletion is
+    // named, and nothing is changed.
+    mark(row, KVG::LOGRADO, QStringLiteral("X"), QStringLiteral("20345678"));
+    const QString beforeDeletion = listed().back().at(QStringLiteral("ENTRY"));
+    history::setAuthor(
+        QStringLiteral("23567890"), QStringLiteral("DOCENTE 23567890"), QStringLiteral("kvapp"));
+    {
+        Station other(*this);
+        Record r(other.dict->kvseguir.access.def());
+        ASSERT_EQ(other.dict->kvseguir.access.reget(row, r), Status::Ok);
+        ASSERT_EQ(other.dict->kvseguir.access.deleteRecord(), Status::Ok);
+    }
+    const std::size_t entriesNow = listed().size();
+    const test::AdminOutcome deleted
+        = admin({QStringLiteral("history"), QStringLiteral("--undo"), beforeDeletion});
+    EXPECT_EQ(deleted.code, 1);
+    EXPECT_TRUE(deleted.err.contains(QStringLiteral("DOCENTE 23567890"))) << deleted.err.toStdString();
+    EXPECT_EQ(listed().size(), entriesNow);
 }
 
 TEST_P(HistoryCommand, AnImportLeavesAnEntryARecord)
