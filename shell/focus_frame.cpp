@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QShortcutEvent>
 
 namespace kv {
 
@@ -14,6 +15,15 @@ void paintFocusFrame(QPainter& painter, const QRect& area)
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(area.adjusted(0, 0, -1, -1));
     painter.restore();
+}
+
+bool FlatButton::event(QEvent* e)
+{
+    if (e->type() == QEvent::Shortcut && !static_cast<QShortcutEvent*>(e)->isAmbiguous()) {
+        click();
+        return true;
+    }
+    return QPushButton::event(e);
 }
 
 void FlatButton::keyPressEvent(QKeyEvent* e)

@@ -215,7 +215,7 @@ TEST_F(ContentListTest, SalirHasAnAltKeyOfItsOwn)
     test::runWindow(w, [&] {
         EXPECT_EQ(QKeySequence::mnemonic(w.exitButton()->text()), QKeySequence(Qt::ALT | Qt::Key_S));
         EXPECT_EQ(test::clashingAltKeys(&w), QStringList {});
-        test::pressOnFocus(Qt::Key_S, Qt::AltModifier); // a click, a moment later
+        test::pressOnFocus(Qt::Key_S, Qt::AltModifier); // as a click
         EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }));
     });
 }

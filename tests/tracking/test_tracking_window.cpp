@@ -679,24 +679,33 @@ const Pick kStudents = [](TrackingWindow& w) { return w.studentList(); };
 const Pick kTrackingRows = [](TrackingWindow& w) { return w.trackingList(); };
 
 // Enter on a highlighted row edits it from its first mark, as "&Editar" and
-// "&Modificar" do; what is typed then is stored.
-TEST_F(TrackingTest, EnterOnAHighlightedRowEditsIt)
+// "&Modificar" do; what is typed then is stored. Their Alt keys (Alt+E,
+// Alt+M) open the cell at once: a teacher who types on straight away,
+// without waiting for the button to look pressed, types into the cell.
+TEST_F(TrackingTest, EnterOrTheEditKeyOnAHighlightedRowEditsItAtOnce)
 {
     struct Case {
         const char* what;
         Pick view;
         std::function<EditInPlace&(TrackingWindow&)> editor;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
         const char* typed;
         std::function<QString()> stored;
         const char* expected;
     };
+    const auto gradeEditor = [](TrackingWindow& w) -> EditInPlace& { return w.gradeEditor(); };
+    const auto trackingEditor = [](TrackingWindow& w) -> EditInPlace& { return w.trackingEditor(); };
+    const auto anasEtapa1 = [this] { return storedGrade(11, 1).text(KVL::FINAL1); };
+    const auto anasLogrado = [this] { return storedTracking(11, 1, 2).text(KVG::LOGRADO); };
     const Case cases[] = {
-        {"grade book (Ana's ETAPA 1)", kGradeBook,
-            [](TrackingWindow& w) -> EditInPlace& { return w.gradeEditor(); }, "b",
-            [this] { return storedGrade(11, 1).text(KVL::FINAL1); }, "B"},
-        {"tracking rows (Ana's Fracciones, LOGRADO)", kTrackingRows,
-            [](TrackingWindow& w) -> EditInPlace& { return w.trackingEditor(); }, "x",
-            [this] { return storedTracking(11, 1, 2).text(KVG::LOGRADO); }, "X"},
+        {"grade book, Enter (Ana's ETAPA 1)", kGradeBook, gradeEditor, Qt::Key_Return, Qt::NoModifier, "b",
+            anasEtapa1, "B"},
+        {"tracking rows, Enter (Ana's Fracciones, LOGRADO)", kTrackingRows, trackingEditor, Qt::Key_Return,
+            Qt::NoModifier, "x", anasLogrado, "X"},
+        {"grade book, Alt+E", kGradeBook, gradeEditor, Qt::Key_E, Qt::AltModifier, "b", anasEtapa1, "B"},
+        {"tracking rows, Alt+M", kTrackingRows, trackingEditor, Qt::Key_M, Qt::AltModifier, "x", anasLogrado,
+            "X"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -706,7 +715,7 @@ TEST_F(TrackingTest, EnterOnAHighlightedRowEditsIt)
                 contentsTab(w, 1);
             }
             clickRow(c.view(w), 1);
-            test::pressOnFocus(Qt::Key_Return);
+            test::pressOnFocus(c.key, c.modifiers);
             ASSERT_TRUE(c.editor(w).isEditing());
             EXPECT_EQ(c.editor(w).editedColumn(), 2);
             EXPECT_EQ(c.view(w)->currentIndex().row(), 1);
@@ -985,7 +994,7 @@ TEST_F(TrackingTest, SalirPlanillaAndContenidosHaveAltKeysOfTheirOwn)
         EXPECT_EQ(altKey(w.printContentsButton()), QKeySequence(Qt::ALT | Qt::Key_P));
         EXPECT_EQ(altKey(w.contentsButton()), QKeySequence(Qt::ALT | Qt::Key_C));
         EXPECT_EQ(test::clashingAltKeys(&w), QStringList {});
-        // An Alt key presses its button as a click does, a moment later.
+        // An Alt key presses its button as a click does.
         test::pressOnFocus(Qt::Key_P, Qt::AltModifier);
         EXPECT_TRUE(QTest::qWaitFor([&] { return sheets == 1; }));
 
@@ -1130,7 +1139,7 @@ TEST_F(TrackingTest, PlanillaOnResumenPrintsTheSummaryOfTheHighlightedSubject)
         chooseNextSubject(w);
         test::clickAt(w.tabs(), w.tabs()->tabRect(2).center());
         EXPECT_EQ(test::clashingAltKeys(&w), QStringList {});
-        test::pressOnFocus(Qt::Key_P, Qt::AltModifier); // pressed a moment later, as a click
+        test::pressOnFocus(Qt::Key_P, Qt::AltModifier); // pressed as a click
         EXPECT_TRUE(QTest::qWaitFor([&] { return !printed.empty(); }));
         EXPECT_EQ(printed, std::vector<int> {w.subjects().highlighted().integer(KVM::NRO_REGISTRO)});
     });
