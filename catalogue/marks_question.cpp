@@ -2,6 +2,7 @@
 
 #include "catalogue/catalogue_layout.h"
 #include "data/access/entry_tracking.h"
+#include "shell/keyboard_return.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -33,6 +34,7 @@ struct Choice {
 std::size_t ask(QWidget* parent, const char* title, int students, const QString& consequences,
     const std::vector<Choice>& choices, std::size_t defaultChoice, std::size_t back)
 {
+    const KeyboardReturn keyboardBack;
     QMessageBox box(parent);
     box.setIcon(QMessageBox::Question);
     box.setWindowTitle(QString::fromUtf8(title));

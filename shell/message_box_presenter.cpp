@@ -1,5 +1,7 @@
 #include "shell/message_box_presenter.h"
 
+#include "shell/keyboard_return.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -8,6 +10,7 @@ namespace kv {
 
 Answer MessageBoxPresenter::present(const Message& message)
 {
+    const KeyboardReturn keyboardBack;
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(message.title);
     box.setText(message.text);

@@ -1,5 +1,6 @@
 #include "shell/procedure_window.h"
 
+#include "shell/keyboard_return.h"
 #include "shell/screen_fit.h"
 #include "shell/window_placement.h"
 
@@ -163,6 +164,7 @@ void ProcedureWindow::openFrame(bool modal)
 
 Response ProcedureWindow::run()
 {
+    const KeyboardReturn keyboardBack; // to the window it was opened from
     openFrame(true);
     return closeModeless();
 }

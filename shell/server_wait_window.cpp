@@ -71,6 +71,7 @@ bool ServerWaitWindow::keepWaiting(std::chrono::milliseconds waited)
     waited_->setText(QStringLiteral("Esperando desde hace %1 s").arg(waited.count() / 1000));
     if (!dialog_->isVisible()) {
         gaveUp_ = false;
+        keyboardBack_.emplace();
         dialog_->show();
         dialog_->raise();
         dialog_->activateWindow();
@@ -90,6 +91,7 @@ void ServerWaitWindow::waitOver()
     if (dialog_ && dialog_->isVisible()) {
         dialog_->hide();
     }
+    keyboardBack_.reset();
 }
 
 } // namespace kv

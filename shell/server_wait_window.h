@@ -6,10 +6,12 @@
 // committed it undoes when the connection drops.
 
 #include "data/server/server_wait.h"
+#include "shell/keyboard_return.h"
 
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 
@@ -40,6 +42,8 @@ private:
     std::unique_ptr<QDialog> dialog_;
     QLabel* waited_ = nullptr;
     bool gaveUp_ = false;
+    // While the window is up: the keyboard, back to where it was when it goes.
+    std::optional<KeyboardReturn> keyboardBack_;
 };
 
 } // namespace kv

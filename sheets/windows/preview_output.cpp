@@ -1,5 +1,6 @@
 #include "sheets/page_painter.h"
 #include "sheets/windows/sheet_output.h"
+#include "shell/keyboard_return.h"
 #include "shell/screen_fit.h"
 #include "shell/window_placement.h"
 
@@ -140,6 +141,7 @@ void PreviewOutput::show(AppState& app, const SheetDocument& document)
         dialog.resize(wholePage, dialog.height());
     }
     keepOnScreen(&dialog, true);
+    new ChildDialogsReturnKeyboard(&dialog); // the print window's
     dialog.exec();
     savePlacement(app.ini, kPlacementSection, &dialog, true);
 }

@@ -352,6 +352,12 @@ void Desktop::clickPixel(QPoint screen)
     settle();
 }
 
+void Desktop::movePointer(QPoint screen)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(screen.x()), QString::number(screen.y())});
+    settle();
+}
+
 bool Desktop::click(const Place& place)
 {
     const auto shown = find(*place.window);
@@ -442,6 +448,7 @@ bool Desktop::saveWindowShot(const WindowShape& shape, const QString& path)
 {
     const auto shown = find(shape);
     const QImage screen = screenshot();
+    QDir().mkpath(QFileInfo(path).absolutePath());
     return shown && !screen.isNull() && screen.copy(shown->rect).save(path);
 }
 

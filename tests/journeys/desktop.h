@@ -96,6 +96,7 @@ public:
     bool click(const Place& place);
     bool doubleClick(const Place& place);
     void clickPixel(QPoint screen);
+    void movePointer(QPoint screen);
     // Clicks the last (rightmost) button of the toolbar along the window's
     // top, as seen on the screen; false when none is seen.
     bool clickLastToolButton(const WindowShape& shape);

@@ -51,6 +51,9 @@ QString take(Desktop& desktop, const Step& step)
         return desktop.clickLastToolButton(*step.window)
             ? QString()
             : windowName(*step.window) + " shows no toolbar button";
+    case Step::Kind::PointerAside:
+        desktop.movePointer(desktop.screenRect().bottomRight());
+        return {};
     case Step::Kind::Shown:
         return desktop.waitFor(*step.window) ? QString() : windowName(*step.window) + " did not come up";
     case Step::Kind::NotShown:

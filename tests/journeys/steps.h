@@ -10,7 +10,18 @@
 namespace kv::journey {
 
 struct Step {
-    enum class Kind { Type, Keys, Click, DoubleClick, ClickLastToolButton, Shown, NotShown, Gone, OnScreen };
+    enum class Kind {
+        Type,
+        Keys,
+        Click,
+        DoubleClick,
+        ClickLastToolButton,
+        PointerAside,
+        Shown,
+        NotShown,
+        Gone,
+        OnScreen
+    };
     Kind kind;
     QString text;
     Place place {};
@@ -37,6 +48,12 @@ inline Step doubleClick(const Place& place)
 inline Step clickLastToolButton(const WindowShape& window)
 {
     return {Step::Kind::ClickLastToolButton, {}, {}, &window};
+}
+// The mouse moved to the screen's corner, off every window, as a person
+// puts it aside to type: keys then reach only what has the focus.
+inline Step pointerAside()
+{
+    return {Step::Kind::PointerAside, {}};
 }
 // The window comes up (waited for).
 inline Step shown(const WindowShape& window)

@@ -153,7 +153,8 @@ std::map<QString, Fields> entryRows(const ExportedTable& tracking, const QString
 
 // A full stop added to the content of the subject's first entry, whose
 // rows hold marks: the question comes up, and the exported rows show the
-// answer's effect.
+// answer's effect. The catalogue is left by its key with the mouse aside:
+// the keyboard came back to it when the question and the form closed.
 TEST_P(RewordingJourney, AFullStopAddedToAMarkedEntryKeepsOrBlanksItsMarksAsAnswered)
 {
     const RewordingRow& row = GetParam();
@@ -179,8 +180,8 @@ TEST_P(RewordingJourney, AFullStopAddedToAMarkedEntryKeepsOrBlanksItsMarksAsAnsw
     ASSERT_TRUE(walk(Steps {click(tracking::kContenidosTab), click(tracking::kContenidosButton),
         shown(kCatalogue), click(catalogue::kList), keys(QStringLiteral("Home alt+m")), shown(kContentForm),
         keys(QStringLiteral("End")), type(QStringLiteral(".")), click(catalogue::kAceptar),
-        shown(kRewordingQuestion), keys(row.answer), gone(kRewordingQuestion), gone(kContentForm),
-        click(catalogue::kSalir), gone(kCatalogue)}));
+        shown(kRewordingQuestion), pointerAside(), keys(row.answer), gone(kRewordingQuestion),
+        gone(kContentForm), keys(QStringLiteral("alt+s")), gone(kCatalogue)}));
     const FirstSubject after(*desktop, before);
 
     EXPECT_TRUE(entryRows(after.tracking, content).empty()) << "no row keeps the old wording";
@@ -205,6 +206,19 @@ TEST_P(RewordingJourney, AFullStopAddedToAMarkedEntryKeepsOrBlanksItsMarksAsAnsw
         }
     }
     EXPECT_EQ(newStudents, oldStudents) << "one blank row for each student who had one";
+}
+
+// The question answered with Esc goes back to the form, which has the
+// keyboard again even with the mouse off every window and no window
+// manager to hand it back: the next Esc leaves the form.
+TEST_F(Journey, AfterTheRewordingQuestionTheKeysGoBackToTheForm)
+{
+    ASSERT_TRUE(walk(logInByEnter()));
+    ASSERT_TRUE(walk({click(tracking::kContenidosTab), click(tracking::kContenidosButton), shown(kCatalogue),
+        click(catalogue::kList), keys(QStringLiteral("Home alt+m")), shown(kContentForm),
+        keys(QStringLiteral("End")), type(QStringLiteral(".")), click(catalogue::kAceptar),
+        shown(kRewordingQuestion), pointerAside(), keys(QStringLiteral("Escape")), gone(kRewordingQuestion),
+        keys(QStringLiteral("Escape")), gone(kContentForm)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, RewordingJourney,

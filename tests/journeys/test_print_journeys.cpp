@@ -3,6 +3,7 @@
 // beside the data, which Enter accepts).
 
 #include "tests/journeys/journey_fixture.h"
+#include "tests/journeys/school_records.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -50,6 +51,25 @@ TEST_P(PrintJourney, SheetIsSavedAsPdfFromThePreview)
     EXPECT_TRUE(text.contains(QStringLiteral("Matemática"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("ACUÑA, Ignacio"))) << text.toStdString();
     EXPECT_TRUE(text.contains(row.sheetText)) << text.toStdString();
+}
+
+// The print window closed, by Esc and then by printing, with the mouse
+// aside and no window manager: the keyboard comes back each time, to the
+// preview (Esc closes it) and then to the tracking window (a mark typed is
+// stored).
+TEST_F(Journey, AfterThePrintWindowTheKeysGoBack)
+{
+    ASSERT_TRUE(walk(logInByEnter()));
+    const FirstSubject before(*desktop);
+    ASSERT_TRUE(walk({click(tracking::kPlanilla), shown(kPreview), clickLastToolButton(kPreview),
+        shown(kPrintDialog), pointerAside(), keys(QStringLiteral("Escape")), gone(kPrintDialog),
+        keys(QStringLiteral("Escape")), gone(kPreview), keys(QStringLiteral("alt+p")), shown(kPreview),
+        clickLastToolButton(kPreview), shown(kPrintDialog), pointerAside(), keys(QStringLiteral("Return")),
+        gone(kPrintDialog), gone(kPreview), keys(QStringLiteral("alt+e")), type(QStringLiteral("10")),
+        keys(QStringLiteral("Return"))}));
+    const auto changed = changedRows(
+        before.gradeBook, FirstSubject(*desktop, before).gradeBook, QStringLiteral("KVL:NRO_REGISTRO"));
+    EXPECT_EQ(changed.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sheets, PrintJourney,

@@ -52,6 +52,19 @@ TEST_F(Journey, NextSubjectChosenByKeyboardHasItsGradeBookEdited)
         rowsWhere(before.gradeBook, QStringLiteral("KVL:COD_MATERIA"), second).front().at(kLibretaId));
 }
 
+// A message answered with Enter gives the keyboard back to the window it
+// spoke over, also with the mouse off every window and no window manager
+// to hand it back: "Deshacer" with nothing to undo says so, and the mark
+// typed next is stored.
+TEST_F(Journey, AfterAMessageTheKeysGoBackToTheWindow)
+{
+    ASSERT_TRUE(walk(logInByEnter()));
+    const FirstSubject before(*desktop);
+    ASSERT_TRUE(walk(Steps {pointerAside(), keys(QStringLiteral("ctrl+z")), kEnter} + kEditGradeBookRow));
+    const auto changed = changedRows(before.gradeBook, FirstSubject(*desktop, before).gradeBook, kLibretaId);
+    EXPECT_EQ(changed.size(), 1u);
+}
+
 // Where the edited row must be, given the lists as exported before.
 enum class Expected {
     FirstGradeBookRow,
@@ -400,8 +413,10 @@ TEST_F(Journey, AMarkTypedThenUndoneIsStoredAsItWasAndHistorialShowsIt)
     const QString old = rowsWhere(before.gradeBook, kLibretaId, row).front().at(QStringLiteral("KVL:FINAL2"));
     ASSERT_NE(old, QStringLiteral("MB"));
 
-    ASSERT_TRUE(walk({keys(QStringLiteral("ctrl+h")), shown(kHistory)}));
-    desktop->saveWindowShot(kHistory, shotPath(QStringLiteral("historial")));
+    // The mouse aside: "Deshacer" then reaches the window because the
+    // closed "Historial" gave the keyboard back.
+    ASSERT_TRUE(walk({pointerAside(), keys(QStringLiteral("ctrl+h")), shown(kHistory)}));
+    EXPECT_TRUE(desktop->saveWindowShot(kHistory, shotPath(QStringLiteral("historial"))));
     ASSERT_TRUE(walk({keys(QStringLiteral("Escape")), gone(kHistory), keys(QStringLiteral("ctrl+z"))}));
     const FirstSubject undone(*desktop, typed);
     EXPECT_EQ(rowsWhere(undone.gradeBook, kLibretaId, row).front().at(QStringLiteral("KVL:FINAL2")), old);

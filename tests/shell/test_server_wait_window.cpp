@@ -8,7 +8,9 @@
 #include "tests/support/silent_listener.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -78,6 +80,14 @@ TEST(ServerWaitWindow, ShowsAfterTwoSecondsAndEndsKvappOnlyWhenTheTeacherSaysSo)
 
 TEST(ServerWaitWindow, GoesAwayWhenTheWaitEndsWithoutTheTeacher)
 {
+    // The teacher was typing in a window of the program when the wait began.
+    QWidget work;
+    auto* entry = new QLineEdit(&work);
+    work.show();
+    work.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&work));
+    entry->setFocus();
+
     test::SilentListener host;
     int ended = 0;
     ServerWaitWindow window([&ended] { ++ended; });
@@ -98,6 +108,11 @@ TEST(ServerWaitWindow, GoesAwayWhenTheWaitEndsWithoutTheTeacher)
     EXPECT_TRUE(db.errorText().startsWith(QStringLiteral("the server did not answer")))
         << db.errorText().toStdString();
     EXPECT_FALSE(window.window()->isVisible());
+    // The keyboard is back where the teacher was, also without a window
+    // manager to hand it back.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &work);
+    EXPECT_EQ(test::focusedWidget(), entry);
 }
 
 } // namespace
