@@ -45,6 +45,12 @@ def survey():
         look("tracking: Informe de Progreso")
         p.key("ctrl+Tab")
         look("tracking: Contenidos")
+        p.key("ctrl+h")
+        look("historial")
+        p.key("Escape")
+        p.key("ctrl+Tab")
+        look("tracking: Resumen")
+        p.key("ctrl+shift+Tab")
         p.key("alt+c")
         look("catalogue")
         p.key("alt+a")
@@ -197,11 +203,43 @@ def mark_contents(p, window):
 
     contents = find(window, "table", "Contenidos del alumno")
     tab_to(p, contents)
+    # Down to a content not marked yet, so that the mark is a change.
+    logrado = column_of(contents, "LOGRADO")
+    for _ in range(contents.queryTable().nRows):
+        if cell(contents, highlighted_row(contents), logrado).name == "":
+            break
+        p.key("Down")
+    assert cell(contents, highlighted_row(contents), logrado).name == "", "no content without LOGRADO"
     content = cell(contents, highlighted_row(contents), column_of(contents, "Contenido priorizado")).name
     edit_row(p, ("LOGRADO", "PENDIENTE"), content, "x")
     rows = [r for r in p.export("KVSEGUIR")
             if r["KVG:ALUMNO"] == student and r["KVG:CONTENIDO_PRIORIZADO"].startswith(content)]
     assert [(r["KVG:LOGRADO"], r["KVG:PENDIENTE"]) for r in rows] == [("X", "-")], rows
+
+
+def history_and_undo(p, window):
+    """Ctrl+H on the tracking row just marked: the reader gets the history
+    window with its table focused, read as words; Esc goes back to the row,
+    and Ctrl+Z takes the mark back."""
+    contents = find(window, "table", "Contenidos del alumno")
+    before = p.export("KVSEGUIR")
+    p.key("ctrl+h")
+    history = p.window("Historial de la fila")
+    changes = find(history, "table", "Cambios de la fila, el más reciente primero")
+    p.wait_focus("table", changes.name)
+    t = changes.queryTable()
+    headers = [t.getColumnHeader(c).name for c in range(t.nColumns)]
+    assert headers == ["Fecha y hora", "Quién", "Campo", "Antes", "Después"], headers
+    newest = [cell(changes, 0, c).name for c in range(t.nColumns)]
+    assert newest[1] == "GONZÁLEZ, María Inés (D.N.I. %s)" % DNI, newest
+    assert newest[2] in ("LOGRADO", "PENDIENTE", "EN PROCESO", "PPI"), newest  # an X dashes the others
+    p.key("Escape")
+    p.wait_focus("table", contents.name)
+    p.key("ctrl+z")
+    pump(0.5)
+    after = p.export("KVSEGUIR")
+    changed = [(a["KVG:LOGRADO"], b["KVG:LOGRADO"]) for a, b in zip(before, after) if a != b]
+    assert changed == [("X", "")], changed
 
 
 def journey():
@@ -210,6 +248,7 @@ def journey():
         window = log_in(p)
         mark_grade_book(p, window)
         mark_contents(p, window)
+        history_and_undo(p, window)
         # Only the control with the keyboard focus says it has it.
         pump(0.5)
         focused = [describe(o) for w in p.windows() for o in reader.walk(w)
@@ -228,7 +267,7 @@ def main():
         unnamed = [(label, n) for label, _, n in seen if n]
         assert not unnamed, "controls without a name: %r" % unnamed
     journey()
-    print("journey: logged in, marked ETAPA 1 and LOGRADO by what a screen reader reads")
+    print("journey: logged in, marked ETAPA 1 and LOGRADO, read the history and undid the mark by what a screen reader reads")
     return 0
 
 
