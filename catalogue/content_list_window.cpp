@@ -231,18 +231,23 @@ void ContentListWindow::undoLastChange()
         view_->setFocus();
         return;
     }
-    const UndoOutcome out = undoAndTell(app(), changes.back().entries);
+    const std::vector<HistoryEntry> change = changes.back().entries;
+    const UndoOutcome out = undoAndTell(app(), change);
     if (changeIsSettled(out)) {
         changes.pop_back();
     }
     // The entry as it is now, highlighted when it is still listed.
     FileManager& aprende = app().dict.kvaprende.access;
-    if (out.result == UndoOutcome::Result::Done && aprende.position() != 0) {
+    const bool listed = out.result == UndoOutcome::Result::Done && aprende.position() != 0;
+    if (listed) {
         entries_->reloadAt(aprende.position());
     } else {
         entries_->fill();
     }
     view_->setFocus();
+    if (out.result == UndoOutcome::Result::Done) {
+        tellUndone(view_, change);
+    }
 }
 
 void ContentListWindow::popupMenu(const QPoint& where)

@@ -1,6 +1,10 @@
 #include "shell/change_undo.h"
 
+#include "shell/announcement.h"
 #include "shell/history_texts.h"
+
+#include <QAbstractItemView>
+#include <QToolTip>
 
 namespace kv {
 
@@ -18,6 +22,14 @@ UndoOutcome undoAndTell(AppState& app, const std::vector<HistoryEntry>& change)
         break;
     }
     return out;
+}
+
+void tellUndone(QAbstractItemView* list, const std::vector<HistoryEntry>& change)
+{
+    const QString told = history_texts::undone(change);
+    announce(list, told);
+    const QRect row = list->visualRect(list->currentIndex());
+    QToolTip::showText(list->viewport()->mapToGlobal(row.bottomLeft()), told, list);
 }
 
 } // namespace kv

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+class QAbstractItemView;
+
 namespace kv {
 
 // Undoes `change` (the entries one action wrote) and tells the teacher when
@@ -16,6 +18,11 @@ namespace kv {
 // never be undone: the one before is next); after Failed it may be tried
 // again.
 UndoOutcome undoAndTell(AppState& app, const std::vector<HistoryEntry>& change);
+
+// Tells what an undo of `change` put back, at the highlighted row of `list`
+// (the row it changed): shown beside the row for a moment, and announced
+// to a screen reader.
+void tellUndone(QAbstractItemView* list, const std::vector<HistoryEntry>& change);
 
 inline bool changeIsSettled(const UndoOutcome& outcome)
 {

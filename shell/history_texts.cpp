@@ -146,6 +146,36 @@ QString after(const HistoryEntry& entry)
     return entry.kind == HistoryEntry::Kind::Deleted ? QString() : valueShown(entry, entry.after);
 }
 
+QString undone(std::span<const HistoryEntry> change)
+{
+    // An observation may run to hundreds of characters: its start is enough
+    // to know it by.
+    const auto shortened = [](const QString& text) {
+        constexpr qsizetype kShown = 40;
+        return text.size() <= kShown ? text : text.left(kShown).trimmed() + QStringLiteral("…");
+    };
+    QStringList parts;
+    for (const HistoryEntry& e : change) {
+        // A catalogue entry's change takes its rows' marks with it: the
+        // entry is what the teacher changed.
+        if (e.file != change.front().file || e.position != change.front().position) {
+            continue;
+        }
+        switch (e.kind) {
+        case HistoryEntry::Kind::Changed:
+            parts << QStringLiteral("%1 %2 → %3").arg(what(e), shortened(after(e)), shortened(before(e)));
+            break;
+        case HistoryEntry::Kind::Added:
+            parts << QStringLiteral("la fila agregada ya no está");
+            break;
+        case HistoryEntry::Kind::Deleted:
+            parts << QStringLiteral("la fila borrada está de nuevo");
+            break;
+        }
+    }
+    return QStringLiteral("Se deshizo su cambio: %1.").arg(parts.join(QStringLiteral("; ")));
+}
+
 QString changedSince(const HistoryEntry& since)
 {
     const QString moment = when(since);

@@ -7,6 +7,7 @@
 #include "data/store/history.h"
 
 #include <QString>
+#include <span>
 
 namespace kv::history_texts {
 
@@ -24,6 +25,11 @@ QString what(const HistoryEntry& entry);
 // marks ("LOGRADO X, PENDIENTE -, ...").
 QString before(const HistoryEntry& entry);
 QString after(const HistoryEntry& entry);
+// What an undo of the entries of one change did to the row the change
+// begins with, as the teacher is told it: "Se deshizo su cambio: ETAPA 1
+// B → (vacío)." (each field from what the change had made it to what it
+// holds again).
+QString undone(std::span<const HistoryEntry> change);
 // The refusal of an undo: who changed what since, and when.
 QString changedSince(const HistoryEntry& since);
 

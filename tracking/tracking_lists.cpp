@@ -215,6 +215,18 @@ EditSettings trackingEditing()
 
 namespace kv {
 
+int rowWhere(BrowseList& rows, int field, std::int64_t value)
+{
+    BrowseModel& model = rows.model();
+    model.fetchAll();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.record(row).integer(field) == value) {
+            return row;
+        }
+    }
+    return -1;
+}
+
 bool highlightContent(BrowseList& rows, const QString& content, const QString& learning)
 {
     BrowseModel& model = rows.model();

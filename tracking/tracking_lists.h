@@ -19,6 +19,10 @@ EditSettings gradeBookEditing();
 // mark puts "-" in the other three.
 EditSettings trackingEditing();
 
+// The first row of `rows` whose whole-number `field` holds `value`, every
+// row read; -1 when none does.
+int rowWhere(BrowseList& rows, int field, std::int64_t value);
+
 // Highlights the first of a student's tracking rows that stands for the
 // catalogue entry `content` and `learning`; false when none does.
 bool highlightContent(BrowseList& rows, const QString& content, const QString& learning);

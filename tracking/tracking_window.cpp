@@ -640,10 +640,48 @@ void TrackingWindow::undoLastChange()
             {{}, QStringLiteral("No queda ningún cambio suyo de esta sesión para deshacer."), {}});
         return;
     }
-    if (changeIsSettled(undoAndTell(app(), ownChanges_.back()))) {
+    const std::vector<HistoryEntry> change = ownChanges_.back();
+    const UndoOutcome outcome = undoAndTell(app(), change);
+    if (changeIsSettled(outcome)) {
         ownChanges_.pop_back();
     }
     refreshAfterUndo();
+    if (outcome.result == UndoOutcome::Result::Done) {
+        showUndone(change);
+    }
+}
+
+void TrackingWindow::showUndone(const std::vector<HistoryEntry>& change)
+{
+    const HistoryEntry& changed = change.front();
+    const auto isFile = [&](const BrowseList& rows) {
+        return changed.file == QLatin1String(rows.file().access.def().label);
+    };
+    BrowseList* rows = isFile(*grades_) ? grades_ : isFile(*trackingRows_) ? trackingRows_ : nullptr;
+    if (!rows) {
+        return;
+    }
+    // The row may be in another subject, of another student, on the other
+    // tab: the lists follow as when the teacher moves there.
+    const int subjectRow = rowWhere(*subjects_, KVM::NRO_REGISTRO, changed.subject);
+    if (subjectRow >= 0 && subjectRow != subjects_->currentRow()) {
+        subjects_->setCurrentRow(subjectRow);
+    }
+    tabs_->setCurrentIndex(rows == grades_ ? 0 : 1);
+    if (rows == trackingRows_) {
+        const int studentRow = rowWhere(*students_, KVA::LEGAJO, changed.student);
+        if (studentRow >= 0 && studentRow != students_->currentRow()) {
+            students_->setCurrentRow(studentRow);
+        }
+    }
+    {
+        const QScopedValueRollback<bool> refreshing(refreshing_, true);
+        rows->reloadAt(changed.position);
+    }
+    showObservationBoxIfPpi();
+    QAbstractItemView* view = rows->view();
+    view->setFocus(Qt::OtherFocusReason);
+    tellUndone(view, change);
 }
 
 void TrackingWindow::refreshAfterUndo()

@@ -107,6 +107,9 @@ private:
     void undoLastChange();
     void keepChange(const std::vector<HistoryEntry>& entries);
     void refreshAfterUndo();
+    // After an undo: the row it changed highlighted, in its subject and tab,
+    // the focus on its list, and what was undone told at the row.
+    void showUndone(const std::vector<HistoryEntry>& change);
     void editCatalogue();
     void printSheet(bool progress);
     const Record& subject() const;

@@ -220,7 +220,7 @@ def mark_contents(p, window):
 def history_and_undo(p, window):
     """Ctrl+H on the tracking row just marked: the reader gets the history
     window with its table focused, read as words; Esc goes back to the row,
-    and Ctrl+Z takes the mark back."""
+    and Ctrl+Z takes the mark back and says so."""
     contents = find(window, "table", "Contenidos del alumno")
     before = p.export("KVSEGUIR")
     p.key("ctrl+h")
@@ -236,7 +236,9 @@ def history_and_undo(p, window):
     p.key("Escape")
     p.wait_focus("table", contents.name)
     p.key("ctrl+z")
-    pump(0.5)
+    # The reader is told what was undone, at the row it was undone on.
+    wait_for(lambda: contents.description.startswith("Se deshizo su cambio: LOGRADO X → (vacío)"),
+             "the undo told on the tracking rows")
     after = p.export("KVSEGUIR")
     changed = [(a["KVG:LOGRADO"], b["KVG:LOGRADO"]) for a, b in zip(before, after) if a != b]
     assert changed == [("X", "")], changed

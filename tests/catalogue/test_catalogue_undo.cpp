@@ -13,6 +13,7 @@
 #include "tests/support/gui_support.h"
 #include "tests/support/test_support.h"
 
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <map>
@@ -106,6 +107,9 @@ TEST_F(CatalogueUndo, DeshacerPutsBackTheOldWordingAndTheMarksOfItsRows)
     contenidos([](ContentListWindow& w) {
         test::pressOnFocus(Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(w.list().highlighted().text(KVAP::CONTENIDO_PRIORIZADO), kContent);
+        // Told at the entry: its wording, not the marks its rows get back with it.
+        EXPECT_EQ(w.list().view()->accessibleDescription(),
+            QStringLiteral("Se deshizo su cambio: Contenido priorizado %1 → %2.").arg(kReworded, kContent));
     });
     EXPECT_EQ(rows(true), marked);
     EXPECT_TRUE(recorder.messages.empty());

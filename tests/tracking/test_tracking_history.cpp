@@ -4,7 +4,9 @@
 // someone else made since is not overwritten.
 
 #include "data/access/history_undo.h"
+#include "data/files/kvaluap.h"
 #include "data/files/kvlibreta.h"
+#include "data/files/kvseguir.h"
 #include "data/store/history.h"
 #include "shell/browse_list.h"
 #include "shell/edit_in_place.h"
@@ -14,7 +16,10 @@
 #include "tracking/history_window.h"
 #include "tracking/tracking_window.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -206,6 +211,89 @@ TEST_P(TrackingHistory, DeshacerIsRefusedWhenAnotherTeacherUndidTheMarkSince)
         EXPECT_EQ(recorder.messages[1].id, Msg::NothingToUndo);
     });
     EXPECT_EQ(storedGrade().text(KVL::FINAL1), QStringLiteral("R"));
+}
+
+// "Deshacer" takes the teacher to what it put back, as an editor shows
+// where its undo took place: a mark of another subject, or of another
+// student's row on the other tab, is shown highlighted with its list
+// focused, and what was undone is told at the row.
+TEST_P(TrackingHistory, DeshacerShowsTheRowItPutBack)
+{
+    test::addRecord(app.dict.kvmaterias.access,
+        {{"KVM:NRO_REGISTRO", 2}, {"KVM:MATERIA", "Música"}, {"KVM:COD_CURSO", 10},
+            {"KVM:DNI_DOCENTE", kTeacher}});
+    for (const auto& [legajo, name] : {std::pair(11, "BENÍTEZ, Ana"), std::pair(12, "CASTRO, Luis")}) {
+        test::addRecord(app.dict.kvaluap.access,
+            {{"KVA:LEGAJO", legajo}, {"KVA:APELLIDO_NOMBRE", name}, {"KVA:COD_CURSO", 10}});
+        test::addRecord(app.dict.kvseguir.access,
+            {{"KVG:NRO_LEGAJO", legajo}, {"KVG:COD_MATERIA", 1}, {"KVG:NRO_ORDEN", 1},
+                {"KVG:CONTENIDO_PRIORIZADO", "Fracciones"}});
+    }
+    const auto nextSubject = [](TrackingWindow& w) {
+        test::clickAt(w.subjectList());
+        test::pressOnFocus(Qt::Key_Down);
+        test::pressOnFocus(Qt::Key_Return);
+        ASSERT_EQ(w.subjectName()->text(), QStringLiteral("Música"));
+    };
+    const auto nextTab = [] { test::pressOnFocus(Qt::Key_Tab, Qt::ControlModifier); };
+    struct Case {
+        const char* what;
+        std::function<void(TrackingWindow&)> change;
+        std::function<void(TrackingWindow&)> goElsewhere;
+        int tab;
+        std::function<QTableView*(TrackingWindow&)> list;
+        std::function<const Record&(TrackingWindow&)> row;
+        int studentField;
+        int field;
+        const char* putBack;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"a grade of the subject left", [](TrackingWindow& w) { typeMark(w, QStringLiteral("mb")); },
+            [&](TrackingWindow& w) {
+                nextSubject(w);
+                nextTab();
+            },
+            0, [](TrackingWindow& w) { return w.gradeBook(); },
+            [](TrackingWindow& w) -> const Record& { return w.grades().highlighted(); }, KVL::NRO_LEGAJO,
+            KVL::FINAL1, "R", "Se deshizo su cambio: ETAPA 1 MB → R."},
+        {"a tracking mark of the student left",
+            [&](TrackingWindow& w) {
+                w.gradeBook()->setFocus();
+                nextTab();
+                w.trackingList()->setFocus();
+                test::pressOnFocus(Qt::Key_Return);
+                test::typeIntoFocus(QStringLiteral("x"));
+                test::pressOnFocus(Qt::Key_Return);
+                ASSERT_EQ(w.tracking().highlighted().text(KVG::LOGRADO), QStringLiteral("X"));
+            },
+            [&](TrackingWindow& w) {
+                w.studentList()->setFocus();
+                test::pressOnFocus(Qt::Key_Down);
+                ASSERT_EQ(w.students().highlighted().integer(KVA::LEGAJO), 12);
+                nextSubject(w);
+            },
+            1, [](TrackingWindow& w) { return w.trackingList(); },
+            [](TrackingWindow& w) -> const Record& { return w.tracking().highlighted(); }, KVG::NRO_LEGAJO,
+            KVG::LOGRADO, "", "Se deshizo su cambio: LOGRADO X → (vacío)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrackingWindow w(app, teacher);
+        test::runWindow(w, [&] {
+            c.change(w);
+            c.goElsewhere(w);
+            test::pressOnFocus(Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(w.subjectName()->text(), QStringLiteral("Matemática"));
+            EXPECT_EQ(w.tabs()->currentIndex(), c.tab);
+            EXPECT_EQ(QApplication::focusWidget(), c.list(w));
+            EXPECT_EQ(c.row(w).integer(c.studentField), 11);
+            EXPECT_EQ(c.row(w).text(c.field), QString::fromUtf8(c.putBack));
+            EXPECT_TRUE(c.list(w)->accessibleDescription().startsWith(QString::fromUtf8(c.told)))
+                << c.list(w)->accessibleDescription().toStdString();
+        });
+    }
+    EXPECT_TRUE(recorder.messages.empty());
 }
 
 TEST_P(TrackingHistory, CtrlHAndCtrlZInACellBelongToTheCell)
