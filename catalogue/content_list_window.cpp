@@ -238,8 +238,7 @@ void ContentListWindow::undoLastChange()
     }
     // The entry as it is now, highlighted when it is still listed.
     FileManager& aprende = app().dict.kvaprende.access;
-    const bool listed = out.result == UndoOutcome::Result::Done && aprende.position() != 0;
-    if (listed) {
+    if (out.result == UndoOutcome::Result::Done && aprende.position() != 0) {
         entries_->reloadAt(aprende.position());
     } else {
         entries_->fill();
