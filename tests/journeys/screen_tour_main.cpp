@@ -37,11 +37,12 @@ const std::vector<Shot> kTour {
     {QStringLiteral("tracking-progreso"), {}, &kTracking, {}},
     {QStringLiteral("tracking-progreso-editing"), {keys(QStringLiteral("alt+e")), type(QStringLiteral("mb"))},
         &kTracking, {keys(QStringLiteral("Escape"))}},
-    // A mark stored, its row's history, then the mark undone.
+    // A mark stored, its row's history, then the mark undone and said so at its row.
     {QStringLiteral("historial"),
         {keys(QStringLiteral("alt+e")), type(QStringLiteral("mb")), keys(QStringLiteral("Return ctrl+h")),
             shown(kHistory)},
-        &kHistory, {keys(QStringLiteral("Escape")), gone(kHistory), keys(QStringLiteral("ctrl+z"))}},
+        &kHistory, {keys(QStringLiteral("Escape")), gone(kHistory)}},
+    {QStringLiteral("tracking-deshecho"), {keys(QStringLiteral("ctrl+z"))}, &kTracking, {}},
     {QStringLiteral("tracking-contenidos"), {click(tracking::kContenidosTab)}, &kTracking, {}},
     {QStringLiteral("tracking-contenidos-editing"),
         {keys(QStringLiteral("alt+m")), keys(QStringLiteral("Tab Tab Tab")), type(QStringLiteral("x"))},
