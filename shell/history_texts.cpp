@@ -146,7 +146,11 @@ QString after(const HistoryEntry& entry)
     return entry.kind == HistoryEntry::Kind::Deleted ? QString() : valueShown(entry, entry.after);
 }
 
-QString undone(std::span<const HistoryEntry> change)
+namespace {
+
+// What a change did to the row it begins with, each field from `from` to
+// `to` of its entries.
+QString rowChange(std::span<const HistoryEntry> change, bool undoing)
 {
     // An observation may run to hundreds of characters: its start is enough
     // to know it by.
@@ -162,18 +166,35 @@ QString undone(std::span<const HistoryEntry> change)
             continue;
         }
         switch (e.kind) {
-        case HistoryEntry::Kind::Changed:
-            parts << QStringLiteral("%1 %2 → %3").arg(what(e), shortened(after(e)), shortened(before(e)));
+        case HistoryEntry::Kind::Changed: {
+            const QString from = shortened(undoing ? after(e) : before(e));
+            const QString to = shortened(undoing ? before(e) : after(e));
+            parts << QStringLiteral("%1 %2 → %3").arg(what(e), from, to);
             break;
+        }
         case HistoryEntry::Kind::Added:
-            parts << QStringLiteral("la fila agregada ya no está");
+            parts << (undoing ? QStringLiteral("la fila agregada ya no está")
+                              : QStringLiteral("fila agregada"));
             break;
         case HistoryEntry::Kind::Deleted:
-            parts << QStringLiteral("la fila borrada está de nuevo");
+            parts << (undoing ? QStringLiteral("la fila borrada está de nuevo")
+                              : QStringLiteral("fila borrada"));
             break;
         }
     }
-    return QStringLiteral("Se deshizo su cambio: %1.").arg(parts.join(QStringLiteral("; ")));
+    return parts.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+QString changeMade(std::span<const HistoryEntry> change)
+{
+    return rowChange(change, false);
+}
+
+QString undone(std::span<const HistoryEntry> change)
+{
+    return QStringLiteral("Se deshizo su cambio: %1.").arg(rowChange(change, true));
 }
 
 QString changedSince(const HistoryEntry& since)

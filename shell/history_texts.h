@@ -25,6 +25,9 @@ QString what(const HistoryEntry& entry);
 // marks ("LOGRADO X, PENDIENTE -, ...").
 QString before(const HistoryEntry& entry);
 QString after(const HistoryEntry& entry);
+// What the entries of one change did to the row the change begins with:
+// "ETAPA 1 (vacío) → B".
+QString changeMade(std::span<const HistoryEntry> change);
 // What an undo of the entries of one change did to the row the change
 // begins with, as the teacher is told it: "Se deshizo su cambio: ETAPA 1
 // B → (vacío)." (each field from what the change had made it to what it

@@ -11,6 +11,7 @@
 #include "sheets/summary_weeks.h"
 #include "shell/browse_combo.h"
 #include "shell/change_undo.h"
+#include "shell/history_texts.h"
 #include "shell/layout_helpers.h"
 #include "shell/list_view.h"
 #include "shell/tab_bar_accessible.h"
@@ -66,6 +67,18 @@ QPushButton* commandButton(QWidget* parent, const QString& text, const QString& 
     QPushButton* b = flatButton(parent, text, icon);
     b->setAccessibleDescription(purpose);
     return b;
+}
+
+const QString kUndoPurpose = QStringLiteral("Deshacer su último cambio de esta sesión (Ctrl+Z)");
+
+// A row of the grade book or of the tracking list as "Historial" and
+// "Deshacer" name it: the student, the subject, and the content.
+QString rowName(const Record& row, bool gradeBook, const QString& subjectName)
+{
+    return gradeBook ? QStringLiteral("%1 · %2").arg(row.text(KVL::ALUMNO).trimmed(), subjectName)
+                     : QStringLiteral("%1 · %2 · %3")
+                           .arg(row.text(KVG::ALUMNO).trimmed(), subjectName,
+                               row.text(KVG::CONTENIDO_PRIORIZADO).trimmed());
 }
 
 } // namespace
@@ -172,8 +185,7 @@ void TrackingWindow::buildCommands(const DialogUnits& du)
     historyButton_ = commandButton(this, QStringLiteral("&Historial"), QStringLiteral("HISTORIAL"),
         QStringLiteral("Ver los cambios de la fila resaltada (Ctrl+H)"));
     place(historyButton_, du, tracking_layout::kHistoryButton);
-    undoButton_ = commandButton(this, QStringLiteral("&Deshacer"), QStringLiteral("DESHACER"),
-        QStringLiteral("Deshacer su último cambio de esta sesión (Ctrl+Z)"));
+    undoButton_ = commandButton(this, QStringLiteral("&Deshacer"), QStringLiteral("DESHACER"), kUndoPurpose);
     place(undoButton_, du, tracking_layout::kUndoButton);
 }
 
@@ -599,9 +611,44 @@ bool TrackingWindow::storeObservation()
 
 void TrackingWindow::keepChange(const std::vector<HistoryEntry>& entries)
 {
-    if (!entries.empty()) {
-        ownChanges_.push_back(entries);
+    if (entries.empty()) {
+        return;
     }
+    // Named by its row as it is listed now: the highlight may have moved on
+    // already (Down stores the row it leaves).
+    QString row;
+    if (BrowseList* rows = listOf(entries.front())) {
+        const int at = rows->model().rowOfPosition(entries.front().position);
+        if (at >= 0) {
+            row = rowName(rows->model().record(at), rows == grades_, subject().text(KVM::MATERIA).trimmed());
+        }
+    }
+    ownChanges_.push_back({entries, row});
+    describeUndo();
+}
+
+void TrackingWindow::describeUndo()
+{
+    QString purpose = kUndoPurpose;
+    if (!ownChanges_.empty()) {
+        const OwnChange& last = ownChanges_.back();
+        purpose += QStringLiteral(": ") + history_texts::changeMade(last.entries);
+        if (!last.row.isEmpty()) {
+            purpose += QStringLiteral(" (%1)").arg(last.row);
+        }
+    }
+    undoButton_->setAccessibleDescription(purpose);
+    undoButton_->setToolTip(purpose);
+}
+
+BrowseList* TrackingWindow::listOf(const HistoryEntry& entry) const
+{
+    for (BrowseList* rows : {grades_, trackingRows_}) {
+        if (entry.file == QLatin1String(rows->file().access.def().label)) {
+            return rows;
+        }
+    }
+    return nullptr;
 }
 
 void TrackingWindow::showHistory()
@@ -619,14 +666,8 @@ void TrackingWindow::showHistory()
         return;
     }
     rows.updateViewRecord();
-    const Record& row = rows.highlighted();
-    const QString subjectName = subject().text(KVM::MATERIA).trimmed();
-    const QString rowName = tab == 0
-        ? QStringLiteral("%1 · %2").arg(row.text(KVL::ALUMNO).trimmed(), subjectName)
-        : QStringLiteral("%1 · %2 · %3")
-              .arg(row.text(KVG::ALUMNO).trimmed(), subjectName,
-                  row.text(KVG::CONTENIDO_PRIORIZADO).trimmed());
-    runHistoryWindow(app(), rows.file().access, *position, rowName);
+    runHistoryWindow(app(), rows.file().access, *position,
+        rowName(rows.highlighted(), tab == 0, subject().text(KVM::MATERIA).trimmed()));
 }
 
 void TrackingWindow::undoLastChange()
@@ -640,10 +681,11 @@ void TrackingWindow::undoLastChange()
             {{}, QStringLiteral("No queda ningún cambio suyo de esta sesión para deshacer."), {}});
         return;
     }
-    const std::vector<HistoryEntry> change = ownChanges_.back();
+    const std::vector<HistoryEntry> change = ownChanges_.back().entries;
     const UndoOutcome outcome = undoAndTell(app(), change);
     if (changeIsSettled(outcome)) {
         ownChanges_.pop_back();
+        describeUndo();
     }
     refreshAfterUndo();
     if (outcome.result == UndoOutcome::Result::Done) {
@@ -654,10 +696,7 @@ void TrackingWindow::undoLastChange()
 void TrackingWindow::showUndone(const std::vector<HistoryEntry>& change)
 {
     const HistoryEntry& changed = change.front();
-    const auto isFile = [&](const BrowseList& rows) {
-        return changed.file == QLatin1String(rows.file().access.def().label);
-    };
-    BrowseList* rows = isFile(*grades_) ? grades_ : isFile(*trackingRows_) ? trackingRows_ : nullptr;
+    BrowseList* rows = listOf(changed);
     if (!rows) {
         return;
     }

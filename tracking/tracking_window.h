@@ -7,6 +7,7 @@
 
 #include "shell/procedure_window.h"
 
+#include <QString>
 #include <memory>
 #include <vector>
 
@@ -106,6 +107,11 @@ private:
     // "Deshacer": the teacher's last change of this session put back.
     void undoLastChange();
     void keepChange(const std::vector<HistoryEntry>& entries);
+    // "Deshacer" says what it would take back (the button's tooltip and
+    // what a screen reader reads of it).
+    void describeUndo();
+    // The list of the rows an entry's file holds; null for another file.
+    BrowseList* listOf(const HistoryEntry& entry) const;
     void refreshAfterUndo();
     // After an undo: the row it changed highlighted, in its subject and tab,
     // the focus on its list, and what was undone told at the row.
@@ -157,8 +163,12 @@ private:
     // The lists are being read again by the window: their highlight changes are not the teacher's.
     bool refreshing_ = false;
     bool returning_ = false; // bringing the teacher back to the observation's row
-    // The entries of each change this window wrote, newest change last: what "Deshacer" takes back.
-    std::vector<std::vector<HistoryEntry>> ownChanges_;
+    // Each change this window wrote, newest last: what "Deshacer" takes back.
+    struct OwnChange {
+        std::vector<HistoryEntry> entries;
+        QString row; // as "Historial" names it; empty when it was not listed
+    };
+    std::vector<OwnChange> ownChanges_;
 };
 
 void runTrackingWindow(AppState& app, const Teacher& teacher);

@@ -213,8 +213,8 @@ TEST_P(TrackingHistory, DeshacerIsRefusedWhenAnotherTeacherUndidTheMarkSince)
     EXPECT_EQ(storedGrade().text(KVL::FINAL1), QStringLiteral("R"));
 }
 
-// "Deshacer" takes the teacher to what it put back, as an editor shows
-// where its undo took place: a mark of another subject, or of another
+// "Deshacer" says what it would take back, and takes the teacher to what it
+// put back, as an editor shows where its undo took place: a mark of another subject, or of another
 // student's row on the other tab, is shown highlighted with its list
 // focused, and what was undone is told at the row.
 TEST_P(TrackingHistory, DeshacerShowsTheRowItPutBack)
@@ -226,7 +226,7 @@ TEST_P(TrackingHistory, DeshacerShowsTheRowItPutBack)
         test::addRecord(app.dict.kvaluap.access,
             {{"KVA:LEGAJO", legajo}, {"KVA:APELLIDO_NOMBRE", name}, {"KVA:COD_CURSO", 10}});
         test::addRecord(app.dict.kvseguir.access,
-            {{"KVG:NRO_LEGAJO", legajo}, {"KVG:COD_MATERIA", 1}, {"KVG:NRO_ORDEN", 1},
+            {{"KVG:NRO_LEGAJO", legajo}, {"KVG:ALUMNO", name}, {"KVG:COD_MATERIA", 1}, {"KVG:NRO_ORDEN", 1},
                 {"KVG:CONTENIDO_PRIORIZADO", "Fracciones"}});
     }
     const auto nextSubject = [](TrackingWindow& w) {
@@ -247,7 +247,11 @@ TEST_P(TrackingHistory, DeshacerShowsTheRowItPutBack)
         int field;
         const char* putBack;
         const char* told;
+        // What "Deshacer" offers to take back: the change, then its row.
+        const char* offered;
+        const char* offeredRow;
     };
+    const QString purpose = QStringLiteral("Deshacer su último cambio de esta sesión (Ctrl+Z)");
     const Case cases[] = {
         {"a grade of the subject left", [](TrackingWindow& w) { typeMark(w, QStringLiteral("mb")); },
             [&](TrackingWindow& w) {
@@ -256,7 +260,8 @@ TEST_P(TrackingHistory, DeshacerShowsTheRowItPutBack)
             },
             0, [](TrackingWindow& w) { return w.gradeBook(); },
             [](TrackingWindow& w) -> const Record& { return w.grades().highlighted(); }, KVL::NRO_LEGAJO,
-            KVL::FINAL1, "R", "Se deshizo su cambio: ETAPA 1 MB → R."},
+            KVL::FINAL1, "R", "Se deshizo su cambio: ETAPA 1 MB → R.", "ETAPA 1 R → MB",
+            "BENÍTEZ, Ana · Matemática"},
         {"a tracking mark of the student left",
             [&](TrackingWindow& w) {
                 w.gradeBook()->setFocus();
@@ -275,7 +280,8 @@ TEST_P(TrackingHistory, DeshacerShowsTheRowItPutBack)
             },
             1, [](TrackingWindow& w) { return w.trackingList(); },
             [](TrackingWindow& w) -> const Record& { return w.tracking().highlighted(); }, KVG::NRO_LEGAJO,
-            KVG::LOGRADO, "", "Se deshizo su cambio: LOGRADO X → (vacío)"},
+            KVG::LOGRADO, "", "Se deshizo su cambio: LOGRADO X → (vacío)", "LOGRADO (vacío) → X",
+            "BENÍTEZ, Ana · Matemática · Fracciones"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -283,7 +289,14 @@ TEST_P(TrackingHistory, DeshacerShowsTheRowItPutBack)
         test::runWindow(w, [&] {
             c.change(w);
             c.goElsewhere(w);
+            const QString offered = w.undoButton()->accessibleDescription();
+            EXPECT_TRUE(offered.startsWith(purpose + QStringLiteral(": ") + QString::fromUtf8(c.offered)))
+                << offered.toStdString();
+            EXPECT_TRUE(offered.endsWith(QStringLiteral(" (%1)").arg(QString::fromUtf8(c.offeredRow))))
+                << offered.toStdString();
+            EXPECT_EQ(w.undoButton()->toolTip(), offered);
             test::pressOnFocus(Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(w.undoButton()->accessibleDescription(), purpose); // nothing left to take back
             EXPECT_EQ(w.subjectName()->text(), QStringLiteral("Matemática"));
             EXPECT_EQ(w.tabs()->currentIndex(), c.tab);
             EXPECT_EQ(QApplication::focusWidget(), c.list(w));
