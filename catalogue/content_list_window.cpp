@@ -104,8 +104,7 @@ void ContentListWindow::build()
         QStringLiteral("&Borrar"), QStringLiteral("BORRAR"), content_list_layout::kDeleteButton);
     undoButton_ = commandButton(
         QStringLiteral("&Deshacer"), QStringLiteral("DESHACER"), content_list_layout::kUndoButton);
-    undoButton_->setAccessibleDescription(QStringLiteral(
-        "Deshacer su último cambio del catálogo en esta sesión, con las marcas de sus filas (Ctrl+Z)"));
+    describeUndo();
     // As drawn: the list, then its commands left to right.
     setTabOrder(view_, addButton_);
     setTabOrder(addButton_, changeButton_);
@@ -174,6 +173,7 @@ Response ContentListWindow::changeThroughForm(
     }
     change.entries = written.entries();
     app().catalogueChanges.push_back(std::move(change));
+    describeUndo();
     return response;
 }
 
@@ -235,6 +235,7 @@ void ContentListWindow::undoLastChange()
     const UndoOutcome out = undoAndTell(app(), change);
     if (changeIsSettled(out)) {
         changes.pop_back();
+        describeUndo();
     }
     // The entry as it is now, highlighted when it is still listed.
     FileManager& aprende = app().dict.kvaprende.access;
@@ -247,6 +248,14 @@ void ContentListWindow::undoLastChange()
     if (out.result == UndoOutcome::Result::Done) {
         tellUndone(view_, change);
     }
+}
+
+void ContentListWindow::describeUndo()
+{
+    static const QString purpose = QStringLiteral(
+        "Deshacer su último cambio del catálogo en esta sesión, con las marcas de sus filas (Ctrl+Z)");
+    const std::vector<CatalogueChange>& changes = app().catalogueChanges;
+    describeUndoButton(undoButton_, purpose, changes.empty() ? nullptr : &changes.back().entries);
 }
 
 void ContentListWindow::popupMenu(const QPoint& where)

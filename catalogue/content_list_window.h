@@ -50,6 +50,8 @@ private:
     // change; `before` is the entry as read, none for a new one.
     Response changeThroughForm(Request request, const Record& entry, std::optional<Record> before);
     void popupMenu(const QPoint& where);
+    // "Deshacer" says what it would take back.
+    void describeUndo();
 
     Record subject_;
     QLabel* subjectName_;

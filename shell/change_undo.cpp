@@ -3,6 +3,7 @@
 #include "shell/announcement.h"
 #include "shell/history_texts.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QToolTip>
 
@@ -30,6 +31,20 @@ void tellUndone(QAbstractItemView* list, const std::vector<HistoryEntry>& change
     announce(list, told);
     const QRect row = list->visualRect(list->currentIndex());
     QToolTip::showText(list->viewport()->mapToGlobal(row.bottomLeft()), told, list);
+}
+
+void describeUndoButton(QAbstractButton* button, const QString& purpose,
+    const std::vector<HistoryEntry>* change, const QString& row)
+{
+    QString text = purpose;
+    if (change && !change->empty()) {
+        text += QStringLiteral(": ") + history_texts::changeMade(*change);
+        if (!row.isEmpty()) {
+            text += QStringLiteral(" (%1)").arg(row);
+        }
+    }
+    button->setAccessibleDescription(text);
+    button->setToolTip(text);
 }
 
 } // namespace kv

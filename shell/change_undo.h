@@ -8,6 +8,7 @@
 
 #include <vector>
 
+class QAbstractButton;
 class QAbstractItemView;
 
 namespace kv {
@@ -23,6 +24,12 @@ UndoOutcome undoAndTell(AppState& app, const std::vector<HistoryEntry>& change);
 // (the row it changed): shown beside the row for a moment, and announced
 // to a screen reader.
 void tellUndone(QAbstractItemView* list, const std::vector<HistoryEntry>& change);
+
+// Says on `button` (its tooltip and what a screen reader reads of it) what
+// "Deshacer" would take back: `purpose`, then the change and its `row` when
+// named; `purpose` alone when nothing is left (`change` null).
+void describeUndoButton(QAbstractButton* button, const QString& purpose,
+    const std::vector<HistoryEntry>* change, const QString& row = {});
 
 inline bool changeIsSettled(const UndoOutcome& outcome)
 {

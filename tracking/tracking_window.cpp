@@ -11,7 +11,6 @@
 #include "sheets/summary_weeks.h"
 #include "shell/browse_combo.h"
 #include "shell/change_undo.h"
-#include "shell/history_texts.h"
 #include "shell/layout_helpers.h"
 #include "shell/list_view.h"
 #include "shell/tab_bar_accessible.h"
@@ -629,16 +628,11 @@ void TrackingWindow::keepChange(const std::vector<HistoryEntry>& entries)
 
 void TrackingWindow::describeUndo()
 {
-    QString purpose = kUndoPurpose;
-    if (!ownChanges_.empty()) {
-        const OwnChange& last = ownChanges_.back();
-        purpose += QStringLiteral(": ") + history_texts::changeMade(last.entries);
-        if (!last.row.isEmpty()) {
-            purpose += QStringLiteral(" (%1)").arg(last.row);
-        }
+    if (ownChanges_.empty()) {
+        describeUndoButton(undoButton_, kUndoPurpose, nullptr);
+    } else {
+        describeUndoButton(undoButton_, kUndoPurpose, &ownChanges_.back().entries, ownChanges_.back().row);
     }
-    undoButton_->setAccessibleDescription(purpose);
-    undoButton_->setToolTip(purpose);
 }
 
 BrowseList* TrackingWindow::listOf(const HistoryEntry& entry) const

@@ -105,7 +105,13 @@ TEST_F(CatalogueUndo, DeshacerPutsBackTheOldWordingAndTheMarksOfItsRows)
 
     // The next time: Ctrl+Z in the catalogue, then the synchronisation again.
     contenidos([](ContentListWindow& w) {
+        // The button says what it would take back, and its purpose alone once it did.
+        const QString purpose = QStringLiteral(
+            "Deshacer su último cambio del catálogo en esta sesión, con las marcas de sus filas (Ctrl+Z)");
+        EXPECT_EQ(w.undoButton()->accessibleDescription(),
+            purpose + QStringLiteral(": Contenido priorizado %1 → %2").arg(kContent, kReworded));
         test::pressOnFocus(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(w.undoButton()->accessibleDescription(), purpose);
         EXPECT_EQ(w.list().highlighted().text(KVAP::CONTENIDO_PRIORIZADO), kContent);
         // Told at the entry: its wording, not the marks its rows get back with it.
         EXPECT_EQ(w.list().view()->accessibleDescription(),
