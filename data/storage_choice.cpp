@@ -14,6 +14,12 @@ namespace {
 // The options a connection string sets, or false when it is not one.
 template <class Visit> bool forEachOption(const QString& conninfo, Visit visit)
 {
+    // A blank text sets nothing. Only a text to read loads the client
+    // library, which brings TLS, Kerberos and LDAP with it: a command on a
+    // folder would start that much later.
+    if (conninfo.trimmed().isEmpty()) {
+        return true;
+    }
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), &error);
     PQfreemem(error);
