@@ -68,6 +68,10 @@ grep -q libpq5 <<<"$depends" || fail "libpq5 is not among the dependencies: $dep
 
 kvadmin --dir "$work/escuela" demo >"$work/demo.log" || { cat "$work/demo.log" >&2; fail "kvadmin demo failed"; }
 grep -q 20345678 "$work/demo.log" || fail "kvadmin demo named no teacher"
+# print is drawn by the helper program kvadmin hands it to.
+env -u XDG_RUNTIME_DIR -u DISPLAY -u QT_QPA_PLATFORM kvadmin --dir "$work/escuela" print progress 101 "$work/progreso.pdf" \
+  >"$work/print.log" 2>&1 || { cat "$work/print.log" >&2; fail "kvadmin print failed"; }
+[ "$(head -c 5 "$work/progreso.pdf")" = "%PDF-" ] || fail "kvadmin print wrote no PDF"
 
 # KVAPP starts up to its login window, then ends (the start-up probe),
 # without a display: in the demo school's folder as from a terminal, and

@@ -5,7 +5,6 @@
 #include "app/admin/copy_command.h"
 #include "app/admin/demo_school.h"
 #include "app/admin/history_command.h"
-#include "app/admin/print_command.h"
 #include "app/admin/summary_command.h"
 #include "app/admin/sync_command.h"
 #include "app/admin/transfer_commands.h"
@@ -140,7 +139,8 @@ bool drawsSheets(const QStringList& args)
     return args.value(i) == QLatin1String("print");
 }
 
-int run(const QStringList& args, std::FILE* out, std::FILE* err, const QString& serverFromEnvironment)
+int run(const QStringList& args, std::FILE* out, std::FILE* err, const QString& serverFromEnvironment,
+    std::span<const NamedCommand> added)
 {
     Context ctx {QStringLiteral("."), out, err, {}};
     QStringList rest = args;
@@ -204,11 +204,9 @@ int run(const QStringList& args, std::FILE* out, std::FILE* err, const QString& 
     // Every change this run makes is recorded as kvadmin's, with its command.
     history::setAuthor({}, QStringLiteral("kvadmin"),
         (QStringList {QStringLiteral("kvadmin"), command} + rest).join(QLatin1Char(' ')));
-    using Command = int (*)(const Context&, const QStringList&);
-    static const std::pair<const char*, Command> kCommands[] = {
+    static const NamedCommand kCommands[] = {
         {"import", runImport},
         {"export", runExport},
-        {"print", runPrint},
         {"sync", runSync},
         {"summary", runSummary},
         {"backup", runBackup},
@@ -218,9 +216,11 @@ int run(const QStringList& args, std::FILE* out, std::FILE* err, const QString& 
         {"copy", runCopy},
         {"history", runHistory},
     };
-    for (const auto& [name, handler] : kCommands) {
-        if (command == QLatin1String(name)) {
-            return handler(ctx, rest);
+    for (const std::span<const NamedCommand> commands : {std::span<const NamedCommand>(kCommands), added}) {
+        for (const auto& [name, handler] : commands) {
+            if (command == QLatin1String(name)) {
+                return handler(ctx, rest);
+            }
         }
     }
     if (command == QLatin1String("help") || command == QLatin1String("--help")) {

@@ -2,7 +2,7 @@
 
 #include "app/admin/admin_commands.h"
 #include "app/admin/demo_school.h"
-#include "app/admin/print_command.h"
+#include "app/admin_sheets/print_command.h"
 #include "sheets/sheet_definition.h"
 #include "tests/support/admin_runner.h"
 #include "tests/support/test_support.h"

@@ -3,6 +3,7 @@
 // Runs a kvadmin command in-process and collects what it printed.
 
 #include "app/admin/admin_commands.h"
+#include "app/admin_sheets/print_command.h"
 
 #include <QByteArray>
 #include <QString>
@@ -30,7 +31,7 @@ inline QByteArray drainFile(std::FILE* f)
     return bytes;
 }
 
-// kvadmin --dir DIR ARGS...
+// kvadmin --dir DIR ARGS..., the sheets' commands included.
 inline AdminOutcome runAdmin(const QString& dir, QStringList args)
 {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::tmpfile(), &std::fclose);
@@ -39,7 +40,7 @@ inline AdminOutcome runAdmin(const QString& dir, QStringList args)
         args.prepend(dir);
         args.prepend(QStringLiteral("--dir"));
     }
-    const int code = admin::run(args, out.get(), err.get());
+    const int code = admin::run(args, out.get(), err.get(), {}, admin::kSheetCommands);
     return {code, drainFile(out.get()), QString::fromUtf8(drainFile(err.get()))};
 }
 
