@@ -8,6 +8,8 @@
 #include "data/record/cp1252.h"
 #include "shell/theme.h"
 
+#include <functional>
+
 namespace kv {
 namespace {
 
@@ -215,33 +217,41 @@ EditSettings trackingEditing()
 
 namespace kv {
 
-int rowWhere(BrowseList& rows, int field, std::int64_t value)
+namespace {
+
+// The first row of `rows` that `matches`, every row read; -1 when none does.
+int firstRowWhere(BrowseList& rows, const std::function<bool(const Record&)>& matches)
 {
     BrowseModel& model = rows.model();
     model.fetchAll();
     for (int row = 0; row < model.rowCount(); ++row) {
-        if (model.record(row).integer(field) == value) {
+        if (matches(model.record(row))) {
             return row;
         }
     }
     return -1;
 }
 
+} // namespace
+
+int rowWhere(BrowseList& rows, int field, std::int64_t value)
+{
+    return firstRowWhere(rows, [&](const Record& r) { return r.integer(field) == value; });
+}
+
 bool highlightContent(BrowseList& rows, const QString& content, const QString& learning)
 {
-    BrowseModel& model = rows.model();
-    model.fetchAll();
     const QString wantedContent = matchable(content);
     const QString wantedLearning = matchable(learning);
-    for (int row = 0; row < model.rowCount(); ++row) {
-        const Record& r = model.record(row);
-        if (matchable(r.text(KVG::CONTENIDO_PRIORIZADO)) == wantedContent
-            && matchable(r.memo(KVG::APRENDIZAJE_TRABAJO)) == wantedLearning) {
-            rows.setCurrentRow(row);
-            return true;
-        }
+    const int row = firstRowWhere(rows, [&](const Record& r) {
+        return matchable(r.text(KVG::CONTENIDO_PRIORIZADO)) == wantedContent
+            && matchable(r.memo(KVG::APRENDIZAJE_TRABAJO)) == wantedLearning;
+    });
+    if (row < 0) {
+        return false;
     }
-    return false;
+    rows.setCurrentRow(row);
+    return true;
 }
 
 } // namespace kv

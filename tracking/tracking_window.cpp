@@ -681,18 +681,19 @@ void TrackingWindow::undoLastChange()
         ownChanges_.pop_back();
         describeUndo();
     }
-    refreshAfterUndo();
-    if (outcome.result == UndoOutcome::Result::Done) {
-        showUndone(change);
+    // Done, the window goes to the row it put back and reads it there;
+    // otherwise the lists are read again as they stand.
+    if (outcome.result != UndoOutcome::Result::Done || !showUndone(change)) {
+        refreshAfterUndo();
     }
 }
 
-void TrackingWindow::showUndone(const std::vector<HistoryEntry>& change)
+bool TrackingWindow::showUndone(const std::vector<HistoryEntry>& change)
 {
     const HistoryEntry& changed = change.front();
     BrowseList* rows = listOf(changed);
     if (!rows) {
-        return;
+        return false;
     }
     // The row may be in another subject, of another student, on the other
     // tab: the lists follow as when the teacher moves there.
@@ -715,6 +716,7 @@ void TrackingWindow::showUndone(const std::vector<HistoryEntry>& change)
     QAbstractItemView* view = rows->view();
     view->setFocus(Qt::OtherFocusReason);
     tellUndone(view, change);
+    return true;
 }
 
 void TrackingWindow::refreshAfterUndo()

@@ -113,9 +113,10 @@ private:
     // The list of the rows an entry's file holds; null for another file.
     BrowseList* listOf(const HistoryEntry& entry) const;
     void refreshAfterUndo();
-    // After an undo: the row it changed highlighted, in its subject and tab,
-    // the focus on its list, and what was undone told at the row.
-    void showUndone(const std::vector<HistoryEntry>& change);
+    // After an undo: the row it changed read again and highlighted, in its
+    // subject and tab, the focus on its list, and what was undone told at
+    // the row; false for a row of no list of this window.
+    bool showUndone(const std::vector<HistoryEntry>& change);
     void editCatalogue();
     void printSheet(bool progress);
     const Record& subject() const;
