@@ -1,5 +1,6 @@
 #include "shell/layout_helpers.h"
 
+#include "data/record/record.h"
 #include "format/picture.h"
 #include "resources/kv_resources.h"
 #include "shell/focus_frame.h"
@@ -57,7 +58,15 @@ QLabel* displayText(QWidget* parent, const QString& face, double points, const Q
 void showField(QLabel* label, const DialogUnits& du, const Record& record, int field, QStringView picture,
     const DialogRect& where)
 {
-    label->setText(formatField(record, field, Picture::parse(picture)));
+    const QString shown = formatField(record, field, Picture::parse(picture));
+    label->setText(shown);
+    // A picture shorter than the stored text shows its beginning ("Segundo
+    // Cic"): the whole text is under the pointer and read by a screen reader.
+    const QString whole
+        = record.def().fields[field].type == FieldType::Text ? record.text(field).trimmed() : QString();
+    const bool cut = !whole.isEmpty() && shown.trimmed() != whole;
+    label->setToolTip(cut ? whole : QString());
+    label->setAccessibleName(cut ? whole : QString());
     place(label, du, where);
 }
 

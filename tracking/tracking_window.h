@@ -59,6 +59,7 @@ public:
     TextRoomLabel* observationRoom() const { return observationRoom_; }
     QLabel* teacherName() const { return teacherName_; }
     QLabel* subjectName() const { return subjectName_; }
+    QLabel* cycleText() const { return cycleText_; }
     SummaryView* summaryView() const { return summaryView_; }
 
 protected:

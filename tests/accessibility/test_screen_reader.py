@@ -7,6 +7,7 @@ interface exposes (names, roles, tables), and typed with real keys.
     test_screen_reader.py --journey  only the journey
 """
 
+import re
 import sys
 import time
 
@@ -166,6 +167,9 @@ def mark_grade_book(p, window):
     subject_box = wait_for(lambda: next(o for o in reader.walk(window)
                                         if o.getRoleName() == "combo box" and reader.label_of(o) == "Materia"),
                            "the drop-down labelled 'Materia'")
+    # Its value is the subject's name; the rest of the row (cycle, course,
+    # division) is said beside it, so that two courses of one subject differ.
+    assert re.search(r"Ciclo, \d+, \w", subject_box.description), (describe(subject_box), subject_box.description)
     subjects = subject_box.getChildAtIndex(0)  # its list, closed
     for table in (grades, subjects):
         headers = [table.queryTable().getColumnHeader(c).name for c in range(table.queryTable().nColumns)]

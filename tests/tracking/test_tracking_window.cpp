@@ -7,6 +7,7 @@
 #include "data/files/kvmaterias.h"
 #include "data/files/kvseguir.h"
 #include "data/sqlite/sqlite_db.h"
+#include "shell/browse_combo.h"
 #include "shell/browse_delegate.h"
 #include "shell/browse_list.h"
 #include "shell/edit_in_place.h"
@@ -29,6 +30,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
+#include <QToolTip>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -45,7 +47,8 @@ protected:
     {
         app.errors.setPresenter(&recorder);
         // Teacher 100: two subjects of course 10 and one of course 20 (no students).
-        addSubject(1, QStringLiteral("Matemática"), 10, kTeacher);
+        addSubject(1, QStringLiteral("Matemática"), 10, kTeacher, QStringLiteral("Segundo Ciclo"),
+            QStringLiteral("Educación Primaria"));
         addSubject(99, QStringLiteral("Otra docente"), 10, 555);
         addSubject(2, QStringLiteral("Lengua"), 10, kTeacher);
         addSubject(3, QStringLiteral("Música"), 20, kTeacher);
@@ -61,11 +64,13 @@ protected:
         addTracking(12, 1, 1, QStringLiteral("Números"), QString());
     }
 
-    void addSubject(int code, const QString& name, int course, int dni)
+    void addSubject(int code, const QString& name, int course, int dni, const QString& cycle = {},
+        const QString& speciality = {})
     {
         test::addRecord(app.dict.kvmaterias.access,
             {{"KVM:NRO_REGISTRO", code}, {"KVM:MATERIA", name}, {"KVM:COD_CURSO", course},
-                {"KVM:DNI_DOCENTE", dni}});
+                {"KVM:DNI_DOCENTE", dni}, {"KVM:CICLO", cycle}, {"KVM:CURSO", 4}, {"KVM:DIVISION", "A"},
+                {"KVM:ESPECIALIDAD", speciality}});
     }
     void addStudent(int legajo, const QString& name, int course)
     {
@@ -191,6 +196,41 @@ TEST_F(TrackingTest, SubjectsOfTheTeacherAndListsFollowTheHighlightedSubject)
         EXPECT_FALSE(w.editGradesButton()->isEnabled());
     });
     EXPECT_TRUE(recorder.messages.empty());
+}
+
+// The cycle shows its first 11 characters and the drop-down's box the
+// columns it has room for; what they cut is whole under the pointer and
+// for a screen reader, which also hears the rest of the subject's row.
+TEST_F(TrackingTest, TextsCutByTheirRoomAreWholeUnderThePointer)
+{
+    TrackingWindow w(app, teacher);
+    test::runWindow(w, [&] {
+        const auto tooltipOf = [](QWidget* widget) {
+            QToolTip::hideText();
+            const QPoint at = widget->rect().center();
+            QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+            QApplication::sendEvent(widget, &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        EXPECT_EQ(w.cycleText()->text(), QStringLiteral("Segundo Cic"));
+        EXPECT_EQ(w.cycleText()->toolTip(), QStringLiteral("Segundo Ciclo"));
+        EXPECT_EQ(w.cycleText()->accessibleName(), QStringLiteral("Segundo Ciclo"));
+        const auto shown = static_cast<BrowseComboBox*>(w.subjectList())->shownColumns();
+        ASSERT_GE(shown.size(), 5u);
+        EXPECT_EQ(shown[4].whole, QStringLiteral("Educación Primaria"));
+        EXPECT_TRUE(shown[4].shown.endsWith(QChar(0x2026))) << qPrintable(shown[4].shown);
+        EXPECT_EQ(tooltipOf(w.subjectList()),
+            QStringLiteral("Matemática · Segundo Ciclo · 4 · A · Educación Primaria"));
+        EXPECT_EQ(w.subjectList()->accessibleDescription(),
+            QStringLiteral("Segundo Ciclo, 4, A, Educación Primaria"));
+
+        // Nothing cut, nothing to add.
+        chooseNextSubject(w);
+        EXPECT_EQ(w.cycleText()->toolTip(), QString());
+        EXPECT_EQ(w.cycleText()->accessibleName(), QString());
+        EXPECT_EQ(tooltipOf(w.subjectList()), QString());
+        EXPECT_EQ(w.subjectList()->accessibleDescription(), QStringLiteral("4, A"));
+    });
 }
 
 TEST_F(TrackingTest, GradeMarksAreStoredInCapitalsAndOnlyWhenChanged)
