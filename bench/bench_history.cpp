@@ -1,23 +1,30 @@
 // The history's cost in a folder or on the school server: a mark written
 // with its entries against the same mark written with none (alternating
-// rounds, medians), a row's history read with many entries in the file (the
-// Historial window's query), and the room an entry takes (in a folder).
+// rounds, medians), in a folder also the same marks in SQL alone, a row's
+// history read with many entries in the file (the Historial window's
+// query), and the room an entry takes (in a folder).
 //
 //   bench_history [--server CONNINFO] [ROUNDS] [ENTRIES]
 //   (defaults: 15 rounds, 1,000,000 entries; scripts/bench-history.sh runs
 //   both storages, the server on a throwaway cluster)
 
+#include "bench/bench_data.h"
+#include "bench/plain_sql.h"
 #include "bench/rounds.h"
 #include "bench/server_bench.h"
 #include "data/access/dictionary.h"
 #include "data/files/kvseguir.h"
 #include "data/server/server_storage.h"
 #include "data/store/history.h"
+#include "data/store/history_table.h"
+#include "data/store/table_names.h"
 #include "reporting/error_service.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -28,6 +35,78 @@ namespace {
 
 constexpr int kRows = 2000;
 constexpr int kMarksPerRound = 400;
+
+// The same marks in SQL alone, on a copy of the same file: the row's two
+// fields updated, and with the history the same two entries inserted, each
+// mark its own transaction. What the history costs SQLite itself under this
+// layout, whatever the program around it does.
+void sqlAloneFloor(
+    const QString& file, FileManager& seguir, const std::vector<std::int64_t>& positions, int rounds)
+{
+    const QString copy = file + QStringLiteral(".sql-alone");
+    bench::copyToDisk(file, copy);
+    bench::PlainDb db(copy);
+    const FileDef& def = seguir.def();
+    bench::PlainStatement update(db,
+        "UPDATE " + schema::table(def) + " SET " + schema::fieldColumn(def.fields[KVG::LOGRADO]) + " = ?1, "
+            + schema::fieldColumn(def.fields[KVG::PENDIENTE]) + " = ?2 WHERE pos = ?3");
+    bench::PlainStatement entries(db, history::insertSql(2, '?', false, 1, "INSERT OR FAIL"));
+    // Each mark's two entries, as ours writes them, made before the timing.
+    std::array<std::vector<std::vector<HistoryEntry>>, 2> made;
+    for (int flip = 0; flip < 2; ++flip) {
+        for (int i = 0; i < kMarksPerRound; ++i) {
+            const std::int64_t position = positions[static_cast<std::size_t>(i * 5 % kRows)];
+            const auto marked = [&](bool logrado) {
+                Record row(seguir.def());
+                seguir.reget(position, row);
+                row.setText(KVG::LOGRADO, logrado ? QStringLiteral("X") : QStringLiteral("-"));
+                row.setText(KVG::PENDIENTE, logrado ? QStringLiteral("-") : QStringLiteral("X"));
+                return row;
+            };
+            const Record before = marked(!flip);
+            const Record after = marked(flip);
+            made[flip].push_back(history::entriesFor(&before, &after, position));
+        }
+    }
+    int flip = 0;
+    const auto marks = [&](bool withEntries) {
+        ++flip;
+        return bench::secondsOf([&] {
+            for (int i = 0; i < kMarksPerRound; ++i) {
+                db.exec("BEGIN IMMEDIATE");
+                update.reset();
+                sqlite3_bind_text(update.get(), 1, flip % 2 ? "X" : "-", 1, SQLITE_STATIC);
+                sqlite3_bind_text(update.get(), 2, flip % 2 ? "-" : "X", 1, SQLITE_STATIC);
+                sqlite3_bind_int64(update.get(), 3, positions[static_cast<std::size_t>(i * 5 % kRows)]);
+                update.step();
+                if (withEntries) {
+                    entries.reset();
+                    int parameter = 1;
+                    for (const HistoryEntry& entry : made[flip % 2][static_cast<std::size_t>(i)]) {
+                        for (const history::Value& value : history::writtenValues(entry)) {
+                            if (const auto* number = std::get_if<std::int64_t>(&value)) {
+                                sqlite3_bind_int64(entries.get(), parameter++, *number);
+                            } else {
+                                const QByteArray text = std::get<QString>(value).toUtf8();
+                                sqlite3_bind_text(entries.get(), parameter++, text.constData(),
+                                    static_cast<int>(text.size()), SQLITE_TRANSIENT);
+                            }
+                        }
+                    }
+                    entries.step();
+                }
+                db.exec("COMMIT");
+            }
+        });
+    };
+    const bench::Alternated t = bench::alternate(
+        rounds, [&] { return marks(true); }, [&] { return marks(false); });
+    const double with = bench::median(t.ours) / kMarksPerRound * 1e6;
+    const double without = bench::median(t.peer) / kMarksPerRound * 1e6;
+    std::printf("mark write in SQL alone, same file: with the entries %.1f us, without %.1f us, ratio %.3f\n",
+        with, without, with / without);
+    QFile::remove(copy);
+}
 
 } // namespace
 
@@ -98,6 +177,9 @@ int main(int argc, char** argv)
     const double without = bench::median(t.peer) / kMarksPerRound * 1e6;
     std::printf("mark write, %s: with history %.1f us, without %.1f us, ratio %.3f (%d rounds of %d)\n",
         where, with, without, with / without, rounds, kMarksPerRound);
+    if (!onServer) {
+        sqlAloneFloor(dir.filePath(QStringLiteral("KVSEGUIR.TPS")), seguir, positions, rounds);
+    }
 
     // Many entries, spread over the rows, then the query of one row.
     const QString path = QFileInfo(dir.filePath(QStringLiteral("KVSEGUIR.TPS"))).absoluteFilePath();
