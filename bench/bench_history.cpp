@@ -1,6 +1,6 @@
 // The history's cost in a folder or on the school server: a mark written
 // with its entries against the same mark written with none (alternating
-// rounds, medians), in a folder also the same marks in SQL alone, a row's
+// rounds, medians), and the same marks in SQL alone, a row's
 // history read with many entries in the file (the Historial window's
 // query), and the room an entry takes (in a folder).
 //
@@ -14,6 +14,7 @@
 #include "bench/server_bench.h"
 #include "data/access/dictionary.h"
 #include "data/files/kvseguir.h"
+#include "data/server/pg_connection.h"
 #include "data/server/server_storage.h"
 #include "data/store/history.h"
 #include "data/store/history_table.h"
@@ -27,6 +28,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 using namespace kv;
@@ -36,23 +38,12 @@ namespace {
 constexpr int kRows = 2000;
 constexpr int kMarksPerRound = 400;
 
-// The same marks in SQL alone, on a copy of the same file: the row's two
-// fields updated, and with the history the same two entries inserted, each
-// mark its own transaction. What the history costs SQLite itself under this
-// layout, whatever the program around it does.
-void sqlAloneFloor(
-    const QString& file, FileManager& seguir, const std::vector<std::int64_t>& positions, int rounds)
+// Each of the timed marks' two entries, as ours writes them, for a mark
+// that puts LOGRADO (flip 1) or PENDIENTE (flip 0): made before the timing.
+using MadeEntries = std::array<std::vector<std::vector<HistoryEntry>>, 2>;
+MadeEntries entriesOfMarks(FileManager& seguir, const std::vector<std::int64_t>& positions)
 {
-    const QString copy = file + QStringLiteral(".sql-alone");
-    bench::copyToDisk(file, copy);
-    bench::PlainDb db(copy);
-    const FileDef& def = seguir.def();
-    bench::PlainStatement update(db,
-        "UPDATE " + schema::table(def) + " SET " + schema::fieldColumn(def.fields[KVG::LOGRADO]) + " = ?1, "
-            + schema::fieldColumn(def.fields[KVG::PENDIENTE]) + " = ?2 WHERE pos = ?3");
-    bench::PlainStatement entries(db, history::insertSql(2, '?', false, 1, "INSERT OR FAIL"));
-    // Each mark's two entries, as ours writes them, made before the timing.
-    std::array<std::vector<std::vector<HistoryEntry>>, 2> made;
+    MadeEntries made;
     for (int flip = 0; flip < 2; ++flip) {
         for (int i = 0; i < kMarksPerRound; ++i) {
             const std::int64_t position = positions[static_cast<std::size_t>(i * 5 % kRows)];
@@ -68,34 +59,21 @@ void sqlAloneFloor(
             made[flip].push_back(history::entriesFor(&before, &after, position));
         }
     }
+    return made;
+}
+
+// The same marks in SQL alone: the row's two fields updated, and with the
+// history the same two entries inserted, each mark its own transaction.
+// `mark(i, flip, withEntries)` writes one. What the history costs the
+// database itself under this layout, whatever the program around it does.
+void sqlAloneFloor(const char* where, int rounds, const std::function<void(int, int, bool)>& mark)
+{
     int flip = 0;
     const auto marks = [&](bool withEntries) {
         ++flip;
         return bench::secondsOf([&] {
             for (int i = 0; i < kMarksPerRound; ++i) {
-                db.exec("BEGIN IMMEDIATE");
-                update.reset();
-                sqlite3_bind_text(update.get(), 1, flip % 2 ? "X" : "-", 1, SQLITE_STATIC);
-                sqlite3_bind_text(update.get(), 2, flip % 2 ? "-" : "X", 1, SQLITE_STATIC);
-                sqlite3_bind_int64(update.get(), 3, positions[static_cast<std::size_t>(i * 5 % kRows)]);
-                update.step();
-                if (withEntries) {
-                    entries.reset();
-                    int parameter = 1;
-                    for (const HistoryEntry& entry : made[flip % 2][static_cast<std::size_t>(i)]) {
-                        for (const history::Value& value : history::writtenValues(entry)) {
-                            if (const auto* number = std::get_if<std::int64_t>(&value)) {
-                                sqlite3_bind_int64(entries.get(), parameter++, *number);
-                            } else {
-                                const QByteArray text = std::get<QString>(value).toUtf8();
-                                sqlite3_bind_text(entries.get(), parameter++, text.constData(),
-                                    static_cast<int>(text.size()), SQLITE_TRANSIENT);
-                            }
-                        }
-                    }
-                    entries.step();
-                }
-                db.exec("COMMIT");
+                mark(i, flip % 2, withEntries);
             }
         });
     };
@@ -103,9 +81,96 @@ void sqlAloneFloor(
         rounds, [&] { return marks(true); }, [&] { return marks(false); });
     const double with = bench::median(t.ours) / kMarksPerRound * 1e6;
     const double without = bench::median(t.peer) / kMarksPerRound * 1e6;
-    std::printf("mark write in SQL alone, same file: with the entries %.1f us, without %.1f us, ratio %.3f\n",
+    std::printf("mark write in SQL alone, %s: with the entries %.1f us, without %.1f us, ratio %.3f\n", where,
         with, without, with / without);
+}
+
+std::string markUpdateSql(const FileDef& def, char mark)
+{
+    const auto parameter = [&](int n) { return std::string(1, mark) + std::to_string(n); };
+    return "UPDATE " + schema::table(def) + " SET " + schema::fieldColumn(def.fields[KVG::LOGRADO]) + " = "
+        + parameter(1) + ", " + schema::fieldColumn(def.fields[KVG::PENDIENTE]) + " = " + parameter(2)
+        + " WHERE pos = " + parameter(3);
+}
+
+const char* markText(int flip, bool logrado)
+{
+    return flip == (logrado ? 1 : 0) ? "X" : "-";
+}
+
+// In a folder: on a copy of the same file, through SQLite alone.
+void folderFloor(
+    const QString& file, FileManager& seguir, const std::vector<std::int64_t>& positions, int rounds)
+{
+    const QString copy = file + QStringLiteral(".sql-alone");
+    bench::copyToDisk(file, copy);
+    {
+        bench::PlainDb db(copy);
+        bench::PlainStatement update(db, markUpdateSql(seguir.def(), '?'));
+        bench::PlainStatement insert(db, history::insertSql(2, '?', false, 1, "INSERT OR FAIL"));
+        const MadeEntries made = entriesOfMarks(seguir, positions);
+        sqlAloneFloor("folder, same file", rounds, [&](int i, int flip, bool withEntries) {
+            db.exec("BEGIN IMMEDIATE");
+            update.reset();
+            sqlite3_bind_text(update.get(), 1, markText(flip, true), 1, SQLITE_STATIC);
+            sqlite3_bind_text(update.get(), 2, markText(flip, false), 1, SQLITE_STATIC);
+            sqlite3_bind_int64(update.get(), 3, positions[static_cast<std::size_t>(i * 5 % kRows)]);
+            update.step();
+            if (withEntries) {
+                insert.reset();
+                int parameter = 1;
+                for (const HistoryEntry& entry : made[flip][static_cast<std::size_t>(i)]) {
+                    for (const history::Value& value : history::writtenValues(entry)) {
+                        if (const auto* number = std::get_if<std::int64_t>(&value)) {
+                            sqlite3_bind_int64(insert.get(), parameter++, *number);
+                        } else {
+                            const QByteArray text = std::get<QString>(value).toUtf8();
+                            sqlite3_bind_text(insert.get(), parameter++, text.constData(),
+                                static_cast<int>(text.size()), SQLITE_TRANSIENT);
+                        }
+                    }
+                }
+                insert.step();
+            }
+            db.exec("COMMIT");
+        });
+    }
     QFile::remove(copy);
+}
+
+// On the server: in the same schema, one request a mark (the update alone,
+// or the update with its entries' insert), each its own transaction.
+void serverFloor(
+    const QString& conninfo, FileManager& seguir, const std::vector<std::int64_t>& positions, int rounds)
+{
+    pg::Connection db(conninfo);
+    if (!db.ok()) {
+        qFatal("%s: no connection", qPrintable(conninfo));
+    }
+    const std::string update = markUpdateSql(seguir.def(), '$');
+    const std::string withEntries
+        = "WITH changed AS (" + update + ") " + history::insertSql(2, '$', false, 4);
+    const MadeEntries made = entriesOfMarks(seguir, positions);
+    sqlAloneFloor("server, same schema", rounds, [&](int i, int flip, bool entries) {
+        pg::Params params;
+        params.text(markText(flip, true))
+            .text(markText(flip, false))
+            .integer(positions[static_cast<std::size_t>(i * 5 % kRows)]);
+        if (entries) {
+            for (const HistoryEntry& entry : made[flip][static_cast<std::size_t>(i)]) {
+                for (const history::Value& value : history::writtenValues(entry)) {
+                    if (const auto* number = std::get_if<std::int64_t>(&value)) {
+                        params.integer(*number);
+                    } else {
+                        params.text(std::get<QString>(value).toStdString());
+                    }
+                }
+            }
+        }
+        if (!db.execPrepared(entries ? withEntries : update, params).ok()) {
+            qFatal("a mark in SQL alone failed on the server");
+        }
+    });
 }
 
 } // namespace
@@ -125,9 +190,10 @@ int main(int argc, char** argv)
     QTemporaryDir dir(QStringLiteral("/tmp/kvapp-bench-history-XXXXXX"));
     ErrorService errors; // failures on standard error
     std::unique_ptr<server::ServerStorage> onServer;
+    QString schemaConninfo;
     if (!server.isEmpty()) {
-        onServer = std::make_unique<server::ServerStorage>(
-            bench::freshSchema(server, QStringLiteral("bench_history")));
+        schemaConninfo = bench::freshSchema(server, QStringLiteral("bench_history"));
+        onServer = std::make_unique<server::ServerStorage>(schemaConninfo);
     }
     std::unique_ptr<Dictionary> opened = onServer ? std::make_unique<Dictionary>(errors, *onServer)
                                                   : std::make_unique<Dictionary>(errors, dir.path());
@@ -177,8 +243,10 @@ int main(int argc, char** argv)
     const double without = bench::median(t.peer) / kMarksPerRound * 1e6;
     std::printf("mark write, %s: with history %.1f us, without %.1f us, ratio %.3f (%d rounds of %d)\n",
         where, with, without, with / without, rounds, kMarksPerRound);
-    if (!onServer) {
-        sqlAloneFloor(dir.filePath(QStringLiteral("KVSEGUIR.TPS")), seguir, positions, rounds);
+    if (onServer) {
+        serverFloor(schemaConninfo, seguir, positions, rounds);
+    } else {
+        folderFloor(dir.filePath(QStringLiteral("KVSEGUIR.TPS")), seguir, positions, rounds);
     }
 
     // Many entries, spread over the rows, then the query of one row.
