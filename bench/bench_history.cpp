@@ -15,7 +15,9 @@
 #include "data/access/dictionary.h"
 #include "data/files/kvseguir.h"
 #include "data/server/pg_connection.h"
+#include "data/server/server_history.h"
 #include "data/server/server_storage.h"
+#include "data/sqlite/sqlite_history.h"
 #include "data/store/history.h"
 #include "data/store/history_table.h"
 #include "data/store/table_names.h"
@@ -107,7 +109,13 @@ void folderFloor(
     {
         bench::PlainDb db(copy);
         bench::PlainStatement update(db, markUpdateSql(seguir.def(), '?'));
-        bench::PlainStatement insert(db, history::insertSql(2, '?', false, 1, "INSERT OR FAIL"));
+        sqlite3_stmt* prepared = nullptr;
+        if (sqlite3_prepare_v2(db.handle(), history::insertSql(2, '?', false, 1, "INSERT OR FAIL").c_str(),
+                -1, &prepared, nullptr)
+            != SQLITE_OK) {
+            qFatal("%s", sqlite3_errmsg(db.handle()));
+        }
+        sql::Statement insert(prepared);
         const MadeEntries made = entriesOfMarks(seguir, positions);
         sqlAloneFloor("folder, same file", rounds, [&](int i, int flip, bool withEntries) {
             db.exec("BEGIN IMMEDIATE");
@@ -118,19 +126,10 @@ void folderFloor(
             update.step();
             if (withEntries) {
                 insert.reset();
-                int parameter = 1;
-                for (const HistoryEntry& entry : made[flip][static_cast<std::size_t>(i)]) {
-                    for (const history::Value& value : history::writtenValues(entry)) {
-                        if (const auto* number = std::get_if<std::int64_t>(&value)) {
-                            sqlite3_bind_int64(insert.get(), parameter++, *number);
-                        } else {
-                            const QByteArray text = std::get<QString>(value).toUtf8();
-                            sqlite3_bind_text(insert.get(), parameter++, text.constData(),
-                                static_cast<int>(text.size()), SQLITE_TRANSIENT);
-                        }
-                    }
+                sql::bindHistoryEntries(insert, made[flip][static_cast<std::size_t>(i)]);
+                if (insert.step() != SQLITE_DONE) {
+                    qFatal("%s", sqlite3_errmsg(db.handle()));
                 }
-                insert.step();
             }
             db.exec("COMMIT");
         });
@@ -157,15 +156,7 @@ void serverFloor(
             .text(markText(flip, false))
             .integer(positions[static_cast<std::size_t>(i * 5 % kRows)]);
         if (entries) {
-            for (const HistoryEntry& entry : made[flip][static_cast<std::size_t>(i)]) {
-                for (const history::Value& value : history::writtenValues(entry)) {
-                    if (const auto* number = std::get_if<std::int64_t>(&value)) {
-                        params.integer(*number);
-                    } else {
-                        params.text(std::get<QString>(value).toStdString());
-                    }
-                }
-            }
+            server::addHistoryEntries(params, made[flip][static_cast<std::size_t>(i)]);
         }
         if (!db.execPrepared(entries ? withEntries : update, params).ok()) {
             qFatal("a mark in SQL alone failed on the server");

@@ -88,7 +88,14 @@ private:
     QByteArray long_;
 };
 
-void addEntries(pg::Params& params, std::span<const HistoryEntry> entries)
+QString fileLabel(const FileDef& def)
+{
+    return QString::fromLatin1(def.label.data(), static_cast<qsizetype>(def.label.size()));
+}
+
+} // namespace
+
+void addHistoryEntries(pg::Params& params, std::span<const HistoryEntry> entries)
 {
     for (const HistoryEntry& entry : entries) {
         for (const history::Value& value : history::writtenValues(entry)) {
@@ -96,13 +103,6 @@ void addEntries(pg::Params& params, std::span<const HistoryEntry> entries)
         }
     }
 }
-
-QString fileLabel(const FileDef& def)
-{
-    return QString::fromLatin1(def.label.data(), static_cast<qsizetype>(def.label.size()));
-}
-
-} // namespace
 
 std::vector<std::string> createHistorySql()
 {
@@ -153,7 +153,7 @@ Status ServerStore::recordHistory(std::span<const HistoryEntry> entries)
     while (next < entries.size()) {
         const std::size_t rows = std::min(kRowsTogether, entries.size() - next);
         pg::Params params;
-        addEntries(params, entries.subspan(next, rows));
+        addHistoryEntries(params, entries.subspan(next, rows));
         next += rows;
         pg::Result r = db->exec(history::insertSql(static_cast<int>(rows), '$', returningIds), params);
         if (!r.ok()) {
@@ -185,7 +185,7 @@ Status ServerStore::updateWithHistory(
             + history::insertSql(static_cast<int>(entries.size()), '$', returningIds,
                 static_cast<std::size_t>(params.count()) + 1);
     }
-    addEntries(params, entries);
+    addHistoryEntries(params, entries);
     pg::Result r = write(db, sql, params);
     if (!r.ok()) {
         return refusedOrFailed(r);

@@ -2,6 +2,10 @@
 
 // The history's table on the server, in the school's schema.
 
+#include "data/server/pg_connection.h"
+#include "data/store/history.h"
+
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,5 +21,9 @@ inline constexpr const char* kEarlierAddedIndex = "KVHISTORIA_ADDED";
 // Creates the table and its indexes when they are not there yet, and takes
 // away the index of the earlier layout.
 std::vector<std::string> createHistorySql();
+
+// Adds the written columns of `entries`, one after another, to `params` (an
+// insert of history::insertSql's).
+void addHistoryEntries(pg::Params& params, std::span<const HistoryEntry> entries);
 
 } // namespace kv::server

@@ -64,6 +64,16 @@ const std::string& insertText(std::size_t rows, bool returningIds)
 
 } // namespace
 
+void sql::bindHistoryEntries(Statement& stmt, std::span<const HistoryEntry> entries, int first)
+{
+    int parameter = first;
+    for (const HistoryEntry& entry : entries) {
+        for (const history::Value& value : history::writtenValues(entry)) {
+            bindValue(stmt, parameter++, value);
+        }
+    }
+}
+
 Status SqliteStore::recordHistory(std::span<const HistoryEntry> entries)
 {
     if (!history::keptFor(file_.def) || entries.empty()) {
@@ -88,12 +98,8 @@ Status SqliteStore::insertHistoryRows(std::span<const HistoryEntry> entries)
             return writtenInPart(Status::Error);
         }
         sql::StatementUse use(*stmt);
-        int parameter = 1;
-        for (std::size_t r = 0; r < rows; ++r, ++next) {
-            for (const history::Value& value : history::writtenValues(entries[next])) {
-                bindValue(*use, parameter++, value);
-            }
-        }
+        sql::bindHistoryEntries(*use, entries.subspan(next, rows));
+        next += rows;
         if (const Status s = stepWrite(*use, returningIds ? &ids : nullptr); s != Status::Ok) {
             return writtenInPart(s);
         }
